@@ -1,0 +1,24 @@
+// The printer-port backend and clock chosen on the command line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/port.h"
+
+namespace lptpic {
+
+struct LinkSetup {
+    std::unique_ptr<Clock> clock;        // the program's clock (virtual for a fast simulator)
+    std::unique_ptr<PrinterPort> port;   // never null: a port that cannot be opened fails the probe
+};
+
+// Checks a --port value without opening anything; false with a reason.
+bool validPortSpec(const std::string& spec, std::string& error);
+
+// Opens the backend for `portSpec` ("/dev/parportN", "io:0x378", "sim[...]"),
+// wrapped in a trace when `traceFile` is not empty.
+LinkSetup openLink(const std::string& portSpec, const std::string& traceFile);
+
+}  // namespace lptpic

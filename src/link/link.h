@@ -1,0 +1,40 @@
+// The programmer link: line bytes, power sequences, the serial command
+// gateway to the chip and the start-up probe.
+#pragma once
+
+namespace lptpic {
+
+// Chip commands (0-63) and power pseudo-commands (64-66).
+inline constexpr int cmdLoadConfig = 0;
+inline constexpr int cmdEraseSetup1 = 1;
+inline constexpr int cmdLoadProgData = 2;
+inline constexpr int cmdLoadDataMem = 3;
+inline constexpr int cmdReadProgData = 4;
+inline constexpr int cmdReadDataMem = 5;
+inline constexpr int cmdIncAddress = 6;
+inline constexpr int cmdEraseSetup2 = 7;
+inline constexpr int cmdBeginProg = 8;
+inline constexpr int cmdEndProg = 14;
+inline constexpr int cmdPowerOff = 64;
+inline constexpr int cmdProgMode = 65;
+inline constexpr int cmdRun = 66;
+
+// Line bits and the bytes written to the data lines.
+inline constexpr int lineData = 0x01;
+inline constexpr int lineClock = 0x02;
+inline constexpr int lineRelease = 0x04;
+inline constexpr int linesProg = 0x08;
+inline constexpr int linesProgEntry = 0x10;
+inline constexpr int linesRun = 0x24;
+inline constexpr int linesOff = 0x34;
+
+// 100 microseconds through the BIOS wait.
+void del100();
+
+// The one gateway to the chip.
+int ser_pic16(int cmd, int data);
+
+// Initialise the port and test its status; 0 when a programmer answered.
+int probePic();
+
+}  // namespace lptpic

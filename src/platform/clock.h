@@ -1,0 +1,59 @@
+// Time: the program's own clock and the waits that talk to the chip.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lptpic {
+
+class Clock {
+public:
+    Clock() = default;
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    virtual ~Clock() = default;
+    // Microseconds since the clock started.
+    virtual std::uint64_t nowUs() = 0;
+    // Wait at least `us` microseconds; never returns early.
+    virtual void waitUs(std::uint64_t us) = 0;
+};
+
+// CLOCK_MONOTONIC: sleeps the bulk with small timer slack, spins the tail.
+class RealClock final : public Clock {
+public:
+    RealClock();
+    std::uint64_t nowUs() override;
+    void waitUs(std::uint64_t us) override;
+
+private:
+    std::uint64_t startNs_;
+};
+
+// Time passes only by waits, instantly; every wait is recorded.
+class VirtualClock final : public Clock {
+public:
+    std::uint64_t nowUs() override { return now_; }
+    void waitUs(std::uint64_t us) override {
+        now_ += us;
+        waits_.push_back(us);
+    }
+    void advance(std::uint64_t us) { now_ += us; }
+    [[nodiscard]] const std::vector<std::uint64_t>& waits() const { return waits_; }
+    void clearWaits() { waits_.clear(); }
+
+private:
+    std::uint64_t now_ = 0;
+    std::vector<std::uint64_t> waits_;
+};
+
+// The active clock (a RealClock unless one was set).
+Clock& clock();
+void setClock(Clock* c);
+
+// Busy-wait at least `ms` milliseconds; the screen is shown first so that
+// what was printed before a long wait is seen during it.
+void delay(unsigned ms);
+// The BIOS wait of `us` microseconds.
+void biosWait(unsigned us);
+
+}  // namespace lptpic

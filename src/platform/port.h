@@ -1,0 +1,45 @@
+// The BIOS printer service of LPT1, over a chosen backend.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace lptpic {
+
+// Status byte bits as the BIOS returns them.
+inline constexpr int kStatusNotBusy = 0x80;
+inline constexpr int kStatusAck = 0x40;
+inline constexpr int kStatusNoPaper = 0x20;
+inline constexpr int kStatusSelected = 0x10;
+inline constexpr int kStatusIoError = 0x08;
+
+class PrinterPort {
+public:
+    PrinterPort() = default;
+    PrinterPort(const PrinterPort&) = delete;
+    PrinterPort& operator=(const PrinterPort&) = delete;
+    virtual ~PrinterPort() = default;
+    // cmd 0 writes `byte` to the data lines, 1 initialises, 2 reads; returns the status byte.
+    virtual int biosprint(int cmd, int byte) = 0;
+    // Why the port cannot be used ("" when it can), shown under the demonstration warning.
+    [[nodiscard]] virtual std::string failure() const { return {}; }
+};
+
+// A port that is not there: status 0, which no probe accepts.
+class AbsentPort final : public PrinterPort {
+public:
+    explicit AbsentPort(std::string why) : why_(std::move(why)) {}
+    int biosprint(int /*cmd*/, int /*byte*/) override { return 0; }
+    [[nodiscard]] std::string failure() const override { return why_; }
+
+private:
+    std::string why_;
+};
+
+PrinterPort& printerPort();
+void setPrinterPort(PrinterPort* port);
+
+// The service as the program calls it; `printer` is always 0 (LPT1).
+int biosprint(int cmd, int byte, int printer);
+
+}  // namespace lptpic

@@ -1,0 +1,61 @@
+// A simulated AN589 programmer board with a PIC16 chip in its socket,
+// usable as the printer port.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/port.h"
+
+namespace lptpic {
+
+struct SimOptions {
+    int device = 3;         // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
+    std::string stateFile;  // keeps the chip's contents between runs when not empty
+    bool fast = false;      // time passes instantly (virtual clock)
+};
+
+// Parses "sim", "sim:F84", "sim:CE625,state=chip.txt,fast". False with a reason on error.
+bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error);
+
+class SimPort final : public PrinterPort {
+public:
+    // `clock` times the programming cycles; it must outlive the port.
+    SimPort(const SimOptions& options, Clock& clock);
+    ~SimPort() override;
+    SimPort(const SimPort&) = delete;
+    SimPort& operator=(const SimPort&) = delete;
+
+    int biosprint(int cmd, int byte) override;
+
+    // The chip's memories by chip word address: program memory from 0,
+    // ID 0x2000-0x2003, configuration 0x2007, data memory 0x2100-0x213F.
+    [[nodiscard]] std::uint16_t word(unsigned addr) const;
+    void setWord(unsigned addr, std::uint16_t value);
+    void fillBlank();  // every word 0x3FFF, every data byte 0xFF
+
+    // Faults for tests and demonstrations.
+    void failWord(unsigned addr);                      // never programs
+    void needPulses(unsigned addr, int pulses);        // EPROM kind: reads back after N pulses
+    void stickBits(unsigned addr, std::uint16_t mask, std::uint16_t value);
+    void setNoChip(bool absent);                       // socket empty: data line reads idle
+    void setNoProgrammer(bool absent);                 // board absent: probe fails
+
+    // What happened, for tests.
+    [[nodiscard]] int pulsesAt(unsigned addr) const;   // begin/end programming pulses given
+    [[nodiscard]] int cyclesCutShort() const;          // EEPROM cycles ended too early
+    [[nodiscard]] bool powered() const;
+    [[nodiscard]] int device() const;
+
+    // Writes the state file now (also done when the port is destroyed).
+    bool saveState(std::string& error) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lptpic

@@ -1,0 +1,25 @@
+// The menu bar on row 1 and its pull-down lists.
+#pragma once
+
+#include <array>
+
+namespace lptpic {
+
+// A pull-down list: item texts ended by an empty entry "".
+using MenuList = std::array<const char*, 8>;
+
+// The working copies of the six pull-down tables for one opening of the bar.
+struct MenuTables {
+    std::array<MenuList, 6> lists{};
+};
+
+// The action step, called once per pass of the bar's key loop.
+using MenuActionFn = void (*)(int pos, int choice, MenuTables& tables);
+
+// Runs the bar until Esc is read in it.
+void Menu(MenuActionFn action);
+
+// One pull-down under the cursor; the item index, -1, or a code above 100.
+int Menu_pop(const MenuList& str);
+
+}  // namespace lptpic
