@@ -1,0 +1,30 @@
+#include "ui/dialogs.h"
+
+#include <array>
+
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace lptpic {
+
+void vihod() {
+    std::array<unsigned char, 24 * 4 * 2> saved{};
+    gettext(30, 9, 53, 12, saved.data());
+    textattr(48);
+    window(30, 9, 53, 12);
+    clrscr();
+    cprintf("%s", cp866("\n   Выход из программы?           (Enter)").c_str());
+    window(1, 1, 80, 25);
+    // A key typed ahead answers the dialog, so no mygetch here.
+    if (getch() == 13) {
+        textattr(7);
+        clrscr();
+        _setcursortype(2);
+        progExit(0);
+    }
+    puttext(30, 9, 53, 12, saved.data());
+}
+
+}  // namespace lptpic

@@ -1,0 +1,50 @@
+#include "ui/hexentry.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace lptpic {
+
+std::uint16_t vvod4Hex(std::uint16_t vvod) {
+    int i = 0;
+    char string[5];
+    std::snprintf(string, sizeof string, "%04X", static_cast<unsigned>(vvod));
+    _setcursortype(1);
+    outprintf("%s\b\b\b\b", string);
+    int letter = 0;
+    do {
+        letter = getch();
+        if (letter == 0) {
+            letter = getch();  // the scan code is taken like a typed code
+        }
+        if (letter >= 0 && letter <= 127 && std::isxdigit(letter) != 0 && i < 4) {
+            const char digit = static_cast<char>(std::toupper(letter));
+            outprintf("%c", digit);
+            string[i] = digit;
+            ++i;
+        } else if (letter == 13) {
+            // the loop ends
+        } else if (letter == 0x4B) {
+            if (i > 0) {
+                outprintf("\b");
+                --i;
+            }
+        } else if (letter == 0x4D) {
+            if (i < 3) {
+                gotoxy(wherex() + 1, wherey());
+                ++i;
+            }
+        } else {
+            outprintf("\a");
+        }
+    } while (letter != 13);
+    unsigned value = 0;
+    std::sscanf(string, "%x", &value);  // NOLINT(cert-err34-c): always four hex digits
+    _setcursortype(0);
+    return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace lptpic

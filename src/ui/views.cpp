@@ -1,0 +1,146 @@
+#include "ui/views.h"
+
+#include <cstdio>
+#include <string>
+
+#include "image/image.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+
+namespace lptpic {
+
+namespace {
+
+// The status text must end before column 80: in the one-row window a
+// character there would scroll the row away.
+constexpr std::size_t kStatusWidth = kScreenCols - 1;
+
+// The file name as it can stand on the status row: CP866, no control
+// characters, and shortened at the front (the end names the file) when
+// `room` cells cannot hold it.
+std::string statusName(std::size_t room) {
+    std::string shown = utf8ToCp866(filename);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    if (shown.size() > room) {
+        const std::string ellipsis = "...";
+        const std::size_t keep = room > ellipsis.size() ? room - ellipsis.size() : 0;
+        shown = ellipsis.substr(0, room - keep) + shown.substr(shown.size() - keep);
+    }
+    return shown;
+}
+
+void programView(std::uint16_t Beg) {
+    textcolor(12);
+    gotoxy(33, 4);
+    cprintf("Program Memory");
+    textcolor(14);
+    unsigned adr = Beg;
+    for (int r = 0; r < 16; ++r) {
+        gotoxy(15, 6 + r);
+        cprintf(" %04X: ", adr);
+        for (int k = 0; k < 8; ++k) {
+            gotoxy(23 + 5 * k, 6 + r);
+            cprintf("%04X ", static_cast<unsigned>(progbuf[adr % kImageWords]));
+            ++adr;
+        }
+    }
+}
+
+void configView(std::uint16_t Beg) {
+    textcolor(12);
+    gotoxy(23, 8);
+    cprintf("ID Location and Configuration Word");
+    textcolor(14);
+    gotoxy(15, 10);
+    cprintf(" %04X:  ", static_cast<unsigned>(Beg));
+    for (unsigned k = 0; k < 4; ++k) {
+        gotoxy(23 + 5 * static_cast<int>(k), 10);
+        cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + k) % kImageWords]));
+    }
+    gotoxy(43, 10);
+    cprintf("---- ---- ---- ");
+    cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 7U) % kImageWords]));
+}
+
+void dataView(std::uint16_t Beg) {
+    textcolor(12);
+    gotoxy(35, 8);
+    cprintf("Data Memory");
+    textcolor(14);
+    unsigned adr = Beg;
+    for (int r = 0; r < 4; ++r) {
+        gotoxy(12, 10 + r);
+        cprintf(" %04X:  ", (adr - 0x2100U) & 0xFFFFU);
+        for (int k = 0; k < 16; ++k) {
+            gotoxy(20 + 3 * k, 10 + r);
+            cprintf("%02X ", static_cast<unsigned>(Dread(static_cast<std::uint16_t>(adr % kImageWords))));
+            ++adr;
+        }
+    }
+}
+
+}  // namespace
+
+void pechatPic() {
+    window(1, 24, 80, 24);
+    textbackground(1);
+    clrscr();
+    textattr(49);
+    const std::string head = std::string("  PIC16") + marcaPic[tippic] + " (";
+    char size[16];
+    std::snprintf(size, sizeof size, "%XH)   ", static_cast<unsigned>(progMemSize[tippic]));
+    const std::string prefix = head + size;
+    const std::size_t room = kStatusWidth - prefix.size() - 1;  // one blank ends the text
+    cprintf("%s%s ", prefix.c_str(), statusName(room).c_str());
+    window(1, 1, 80, 25);
+}
+
+void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
+    pechatPic();
+    textattr(32);
+    gotoxy(10, 1);
+    cprintf("%s", cp866("    Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)   ").c_str());
+    textattr(112);
+    gotoxy(1, 25);
+    cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");
+    gotoxy(49, 25);
+    if (newoblmem == 2) {
+        cprintf("Edit   ");
+    } else if (newoblmem == 3) {
+        textcolor(8);
+        cprintf("Address");
+    }
+    textcolor(eepromKind() ? 0 : 8);
+    gotoxy(37, 25);
+    cprintf("DataMem");
+    textcolor(1);
+    struct KeyName {
+        int col;
+        const char* name;
+    };
+    for (const KeyName& k : {KeyName{2, "F1"}, KeyName{11, "F2"}, KeyName{23, "F3"}, KeyName{34, "F4"},
+                             KeyName{46, "F5"}, KeyName{58, "F10"}, KeyName{71, "Esc"}}) {
+        gotoxy(k.col, 25);
+        cprintf("%s", k.name);
+    }
+    textattr(30);
+    switch (newoblmem) {
+        case 1:
+            programView(Beg);
+            break;
+        case 2:
+            configView(Beg);
+            break;
+        case 3:
+            dataView(Beg);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace lptpic

@@ -1,0 +1,224 @@
+#include <cstdio>
+#include <string>
+
+#include "image/image.h"
+#include "support/platform_fixture.h"
+#include "ui/views.h"
+
+namespace lptpic {
+namespace {
+
+class ViewsTest : public testing::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        resetImageState();
+    }
+    // The main screen as the callers draw it: cleared in 30, then Dump.
+    static void draw(std::uint16_t beg, std::uint8_t view) {
+        textattr(30);
+        clrscr();
+        Dump(beg, view);
+    }
+    // `text` (UTF-8) stands at (col, r), every cell in attribute `a`.
+    static void expectAt(int col, int r, const std::string& text, int a) {
+        const std::string cp = utf8ToCp866(text);
+        const int len = static_cast<int>(cp.size());
+        EXPECT_EQ(screen().text(r, col, len), cp) << "row " << r << " col " << col;
+        EXPECT_TRUE(allAttr(r, col, len, a)) << "attribute of \"" << text << "\" at row " << r << " col " << col;
+    }
+    static std::string hex4(unsigned v) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%04X ", v);
+        return b;
+    }
+};
+
+// Column of each key name and label on row 25.
+struct BarEntry {
+    int keyCol;
+    const char* key;
+    int labelCol;
+    const char* label;
+};
+constexpr BarEntry kBar[] = {{2, "F1", 5, "Help"},     {11, "F2", 14, "ProgMem"}, {23, "F3", 26, "Config"},
+                             {34, "F4", 37, "DataMem"}, {46, "F5", 49, "Address"}, {58, "F10", 62, "Menu"},
+                             {71, "Esc", 75, "Exit"}};
+
+TEST_F(ViewsTest, ProgramViewFillsTheMainScreen) {
+    progbuf[0x0000] = 0x0123;
+    progbuf[0x0007] = 0xFFFF;  // all 16 bits are shown
+    progbuf[0x007F] = 0x2ABC;
+    draw(0, 1);
+
+    expectAt(10, 1, "    Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)   ", 32);
+    EXPECT_TRUE(allAttr(1, 1, 9, 30));
+    EXPECT_TRUE(allAttr(1, 71, 10, 30));
+    expectAt(33, 4, "Program Memory", 28);
+    for (int r = 0; r < 16; ++r) {
+        char label[16];
+        std::snprintf(label, sizeof label, " %04X: ", static_cast<unsigned>(r * 8));
+        expectAt(15, 6 + r, label, 30);
+        EXPECT_EQ(row(6 + r, 1, 14), std::string(14, ' '));
+        EXPECT_EQ(row(6 + r, 63), std::string(18, ' '));
+    }
+    expectAt(23, 6, "0123 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF FFFF ", 30);
+    expectAt(23, 21, "3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 2ABC ", 30);
+    for (int r : {2, 3, 5, 22, 23}) {
+        EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+        EXPECT_TRUE(allAttr(r, 1, 80, 30)) << r;
+    }
+}
+
+TEST_F(ViewsTest, LastProgramPageIsLabelledUpToTheTopOfTheRange) {
+    progbuf[0x1FFF] = 0x0001;
+    draw(0x1F80, 1);
+    expectAt(15, 6, " 1F80: ", 30);
+    expectAt(15, 21, " 1FF8: ", 30);
+    expectAt(58, 21, "0001 ", 30);
+}
+
+TEST_F(ViewsTest, KeyBarLabelsFollowViewAndDeviceKind) {
+    struct Case {
+        std::uint8_t view;
+        std::uint8_t device;
+        const char* f5Label;
+        int f5Attr;
+        int dataMemAttr;
+    };
+    const Case cases[] = {
+        {1, 6, "Address", 112, 120}, {2, 6, "Edit   ", 112, 120}, {3, 6, "Address", 120, 120},
+        {1, 3, "Address", 112, 112}, {2, 0, "Edit   ", 112, 112}, {3, 1, "Address", 120, 112},
+        {1, 4, "Address", 112, 120}, {1, 5, "Address", 112, 120}, {1, 2, "Address", 112, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "view " << int{c.view} << " device " << int{c.device});
+        resetScreen();
+        tippic = c.device;
+        draw(c.view == 1 ? 0 : c.view == 2 ? 0x2000 : 0x2100, c.view);
+        for (const BarEntry& e : kBar) {
+            expectAt(e.keyCol, 25, e.key, 113);
+            const std::string label = e.labelCol == 49 ? c.f5Label : e.label;
+            const int a = e.labelCol == 49 ? c.f5Attr : e.labelCol == 37 ? c.dataMemAttr : 112;
+            expectAt(e.labelCol, 25, label, a);
+        }
+        std::string bar = " F1 Help  F2 ProgMem  F3 Config  F4 DataMem  F5 Address  F10 Menu     Esc Exit ";
+        bar.replace(48, 7, c.f5Label);
+        EXPECT_EQ(row(25, 1, 79), bar);
+        EXPECT_EQ(attrAt(80, 25), 30) << "column 80 stays in the main screen's blue";
+    }
+}
+
+TEST_F(ViewsTest, ConfigViewShowsIdWordsFillerAndConfigurationWord) {
+    progbuf[0x2000] = 0x0001;
+    progbuf[0x2003] = 0xFFFF;
+    progbuf[0x2004] = 0x1111;  // the unused words never show
+    progbuf[0x2007] = 0x3FF1;
+    draw(0x2000, 2);
+    expectAt(23, 8, "ID Location and Configuration Word", 28);
+    expectAt(15, 10, " 2000:  0001 3FFF 3FFF FFFF ---- ---- ---- 3FF1 ", 30);
+    EXPECT_EQ(row(10, 63), std::string(18, ' '));
+    EXPECT_EQ(row(4), std::string(80, ' ')) << "no program heading";
+    EXPECT_EQ(row(6), std::string(80, ' '));
+}
+
+TEST_F(ViewsTest, DataViewShowsLowBytesWithOffsetLabels) {
+    progbuf[0x2100] = 0x3FFF;
+    progbuf[0x2101] = 0x1234;
+    progbuf[0x213F] = 0x00A5;
+    draw(0x2100, 3);
+    expectAt(35, 8, "Data Memory", 28);
+    const char* labels[] = {" 0000:  ", " 0010:  ", " 0020:  ", " 0030:  "};
+    for (int r = 0; r < 4; ++r) {
+        expectAt(12, 10 + r, labels[r], 30);
+    }
+    expectAt(20, 10, "FF 34 FF FF FF FF FF FF FF FF FF FF FF FF FF FF ", 30);
+    expectAt(65, 13, "A5 ", 30);
+    EXPECT_EQ(row(14), std::string(80, ' '));
+}
+
+TEST_F(ViewsTest, StatusLineNamesDeviceSizeAndFile) {
+    struct Case {
+        std::uint8_t device;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {6, "", "  PIC16CE625 (800H)    "},
+        {0, "", "  PIC16C83 (200H)    "},
+        {3, "prog.hex", "  PIC16F84 (400H)   prog.hex "},
+        {4, "../x/Файл.hex", "  PIC16CE623 (200H)   ../x/Файл.hex "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        resetScreen();
+        tippic = c.device;
+        filename = c.file;
+        draw(0, 1);
+        const std::string text = c.text;
+        const int len = static_cast<int>(utf8ToCp866(text).size());
+        expectAt(1, 24, text, 49);
+        EXPECT_EQ(row(24, 1 + len), std::string(static_cast<std::size_t>(80 - len), ' '));
+        for (int col = 1 + len; col <= 80; ++col) {
+            EXPECT_EQ(attrAt(col, 24) & 0x70, 0x10) << "blue background at column " << col;
+        }
+    }
+}
+
+TEST_F(ViewsTest, StatusLineShortensANameThatDoesNotFit) {
+    struct Case {
+        std::string name;
+        std::string shown;  // what the row shows after the device part
+    };
+    const std::string tail56(56, 'b');
+    const Case cases[] = {
+        {std::string(56, 'n'), std::string(56, 'n')},          // the longest name that fits whole
+        {"a" + tail56, "..." + tail56.substr(3)},               // one more: shortened at the front
+        {std::string(300, 'x') + "/end.hex", "..." + std::string(45, 'x') + "/end.hex"},
+        {"dir/\n\t.hex", "dir/??.hex"},                          // control characters cannot move the cursor
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        resetScreen();
+        textattr(30);
+        clrscr();
+        gotoxy(1, 23);
+        cprintf("row 23 stays");
+        filename = c.name;
+        Dump(0, 1);
+        EXPECT_EQ(row(23, 1, 12), "row 23 stays");
+        EXPECT_EQ(row(24, 1, 22), "  PIC16CE625 (800H)   ");
+        EXPECT_EQ(row(24, 23, static_cast<int>(c.shown.size()) + 1), c.shown + " ");
+        EXPECT_EQ(attrAt(80, 24) & 0x70, 0x10) << "the text never reaches column 80";
+        EXPECT_EQ(row(25, 1, 3), " F1");
+    }
+    EXPECT_EQ(filename, "dir/\n\t.hex") << "only the display is shortened";
+}
+
+TEST_F(ViewsTest, PechatPicAloneRedrawsOnlyTheStatusRow) {
+    textattr(30);
+    clrscr();
+    Dump(0, 1);
+    const std::string before = screen().text(6);
+    tippic = 3;
+    pechatPic();
+    EXPECT_EQ(row(24, 1, 21), "  PIC16F84 (400H)    ");
+    EXPECT_EQ(screen().text(6), before);
+    EXPECT_EQ(screen().attr, 49);
+    EXPECT_EQ(screen().winTop, 1);
+    EXPECT_EQ(screen().winBottom, 25);
+}
+
+TEST_F(ViewsTest, DumpLeavesWholeScreenWindowAndAttribute30) {
+    for (std::uint8_t view : {1, 2, 3, 0}) {
+        Dump(view == 2 ? 0x2000 : 0, view);
+        EXPECT_EQ(screen().attr, 30);
+        EXPECT_EQ(screen().winLeft, 1);
+        EXPECT_EQ(screen().winRight, 80);
+        EXPECT_EQ(screen().winTop, 1);
+        EXPECT_EQ(screen().winBottom, 25);
+    }
+}
+
+}  // namespace
+}  // namespace lptpic
