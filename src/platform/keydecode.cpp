@@ -1,0 +1,307 @@
+#include "platform/keydecode.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/cp866.h"
+
+namespace lptpic {
+
+namespace {
+
+constexpr unsigned char kEscByte = 0x1B;
+constexpr unsigned char kEnterCode = 13;
+constexpr unsigned char kEscCode = 27;
+constexpr unsigned char kBackspaceCode = 8;
+
+// PC scan codes of the keys that have no character.
+constexpr unsigned char kScanF1 = 0x3B;
+constexpr unsigned char kScanF10 = 0x44;
+constexpr unsigned char kScanF11 = 0x85;
+constexpr unsigned char kScanF12 = 0x86;
+constexpr unsigned char kScanHome = 0x47;
+constexpr unsigned char kScanUp = 0x48;
+constexpr unsigned char kScanPgUp = 0x49;
+constexpr unsigned char kScanLeft = 0x4B;
+constexpr unsigned char kScanRight = 0x4D;
+constexpr unsigned char kScanEnd = 0x4F;
+constexpr unsigned char kScanDown = 0x50;
+constexpr unsigned char kScanPgDn = 0x51;
+constexpr unsigned char kScanIns = 0x52;
+constexpr unsigned char kScanDel = 0x53;
+
+// Longest parameter run of a sequence still worth reading; longer ones are junk.
+constexpr std::size_t kMaxParams = 16;
+
+// Scan codes of the letter keys, 'a' to 'z'.
+constexpr std::array<unsigned char, 26> kLetterScan = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+
+// The Latin key under each Cyrillic letter а..я of the Russian layout, so that
+// Alt works with either layout active, as it does on a PC.
+constexpr std::string_view kRussianLayout = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
+
+// The Alt scan code of a Latin letter key, or 0 for other keys.
+constexpr unsigned char altScan(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') {
+        c = static_cast<unsigned char>(c - 'A' + 'a');
+    }
+    if (c >= 'a' && c <= 'z') {
+        return kLetterScan[static_cast<std::size_t>(c - 'a')];
+    }
+    return 0;
+}
+
+constexpr unsigned char altScanCyrillic(char32_t u) {
+    if (u >= 0x0410 && u <= 0x042F) {
+        u += 0x20;  // upper case to lower case
+    }
+    if (u >= 0x0430 && u <= 0x044F) {
+        return altScan(static_cast<unsigned char>(kRussianLayout[u - 0x0430]));
+    }
+    return 0;
+}
+
+// Scan code of ESC [ n ~, or 0 when n means nothing here.
+constexpr unsigned char tildeScan(int n) {
+    switch (n) {
+        case 1: case 7: return kScanHome;
+        case 2: return kScanIns;
+        case 3: return kScanDel;
+        case 4: case 8: return kScanEnd;
+        case 5: return kScanPgUp;
+        case 6: return kScanPgDn;
+        case 11: case 12: case 13: case 14: case 15:
+            return static_cast<unsigned char>(kScanF1 + (n - 11));
+        case 17: case 18: case 19: case 20: case 21:
+            return static_cast<unsigned char>(kScanF1 + 5 + (n - 17));
+        case 23: return kScanF11;
+        case 24: return kScanF12;
+        default: return 0;
+    }
+}
+
+// Scan code of the final letter shared by ESC [ x and ESC O x, or 0.
+constexpr unsigned char letterKeyScan(unsigned char final) {
+    switch (final) {
+        case 'A': return kScanUp;
+        case 'B': return kScanDown;
+        case 'C': return kScanRight;
+        case 'D': return kScanLeft;
+        case 'H': return kScanHome;
+        case 'F': return kScanEnd;
+        case 'P': case 'Q': case 'R': case 'S':
+            return static_cast<unsigned char>(kScanF1 + (final - 'P'));
+        default: return 0;
+    }
+}
+
+// Only digits and ';' make the parameters of a key; anything else is some
+// other report (mouse, device status) that carries no key.
+bool plainParams(std::string_view params) {
+    return params.size() <= kMaxParams &&
+           params.find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
+int firstParam(std::string_view params) {
+    int n = 0;
+    for (const char c : params) {
+        if (c == ';') {
+            break;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80U; }
+
+}  // namespace
+
+void KeyDecoder::feed(unsigned char b) {
+    switch (state_) {
+        case State::Ground: ground(b); break;
+        case State::Utf8: utf8Byte(b, false); break;
+        case State::Esc: afterEsc(b); break;
+        case State::EscUtf8: utf8Byte(b, true); break;
+        case State::Csi:
+        case State::Ss3:
+        case State::Linux: sequenceByte(b); break;
+    }
+}
+
+void KeyDecoder::flushTimeout() {
+    if (state_ == State::Esc) {
+        emit(KeyStroke{kEscCode, 0});
+    } else if (state_ == State::Ss3 && params_.empty()) {
+        emitScan(altScan('o'));  // ESC O alone was Alt-O, not the start of a sequence
+    }
+    state_ = State::Ground;
+    params_.clear();
+}
+
+std::optional<KeyStroke> KeyDecoder::pop() {
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    const KeyStroke k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+void KeyDecoder::reset() {
+    keys_.clear();
+    state_ = State::Ground;
+    params_.clear();
+}
+
+void KeyDecoder::ground(unsigned char b) {
+    if (b == kEscByte) {
+        state_ = State::Esc;
+    } else if (b == '\r' || b == '\n') {
+        emit(KeyStroke{kEnterCode, 0});
+    } else if (b == 0x7F || b == 0x08) {
+        emit(KeyStroke{kBackspaceCode, 0});
+    } else if (b == 0) {
+        // Ctrl-Space: as code 0 it would read as the start of an extended key.
+    } else if (b < 0x80) {
+        emit(KeyStroke{b, 0});
+    } else if (b >= 0xC2 && b <= 0xF4) {
+        startUtf8(b, State::Utf8);
+    }
+    // Stray continuation bytes and bytes that never start UTF-8 are dropped.
+}
+
+void KeyDecoder::afterEsc(unsigned char b) {
+    if (b == '[') {
+        state_ = State::Csi;
+        params_.clear();
+    } else if (b == 'O') {
+        state_ = State::Ss3;
+        params_.clear();
+    } else if (b == kEscByte) {
+        emit(KeyStroke{kEscCode, 0});  // the first Esc was alone; the second may start a sequence
+    } else if (const unsigned char scan = altScan(b); scan != 0) {
+        emitScan(scan);
+        state_ = State::Ground;
+    } else if (b >= '1' && b <= '9') {
+        emitScan(static_cast<unsigned char>(kScanF1 + (b - '1')));  // Alt-digit stands in for an F-key
+        state_ = State::Ground;
+    } else if (b == '0') {
+        emitScan(kScanF10);
+        state_ = State::Ground;
+    } else if (b >= 0xC2 && b <= 0xF4) {
+        startUtf8(b, State::EscUtf8);
+    } else {
+        // Alt with a key that means nothing as Alt: an Esc typed just before it.
+        emit(KeyStroke{kEscCode, 0});
+        state_ = State::Ground;
+        ground(b);
+    }
+}
+
+void KeyDecoder::startUtf8(unsigned char lead, State next) {
+    if (lead >= 0xF0) {
+        utf8Left_ = 3;
+        cp_ = lead & 0x07U;
+    } else if (lead >= 0xE0) {
+        utf8Left_ = 2;
+        cp_ = lead & 0x0FU;
+    } else {
+        utf8Left_ = 1;
+        cp_ = lead & 0x1FU;
+    }
+    state_ = next;
+}
+
+void KeyDecoder::utf8Byte(unsigned char b, bool alt) {
+    if (!isContinuation(b)) {
+        // A broken character: drop it and read the byte afresh.
+        state_ = State::Ground;
+        ground(b);
+        return;
+    }
+    cp_ = (cp_ << 6U) | (b & 0x3FU);
+    if (--utf8Left_ > 0) {
+        return;
+    }
+    state_ = State::Ground;
+    if (alt) {
+        if (const unsigned char scan = altScanCyrillic(cp_); scan != 0) {
+            emitScan(scan);
+            return;
+        }
+        emit(KeyStroke{kEscCode, 0});
+    }
+    // Only characters of the code page reach the program; ASCII never comes this way.
+    if (const int c = unicodeToCp866(cp_); c >= 0x80) {
+        emit(KeyStroke{static_cast<unsigned char>(c), 0});
+    }
+}
+
+void KeyDecoder::sequenceByte(unsigned char b) {
+    if (b < 0x20 || b >= 0x7F) {
+        // Not part of any sequence: drop what was read and take the byte afresh.
+        if (state_ == State::Ss3 && params_.empty()) {
+            emitScan(altScan('o'));  // ESC O was Alt-O
+        }
+        state_ = State::Ground;
+        params_.clear();
+        ground(b);
+        return;
+    }
+    if (state_ == State::Linux) {
+        if (b >= 'A' && b <= 'E') {
+            emitScan(static_cast<unsigned char>(kScanF1 + (b - 'A')));
+        }
+        state_ = State::Ground;
+        return;
+    }
+    if (state_ == State::Csi && b == '[' && params_.empty()) {
+        state_ = State::Linux;
+        return;
+    }
+    if (b < 0x40) {
+        if (params_.size() <= kMaxParams) {
+            params_ += static_cast<char>(b);
+        }
+        return;
+    }
+    if (state_ == State::Csi) {
+        finishCsi(b);
+    } else {
+        finishSs3(b);
+    }
+    state_ = State::Ground;
+    params_.clear();
+}
+
+void KeyDecoder::finishCsi(unsigned char final) {
+    if (!plainParams(params_)) {
+        return;
+    }
+    // A letter key carries no number but its modifiers (ESC [ 1;5A); a report
+    // such as a cursor position (ESC [ 12;40R) is no key.
+    const int n = firstParam(params_);
+    const unsigned char scan = final == '~' ? tildeScan(n) : (n <= 1 ? letterKeyScan(final) : 0);
+    if (scan != 0) {
+        emitScan(scan);
+    }
+}
+
+void KeyDecoder::finishSs3(unsigned char final) {
+    if (!plainParams(params_)) {
+        return;
+    }
+    if (const unsigned char scan = letterKeyScan(final); scan != 0) {
+        emitScan(scan);
+    } else if (final == 'M') {
+        emit(KeyStroke{kEnterCode, 0});  // keypad Enter in application mode
+    } else if (final >= 'j' && final <= 'y') {
+        emit(KeyStroke{static_cast<unsigned char>(final - 0x40), 0});  // keypad * + , - . / 0-9
+    }
+}
+
+}  // namespace lptpic

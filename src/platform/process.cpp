@@ -1,0 +1,119 @@
+#include "platform/process.h"
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/terminal.h"
+
+namespace lptpic {
+
+namespace {
+
+std::function<void(int)>& exitHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+// Hooks are read inside signal handlers: a fixed array, filled once at start-up.
+constexpr std::size_t kMaxHooks = 8;
+std::array<void (*)(), kMaxHooks> hooks{};
+volatile std::sig_atomic_t hookCount = 0;
+volatile std::sig_atomic_t hooksRunning = 0;
+
+// What a dying process has already begun, so that a signal raised on the way
+// out (a crash inside a hook, say) neither repeats it nor stops the rest.
+volatile std::sig_atomic_t hooksStarted = 0;
+volatile std::sig_atomic_t restoreStarted = 0;
+
+constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                      SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// Signals a user sends; they wait while a handler runs. Crash signals cannot wait.
+constexpr std::array kAsyncSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+[[noreturn]] void dieBy(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    std::raise(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // The signal's default action has ended the process by now; in case it did not:
+    std::_Exit(128 + sig);
+}
+
+void onFatalSignal(int sig) {
+    if (hooksStarted == 0) {
+        hooksStarted = 1;
+        runEmergencyHooks();
+    }
+    if (restoreStarted == 0) {
+        restoreStarted = 1;
+        terminal().restore();
+    }
+    dieBy(sig);
+}
+
+}  // namespace
+
+void progExit(int status) {
+    if (const auto& handler = exitHandler()) {
+        handler(status);
+    }
+    terminal().restore();
+    std::exit(status);
+}
+
+void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
+
+void addEmergencyHook(void (*hook)()) {
+    if (hook == nullptr) {
+        return;
+    }
+    const auto n = static_cast<std::size_t>(hookCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (hooks[i] == hook) {
+            return;
+        }
+    }
+    if (n < kMaxHooks) {
+        hooks[n] = hook;
+        hookCount = static_cast<std::sig_atomic_t>(n + 1);
+    }
+}
+
+void runEmergencyHooks() {
+    if (hooksRunning != 0) {
+        return;  // called again from inside a hook
+    }
+    hooksRunning = 1;
+    const auto n = static_cast<std::size_t>(hookCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        hooks[i]();
+    }
+    hooksRunning = 0;
+}
+
+void installSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = onFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    for (const int s : kAsyncSignals) {
+        sigaddset(&sa.sa_mask, s);
+    }
+    for (const int sig : kFatalSignals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // A hangup or interrupt the shell told us to ignore (nohup, a background job) stays ignored.
+        if ((sig == SIGHUP || sig == SIGINT) && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+}  // namespace lptpic

@@ -1,0 +1,138 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace lptpic {
+namespace {
+
+// Marks on stderr that a death test can match; write(2) is safe in a signal handler.
+void mark(std::string_view text) {
+    const ssize_t ignored = ::write(2, text.data(), text.size());
+    static_cast<void>(ignored);
+}
+
+class MarkingTerminal final : public Terminal {
+public:
+    void present(const ScreenModel& /*model*/) override {}
+    KeyStroke waitKey(const ScreenModel& /*model*/) override { return {}; }
+    bool keyWaiting() override { return false; }
+    void restore() override { mark("[restored]"); }
+};
+
+int hookCalls = 0;
+void countingHook() { ++hookCalls; }
+void markingHook() { mark("[chip off]"); }
+void crashingHook() {
+    mark("[crashing hook]");
+    std::raise(SIGSEGV);
+}
+
+void noCoreDumps() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        setTerminal(&term);
+    }
+    void TearDown() override {
+        setExitHandler(nullptr);
+        setTerminal(nullptr);
+    }
+    MarkingTerminal term;
+};
+
+TEST_F(ProcessTest, ExitHandlerGetsTheStatus) {
+    struct Exited {
+        int status;
+    };
+    setExitHandler([](int status) { throw Exited{status}; });
+    for (const int status : {0, 3}) {
+        std::optional<int> got;
+        try {
+            progExit(status);
+        } catch (const Exited& e) {
+            got = e.status;
+        }
+        EXPECT_EQ(got, status);
+    }
+}
+
+TEST_F(ProcessTest, ExitRestoresTheTerminalAndEndsWithTheStatus) {
+    EXPECT_EXIT(progExit(5), ::testing::ExitedWithCode(5), "\\[restored\\]");
+    // A handler that returns does not keep the program alive.
+    EXPECT_EXIT(
+        {
+            setExitHandler([](int /*status*/) { mark("[handler]"); });
+            progExit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[handler\\]\\[restored\\]");
+}
+
+TEST_F(ProcessTest, EachHookRunsOncePerCall) {
+    hookCalls = 0;
+    addEmergencyHook(countingHook);
+    addEmergencyHook(countingHook);
+    addEmergencyHook(nullptr);
+    runEmergencyHooks();
+    EXPECT_EQ(hookCalls, 1);
+    runEmergencyHooks();
+    EXPECT_EQ(hookCalls, 2);
+}
+
+class FatalSignal : public ProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FatalSignal, SwitchesTheChipOffRestoresTheTerminalAndDiesByTheSignal) {
+    const int sig = GetParam();
+    EXPECT_EXIT(
+        {
+            noCoreDumps();
+            addEmergencyHook(markingHook);
+            installSignalHandlers();
+            std::raise(sig);
+            mark("[survived]");
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(sig), "^\\[chip off\\]\\[restored\\]$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                           SIGABRT));
+
+TEST_F(ProcessTest, CrashInsideAHookStillRestoresTheTerminal) {
+    EXPECT_EXIT(
+        {
+            noCoreDumps();
+            addEmergencyHook(crashingHook);
+            installSignalHandlers();
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "^\\[crashing hook\\]\\[restored\\]$");
+}
+
+TEST_F(ProcessTest, IgnoredHangupStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            installSignalHandlers();
+            std::raise(SIGHUP);
+            mark("[alive]");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\\[alive\\]$");
+}
+
+}  // namespace
+}  // namespace lptpic
