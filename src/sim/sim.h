@@ -12,13 +12,27 @@
 
 namespace lptpic {
 
+// The shortest EEPROM programming cycle the simulated chip accepts.
+inline constexpr std::uint64_t kEepromCycleUs = 10000;
+
 struct SimOptions {
     int device = 3;         // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
+    bool deviceGiven = false;  // named in the spec; otherwise a state file's device wins
     std::string stateFile;  // keeps the chip's contents between runs when not empty
     bool fast = false;      // time passes instantly (virtual clock)
 };
 
 // Parses "sim", "sim:F84", "sim:CE625,state=chip.txt,fast". False with a reason on error.
+// The board reads the line byte as AN589 does (bit 0 data to the chip, 1 clock,
+// 2 data line released to the chip, 3 programming voltage, 4 supply off,
+// 5 MCLR to supply) and answers as an attached programmer: status 0x90, with
+// bit 6 set while the data line is low. A released line that no chip drives
+// is pulled high, so an empty socket reads 0x3FFF.
+//
+// Chip model: an EEPROM programming cycle (and the bulk erase) takes effect
+// only if nothing is clocked into the chip and the supply stays on for
+// kEepromCycleUs after begin-programming; a code-protected chip reads its
+// program memory as 0 (ID and configuration stay readable).
 bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error);
 
 class SimPort final : public PrinterPort {
@@ -52,6 +66,10 @@ public:
 
     // Writes the state file now (also done when the port is destroyed).
     bool saveState(std::string& error) const;
+
+    // Why the board cannot be used: a state file that could not be read.
+    // Such a board answers every call with status 0 and never overwrites the file.
+    [[nodiscard]] std::string failure() const override;
 
 private:
     struct Impl;

@@ -1,0 +1,151 @@
+// The programmer link: every line byte the program puts on the port is
+// written here, and nowhere else.
+#include "link/link.h"
+
+#include <csignal>
+
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "platform/process.h"
+
+namespace lptpic {
+
+namespace {
+
+// Whether the last byte written left the chip powered (programming entry,
+// programming mode or run). Read by the emergency hook inside a signal
+// handler, hence sig_atomic_t.
+volatile std::sig_atomic_t linesLive = 0;
+bool hookAdded = false;
+
+// A signal or a crash must not leave the chip at programming voltage.
+void switchOffOnEmergency() {
+    if (linesLive != 0) {
+        linesLive = 0;
+        biosprint(0, linesOff, 0);
+    }
+}
+
+int writeLines(int byte) {
+    if (byte != linesOff && !hookAdded) {
+        hookAdded = true;
+        addEmergencyHook(&switchOffOnEmergency);
+    }
+    linesLive = byte == linesOff ? 0 : 1;
+    return biosprint(0, byte, 0);
+}
+
+// The pause between a command and its data frame: 200 empty iterations
+// that the optimiser must keep.
+void framePause() {
+    volatile int iterations = 0;
+    for (int i = 0; i < 200; ++i) {
+        iterations = iterations + 1;
+    }
+}
+
+// One bit period: clock up with the bit, clock down with the bit held.
+void sendBit(int bit) {
+    writeLines(linesProg | lineClock | bit);
+    writeLines(linesProg | bit);
+}
+
+void sendCommand(int cmd) {
+    int s_cmd = cmd;
+    for (int n = 0; n < 6; ++n) {
+        sendBit(s_cmd & 1);
+        s_cmd >>= 1;
+    }
+}
+
+void loadFrame(int data) {
+    framePause();
+    sendBit(0);  // start clock
+    for (int n = 0; n < 14; ++n) {
+        sendBit(data & 1);
+        data >>= 1;
+    }
+    sendBit(0);  // stop clock
+}
+
+// One released bit period; returns the status read after the clock fell.
+int readClock(bool sample) {
+    writeLines(linesProg | lineRelease | lineClock);
+    writeLines(linesProg | lineRelease);
+    return sample ? biosprint(2, 0, 0) : 0;
+}
+
+int readFrame() {
+    writeLines(linesProg | lineRelease);
+    framePause();
+    readClock(false);  // start clock
+    int result = 0;
+    for (int n = 0; n < 14; ++n) {
+        result >>= 1;
+        // The status line carries the chip's data inverted.
+        if ((readClock(true) & kStatusAck) == 0) {
+            result += 0x2000;
+        }
+    }
+    readClock(false);  // stop clock
+    return result;
+}
+
+void wait10ms() { delay(10); }
+
+int powerCommand(int cmd) {
+    switch (cmd) {
+        case cmdPowerOff: {
+            const int status = writeLines(linesOff);
+            wait10ms();
+            return status;
+        }
+        case cmdProgMode:
+            writeLines(linesOff);
+            wait10ms();
+            writeLines(linesProgEntry);
+            del100();
+            writeLines(linesProg);
+            wait10ms();
+            return 0;
+        case cmdRun:
+            writeLines(linesOff);
+            wait10ms();
+            writeLines(linesRun);
+            return 0;
+        default:
+            return -2;
+    }
+}
+
+}  // namespace
+
+void del100() { biosWait(100); }
+
+int ser_pic16(int cmd, int data) {
+    del100();
+    if (cmd > 63) {
+        return powerCommand(cmd);
+    }
+    writeLines(linesProg);
+    sendCommand(cmd);
+    switch (cmd) {
+        case cmdLoadConfig:
+        case cmdLoadProgData:
+        case cmdLoadDataMem:
+            loadFrame(data);
+            return 0;
+        case cmdReadProgData:
+        case cmdReadDataMem:
+            return readFrame();
+        default:
+            return 0;
+    }
+}
+
+int probePic() {
+    const int status = biosprint(1, 0, 0);
+    return (status & 0xB8) ^ 0x90;
+}
+
+}  // namespace lptpic
