@@ -1,0 +1,744 @@
+// The menu actions on the simulated programmer: what the chip ends up
+// holding, what the screen shows and the order of the chip commands.
+#include "ops/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "link/link.h"
+#include "sim/sim.h"
+#include "support/platform_fixture.h"
+
+namespace lptpic {
+namespace {
+
+using namespace lptpic::keys;
+namespace fs = std::filesystem;
+
+// One chip command or power pseudo-command as it went over the lines.
+struct Cmd {
+    int code;
+    int data = 0;         // load frames only
+    std::uint64_t t = 0;  // virtual microseconds at its first line write
+};
+
+// Passes everything to the simulator and keeps the line bytes written.
+class RecordingPort final : public PrinterPort {
+public:
+    RecordingPort(PrinterPort& inner, Clock& clock) : inner_(inner), clock_(clock) {}
+    int biosprint(int cmd, int byte) override {
+        if (cmd == 0) {
+            writes.push_back(byte);
+            times.push_back(clock_.nowUs());
+        }
+        return inner_.biosprint(cmd, byte);
+    }
+    std::vector<int> writes;
+    std::vector<std::uint64_t> times;
+
+private:
+    PrinterPort& inner_;
+    Clock& clock_;
+};
+
+// The line bytes turned back into commands (the link's framing).
+std::vector<Cmd> decode(const RecordingPort& rec) {
+    const auto& w = rec.writes;
+    std::vector<Cmd> out;
+    auto at = [&](std::size_t i) { return i < w.size() ? w[i] : -1; };
+    std::size_t i = 0;
+    while (i < w.size()) {
+        const std::uint64_t t = rec.times[i];
+        if (w[i] == linesOff) {
+            if (at(i + 1) == linesProgEntry && at(i + 2) == linesProg) {
+                out.push_back({cmdProgMode, 0, t});
+                i += 3;
+            } else if (at(i + 1) == linesRun) {
+                out.push_back({cmdRun, 0, t});
+                i += 2;
+            } else {
+                out.push_back({cmdPowerOff, 0, t});
+                i += 1;
+            }
+            continue;
+        }
+        if (w[i] != linesProg) {
+            out.push_back({-1, w[i], t});  // a byte no frame explains
+            ++i;
+            continue;
+        }
+        int code = 0;
+        for (int b = 0; b < 6; ++b) {
+            code |= (at(i + 1 + 2 * static_cast<std::size_t>(b)) & 1) << b;
+        }
+        i += 13;
+        int data = 0;
+        if (code == cmdLoadConfig || code == cmdLoadProgData || code == cmdLoadDataMem) {
+            for (int b = 0; b < 14; ++b) {
+                data |= (at(i + 2 + 2 * static_cast<std::size_t>(b)) & 1) << b;
+            }
+            i += 32;
+        } else if (code == cmdReadProgData || code == cmdReadDataMem) {
+            i += 33;
+        }
+        out.push_back({code, data, t});
+    }
+    return out;
+}
+
+std::vector<int> codes(const std::vector<Cmd>& cmds) {
+    std::vector<int> c;
+    c.reserve(cmds.size());
+    for (const Cmd& x : cmds) {
+        c.push_back(x.code);
+    }
+    return c;
+}
+
+// Only the power pseudo-commands, with the count of reads between them: "P" prog mode,
+// "O" off, "R" run, "p<n>" n program reads, "d<n>" n data reads, "w<n>" n loads.
+std::string outline(const std::vector<Cmd>& cmds) {
+    std::string s;
+    int prog = 0;
+    int data = 0;
+    int loads = 0;
+    auto flush = [&] {
+        if (prog > 0) s += "p" + std::to_string(prog);
+        if (data > 0) s += "d" + std::to_string(data);
+        if (loads > 0) s += "w" + std::to_string(loads);
+        prog = data = loads = 0;
+    };
+    for (const Cmd& c : cmds) {
+        switch (c.code) {
+            case cmdProgMode: flush(); s += " P"; break;
+            case cmdPowerOff: flush(); s += " O"; break;
+            case cmdRun: flush(); s += " R"; break;
+            case cmdReadProgData: ++prog; break;
+            case cmdReadDataMem: ++data; break;
+            case cmdLoadProgData:
+            case cmdLoadDataMem: ++loads; break;
+            default: break;
+        }
+    }
+    flush();
+    return s;
+}
+
+constexpr MenuList kRead = {" All memory ", " ProgMemory ", " ID, Config ", " DataMemory ", "", "", "", ""};
+constexpr MenuList kWrite = {" All memory ", " ProgMemory ", " ID, Config ", " DataMemory ", " Erase      ",
+                             "",           "",           ""};
+
+void fillPattern() {
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenCols; ++c) {
+            screen().at(c, r) = Cell{static_cast<unsigned char>(33 + (c * 7 + r * 13) % 90), 30};
+        }
+    }
+}
+
+class ActionsTest : public testing::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        resetImageState();
+        demo = 0;
+        useDevice(3);
+        tables.lists[1] = kRead;
+        tables.lists[3] = kWrite;
+    }
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    void useDevice(int device) {
+        setPrinterPort(&noPort);
+        rec.reset();
+        sim = std::make_unique<SimPort>(SimOptions{device, "", true}, vclock);
+        rec = std::make_unique<RecordingPort>(*sim, vclock);
+        setPrinterPort(rec.get());
+        tippic = static_cast<std::uint8_t>(device);
+    }
+
+    void act(int pos, int choice) { Menu_action(pos, choice, tables); }
+    std::vector<Cmd> cmds() const { return decode(*rec); }
+
+    // The key the next read would deliver after the action: a pushed-back one, or the sentinel.
+    int nextKey() {
+        term.push(ch('#'));
+        return getch();
+    }
+
+    // A screen row as UTF-8 with trailing blanks dropped.
+    static std::string line(int r, int col = 1, int len = kScreenCols) {
+        std::string s = row(r, col, len);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    // A chip and an image with some words of every memory.
+    void sampleImage() {
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0x3FFF);
+        }
+        for (unsigned a = 0x2000; a < 0x2004; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFF);
+        }
+        progbuf[0x2007] = 0x3FF7;
+        if (eepromKind()) {
+            for (unsigned a = 0x2100; a < 0x2140; ++a) {
+                progbuf[a] = static_cast<std::uint16_t>(a & 0xFF);
+            }
+        }
+    }
+    void chipFromImage() {
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) sim->setWord(a, progbuf[a]);
+        for (unsigned a = 0x2000; a < 0x2004; ++a) sim->setWord(a, progbuf[a]);
+        sim->setWord(0x2007, progbuf[0x2007]);
+        if (eepromKind()) {
+            for (unsigned a = 0x2100; a < 0x2140; ++a) sim->setWord(a, progbuf[a]);
+        }
+    }
+    bool chipHoldsImage() const {
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+            if (sim->word(a) != progbuf[a]) return false;
+        }
+        for (unsigned a = 0x2000; a < 0x2004; ++a) {
+            if (sim->word(a) != progbuf[a]) return false;
+        }
+        if (sim->word(0x2007) != progbuf[0x2007]) return false;
+        if (eepromKind()) {
+            for (unsigned a = 0x2100; a < 0x2140; ++a) {
+                if ((sim->word(a) & 0xFF) != (progbuf[a] & 0xFF)) return false;
+            }
+        }
+        return true;
+    }
+
+    MenuTables tables;
+    std::unique_ptr<SimPort> sim;
+    std::unique_ptr<RecordingPort> rec;
+};
+
+// ---- dispatch -----------------------------------------------------------
+
+TEST_F(ActionsTest, DemonstrationModeRefusesEveryChipCommandSilently) {
+    demo = 0x10;
+    fillPattern();
+    const ScreenModel before = screen();
+    const std::pair<int, int> chipItems[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {3, 0},
+                                             {3, 1}, {3, 2}, {3, 3}, {3, 4}, {5, 0}, {5, 1}};
+    for (const auto& [pos, choice] : chipItems) {
+        SCOPED_TRACE(::testing::Message() << pos << "," << choice);
+        act(pos, choice);
+        EXPECT_TRUE(rec->writes.empty());
+        EXPECT_TRUE(screen().cells == before.cells);
+        EXPECT_EQ(nextKey(), '#');
+    }
+}
+
+TEST_F(ActionsTest, NonItemsDoNothing) {
+    fillPattern();
+    const ScreenModel before = screen();
+    const std::pair<int, int> others[] = {{0, -1}, {0, 3}, {0, 133}, {1, -1}, {1, 4}, {1, 275}, {2, 2},
+                                          {2, 147}, {3, 5}, {3, -1}, {4, 7}, {4, -1}, {4, 132}, {5, 2},
+                                          {5, 277}, {6, 0}, {-1, 0}};
+    for (const auto& [pos, choice] : others) {
+        SCOPED_TRACE(::testing::Message() << pos << "," << choice);
+        act(pos, choice);
+        EXPECT_TRUE(rec->writes.empty());
+        EXPECT_TRUE(screen().cells == before.cells);
+        EXPECT_EQ(tippic, 3);
+        EXPECT_EQ(nextKey(), '#');
+    }
+}
+
+// ---- Read -----------------------------------------------------------------
+
+TEST_F(ActionsTest, ReadFillsTheImageAndNamesTheView) {
+    struct Case {
+        const char* name;
+        int device;
+        int choice;
+        const char* outline;
+        int view;
+        bool prog, id, data;  // regions read
+    };
+    const Case cases[] = {
+        {"AllF84", 3, 0, " P p1029 P d64 O", 1, true, true, true},
+        {"AllCE625", 6, 0, " P p2053 O", 1, true, true, false},
+        {"ProgF84", 3, 1, " P p1024 O", 1, true, false, false},
+        {"IdCE623", 4, 2, " P p5 O", 2, false, true, false},
+        {"DataC84", 1, 3, " P d64 O", 3, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        useDevice(c.device);
+        sampleImage();
+        chipFromImage();
+        eraseImage();
+        oblmem = 2;
+        act(1, c.choice);
+        EXPECT_EQ(outline(cmds()), c.outline);
+        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(progbuf[5] == sim->word(5), c.prog);
+        EXPECT_EQ(progbuf[progMemSize[tippic] - 1] == sim->word(progMemSize[tippic] - 1U), c.prog);
+        EXPECT_EQ(progbuf[progMemSize[tippic]], kErased);  // nothing read past the device
+        EXPECT_EQ(progbuf[0x2003] == sim->word(0x2003) && progbuf[0x2007] == sim->word(0x2007), c.id);
+        EXPECT_EQ(progbuf[0x2101] == (sim->word(0x2101) & 0xFF) && progbuf[0x213F] == (sim->word(0x213F) & 0xFF),
+                  c.data);
+        EXPECT_EQ(line(15, 26, 28), "   Чтение PIC в буфер ОЗУ");
+        EXPECT_TRUE(allAttr(14, 26, 28, 112) && allAttr(17, 26, 28, 112));
+        EXPECT_EQ(screen().winLeft, 1);
+        EXPECT_EQ(screen().winBottom, 25);
+        EXPECT_FALSE(sim->powered());
+        EXPECT_EQ(nextKey(), 27);
+    }
+}
+
+// ---- Verify and blank check ----------------------------------------------
+
+TEST_F(ActionsTest, VerifyAndBlankCheckReportAndWaitForAKey) {
+    struct Case {
+        const char* name;
+        int device;
+        int choice;
+        bool chipBlank;
+        const char* verdict;
+        int verdictRow;  // window row of the verdict
+    };
+    const Case cases[] = {
+        {"VerifyEqual", 3, 0, false, "  Все ОК!", 5},
+        {"VerifyDiffers", 3, 0, true, "  Несовпадение данных!", 5},
+        {"BlankOnBlank", 3, 1, true, "  ПЗУ чисто", 5},
+        {"BlankOnWritten", 6, 1, false, "  ПЗУ не стерто!", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        useDevice(c.device);
+        sampleImage();
+        if (!c.chipBlank) {
+            chipFromImage();
+        }
+        fillPattern();
+        const ScreenModel before = screen();
+        std::string verdict;
+        std::string prompt;
+        term.onExhausted([&] {
+            verdict = line(14 + c.verdictRow - 1, 23, 34);
+            prompt = line(14 + c.verdictRow, 23, 34);
+            return ch('x');
+        });
+        act(2, c.choice);
+        EXPECT_EQ(verdict, c.verdict);
+        EXPECT_EQ(prompt, "      Нажмите любую клавишу");
+        const std::string o = outline(cmds());
+        EXPECT_EQ(o.substr(0, 2), " P");
+        EXPECT_EQ(o.substr(o.size() - 2), " O");
+        EXPECT_FALSE(sim->powered());
+        EXPECT_TRUE(screen().cells == before.cells);  // the box is gone
+        EXPECT_EQ(nextKey(), '#');                     // the bar stays open
+        term.onExhausted(nullptr);
+    }
+}
+
+// ---- Write ------------------------------------------------------------------
+
+TEST_F(ActionsTest, WriteOfOneMemoryProgramsItAndClosesWithoutAKeyWait) {
+    struct Case {
+        const char* name;
+        int device;
+        int choice;
+    };
+    const Case cases[] = {{"ProgF84", 3, 1}, {"IdF84", 3, 2}, {"DataF83", 2, 3}, {"ProgCE624", 5, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        useDevice(c.device);
+        sampleImage();
+        fillPattern();
+        const ScreenModel before = screen();
+        act(3, c.choice);
+        EXPECT_EQ(sim->word(7) == progbuf[7], c.choice == 1);
+        EXPECT_EQ(sim->word(0x2007) == progbuf[0x2007], c.choice == 2);
+        EXPECT_EQ(sim->word(0x2101) == progbuf[0x2101], c.choice == 3);
+        const std::string o = outline(cmds());
+        EXPECT_EQ(o.substr(0, 2), " P");
+        EXPECT_EQ(o.substr(o.size() - 2), " O");
+        EXPECT_FALSE(sim->powered());
+        EXPECT_TRUE(screen().cells == before.cells);
+        EXPECT_EQ(nextKey(), '#');
+    }
+}
+
+TEST_F(ActionsTest, FailedWriteIsReportedAndPoweredOffBeforeTheKeyWait) {
+    sampleImage();
+    sim->failWord(0x12);
+    bool poweredAtWait = true;
+    std::string report;
+    term.onExhausted([&] {
+        poweredAtWait = sim->powered();
+        for (int r = 14; r <= 20; ++r) {
+            if (line(r, 23, 34).find("Ошибка") != std::string::npos) report = line(r, 23, 34);
+        }
+        return ch('x');
+    });
+    act(3, 1);
+    EXPECT_FALSE(poweredAtWait);
+    EXPECT_EQ(report, "  Ошибка по адресу  0012");
+    EXPECT_EQ(nextKey(), '#');
+}
+
+TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
+    struct Case {
+        const char* name;
+        int device;
+        const char* stages;  // power commands only
+    };
+    const Case cases[] = {
+        {"F84", 3, "POPOPOPO"},    // program, data, ID/config, verify
+        {"CE623", 4, "POPOPO"},    // program, ID/config, verify
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        useDevice(c.device);
+        sampleImage();
+        std::string verdict;
+        term.onExhausted([&] {
+            for (int r = 14; r <= 20; ++r) {
+                if (line(r, 23, 34).find("ОК") != std::string::npos) verdict = line(r, 23, 34);
+            }
+            return ch('x');
+        });
+        act(3, 0);
+        EXPECT_TRUE(chipHoldsImage());
+        EXPECT_EQ(verdict, "  Все ОК!");
+        std::string power;
+        bool dataLoads = false;
+        for (const Cmd& x : cmds()) {
+            if (x.code == cmdProgMode) power += 'P';
+            if (x.code == cmdPowerOff) power += 'O';
+            dataLoads = dataLoads || x.code == cmdLoadDataMem;
+        }
+        // wrPrg, wrData and wrID bring the counter back with prog mode inside; count only
+        // the pairs the action itself gives: every stage ends powered off.
+        std::string framed;
+        for (std::size_t i = 0; i < power.size(); ++i) {
+            if (power[i] == 'O') framed += "PO";
+        }
+        EXPECT_EQ(framed, c.stages);
+        EXPECT_EQ(dataLoads, c.device < 4);
+        EXPECT_FALSE(sim->powered());
+        EXPECT_EQ(nextKey(), '#');
+        term.onExhausted(nullptr);
+    }
+}
+
+TEST_F(ActionsTest, WriteAllStopsAtTheFirstFailingStage) {
+    struct Case {
+        const char* name;
+        unsigned failAt;
+        int offs;  // stages that ran, each ending powered off
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Program", 0x20, 1, "  Ошибка по адресу  0020"},
+        {"Data", 0x2105, 2, "  Ошибка по адресу  0005"},
+        {"Id", 0x2002, 3, "  Ошибка по адресу  2002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        useDevice(3);
+        sampleImage();
+        sim->failWord(c.failAt);
+        int keyWaits = 0;
+        std::string message;
+        term.onExhausted([&] {
+            ++keyWaits;
+            for (int r = 14; r <= 20; ++r) {
+                if (line(r, 23, 34).find("Ошибка") != std::string::npos) message = line(r, 23, 34);
+            }
+            return ch('x');
+        });
+        act(3, 0);
+        EXPECT_EQ(keyWaits, 1);
+        EXPECT_EQ(message, c.message);
+        int offs = 0;
+        bool idTouched = false;
+        for (const Cmd& x : cmds()) {
+            offs += x.code == cmdPowerOff ? 1 : 0;
+            idTouched = idTouched || x.code == cmdLoadConfig;
+        }
+        EXPECT_EQ(offs, c.offs);
+        EXPECT_EQ(idTouched, c.offs == 3);
+        EXPECT_NE(sim->word(0x2001), progbuf[0x2001] == sim->word(0x2001) && c.offs < 3 ? 0xFFFF : 0x10000);
+        if (c.offs < 3) {
+            EXPECT_EQ(sim->word(0x2001), kErased);  // ID not written
+        }
+        EXPECT_FALSE(sim->powered());
+        term.onExhausted(nullptr);
+    }
+}
+
+TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
+    sampleImage();
+    chipFromImage();
+    const auto imageBefore = progbuf;
+    std::string verdict;
+    term.onExhausted([&] {
+        for (int r = 14; r <= 20; ++r) {
+            if (line(r, 23, 34).find("ПЗУ") != std::string::npos) verdict = line(r, 23, 34);
+        }
+        return ch('x');
+    });
+    act(3, 4);
+    const std::vector<Cmd> all = cmds();
+    const std::vector<int> head(codes(all).begin(), codes(all).begin() + 15);
+    EXPECT_EQ(head, (std::vector<int>{cmdProgMode, cmdLoadConfig, 6, 6, 6, 6, 6, 6, 6, cmdEraseSetup1,
+                                      cmdEraseSetup2, cmdBeginProg, cmdEraseSetup1, cmdEraseSetup2,
+                                      cmdProgMode}));
+    EXPECT_EQ(all[1].data, 0x3FFF);
+    // Between begin-programming and the next command: the 13 ms wait and the entry wait.
+    EXPECT_GE(all[12].t - all[11].t, 13000U + 100U);
+    EXPECT_LT(all[12].t - all[11].t, 13500U);
+    EXPECT_EQ(all.back().code, cmdPowerOff);
+    EXPECT_EQ(verdict, "  ПЗУ чисто");
+    EXPECT_EQ(sim->word(0x10), kErased);
+    EXPECT_EQ(sim->word(0x2120) & 0xFF, 0xFF);
+    EXPECT_TRUE(progbuf == imageBefore);
+    EXPECT_FALSE(sim->powered());
+}
+
+// ---- Device and Go ---------------------------------------------------------
+
+TEST_F(ActionsTest, DeviceChoiceFollowsDataMemoryInBothTables) {
+    demo = 1;  // the device is chosen in demonstration mode as well
+    const struct {
+        int choice;
+        const char* entry;
+        const char* status;
+    } cases[] = {{5, "", "PIC16CE624"}, {1, " DataMemory ", "PIC16C84"}, {4, "", "PIC16CE623"},
+                 {3, " DataMemory ", "PIC16F84"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        resetScreen();
+        act(4, c.choice);
+        EXPECT_EQ(tippic, c.choice);
+        EXPECT_STREQ(tables.lists[1][3], c.entry);
+        EXPECT_STREQ(tables.lists[3][3], c.entry);
+        EXPECT_STREQ(tables.lists[3][4], " Erase      ");
+        bool shown = false;
+        for (int r = 1; r <= 25; ++r) {
+            shown = shown || row(r).find(c.status) != std::string::npos;
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(rec->writes.empty());
+    }
+}
+
+TEST_F(ActionsTest, GoRunsTheChipAndResetPowersItOff) {
+    act(5, 0);
+    EXPECT_EQ(codes(cmds()), (std::vector<int>{cmdRun}));
+    EXPECT_TRUE(sim->powered());
+    act(5, 1);
+    EXPECT_EQ(codes(cmds()), (std::vector<int>{cmdRun, cmdPowerOff}));
+    EXPECT_FALSE(sim->powered());
+    EXPECT_EQ(nextKey(), '#');
+}
+
+// ---- File ---------------------------------------------------------------------
+
+class FileActionsTest : public ActionsTest {
+protected:
+    void SetUp() override {
+        ActionsTest::SetUp();
+        std::string tmpl = ::testing::TempDir() + "menu_actions_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        ActionsTest::TearDown();
+    }
+    static void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::string readFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Types a name into the file box and ends it with `end`.
+    void typeName(const std::string& name, KeyStroke end = kEnter) {
+        term.type(name);
+        term.push(end);
+    }
+    fs::path dir_;
+    fs::path old_;
+};
+
+constexpr const char* kSmallHex =
+    ":0400000001020304F2\r\n"
+    ":02400E00F73F7A\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(FileActionsTest, LoadReadsTheFileOntoABlankImageAndClosesTheBar) {
+    writeFile("prog.hex", kSmallHex);
+    progbuf[0x100] = 0x1234;
+    fillPattern();
+    const ScreenModel before = screen();
+    typeName("prog");
+    act(0, 0);
+    EXPECT_EQ(progbuf[0], 0x0201);
+    EXPECT_EQ(progbuf[1], 0x0403);
+    EXPECT_EQ(progbuf[0x2007], 0x3FF7);
+    EXPECT_EQ(progbuf[0x100], kErased);
+    EXPECT_EQ(fs::path(filename), dir_ / "prog.hex");
+    EXPECT_TRUE(screen().cells == before.cells);
+    EXPECT_EQ(nextKey(), 27);
+    EXPECT_TRUE(rec->writes.empty());
+}
+
+TEST_F(FileActionsTest, LoadPromptStandsOnTheBoxSecondRow) {
+    std::string prompt;
+    term.onExhausted([&] {
+        prompt = row(11, 1, 19);
+        return kEsc;
+    });
+    act(0, 0);
+    EXPECT_EQ(prompt, "  Загрузить файл: /");
+    EXPECT_TRUE(allAttr(10, 1, 80, 112));
+    resetKeyboard();
+    resetScreen();
+    act(0, 1);
+    EXPECT_EQ(prompt, "  Сохранить файл: /");
+}
+
+// A mistyped name must not wipe an image read from a chip or edited by hand.
+TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImage) {
+    sampleImage();
+    const auto imageBefore = progbuf;
+    std::string message;
+    term.type("nosuch");
+    term.push(kEnter);
+    term.onExhausted([&] {
+        for (int r = 10; r <= 12; ++r) {
+            if (row(r).find("Could not open input file") != std::string::npos) message = line(r);
+        }
+        return ch('x');
+    });
+    act(0, 0);
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(progbuf == imageBefore);
+    EXPECT_TRUE(filename.empty());
+    EXPECT_EQ(nextKey(), '#');
+}
+
+TEST_F(FileActionsTest, LoadOfAMalformedFileKeepsTheFillAndWhatWasRead) {
+    writeFile("bad.hex",
+              ":0400000001020304F2\r\n"
+              ":04000800050607X8E2\r\n"
+              ":00000001FF\r\n");
+    sampleImage();
+    int waits = 0;
+    term.type("bad");
+    term.push(kEnter);
+    term.onExhausted([&] {
+        ++waits;
+        return ch('x');
+    });
+    act(0, 0);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(progbuf[1], 0x0403);
+    EXPECT_EQ(progbuf[4], kErased);
+    EXPECT_EQ(progbuf[0x2000], kErased);
+    EXPECT_TRUE(filename.empty());
+    EXPECT_EQ(nextKey(), '#');
+}
+
+TEST_F(FileActionsTest, LoadEndedWithEscReadsNothing) {
+    writeFile("prog.hex", kSmallHex);
+    sampleImage();
+    const auto imageBefore = progbuf;
+    typeName("prog", kEsc);
+    act(0, 0);
+    EXPECT_TRUE(progbuf == imageBefore);
+    EXPECT_EQ(nextKey(), '#');
+}
+
+TEST_F(FileActionsTest, SaveWritesTheImageAndClosesTheBar) {
+    sampleImage();
+    typeName("out");
+    act(0, 1);
+    EXPECT_EQ(nextKey(), 27);
+    EXPECT_EQ(fs::path(filename), dir_ / "out.hex");
+    const std::string text = readFile("out.hex");
+    EXPECT_EQ(text.substr(0, 1), ":");
+    EXPECT_NE(text.find(":00000001FF"), std::string::npos);
+    // Loading it back gives the same image.
+    const auto saved = progbuf;
+    progbuf.fill(0);
+    resetKeyboard();
+    typeName("out");
+    act(0, 0);
+    EXPECT_TRUE(progbuf == saved);
+}
+
+TEST_F(FileActionsTest, SaveOntoAnExistingFileAsksFirst) {
+    struct Case {
+        const char* name;
+        KeyStroke answer;
+        bool written;
+    };
+    const Case cases[] = {{"Declined", ch('n'), false}, {"Accepted", ch('y'), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetKeyboard();
+        writeFile("old.hex", "keep\r\n");
+        typeName("old");
+        term.push(c.answer);
+        act(0, 1);
+        EXPECT_EQ(readFile("old.hex") != "keep\r\n", c.written);
+        EXPECT_EQ(filename.empty(), !c.written);
+        EXPECT_EQ(term.left(), 0U);  // declining costs no extra key
+        EXPECT_EQ(nextKey(), c.written ? 27 : '#');
+    }
+}
+
+TEST_F(FileActionsTest, QuitAsksAndEndsOnEnter) {
+    term.push(ch('n'));
+    act(0, 2);
+    EXPECT_EQ(nextKey(), '#');
+    term.push(kEnter);
+    try {
+        act(0, 2);
+        ADD_FAILURE() << "the program did not end";
+    } catch (const testing::ProgramExited& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+}
+
+}  // namespace
+}  // namespace lptpic
