@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 
 namespace lptpic {
 
@@ -21,5 +23,10 @@ void Menu(MenuActionFn action);
 
 // One pull-down under the cursor; the item index, -1, or a code above 100.
 int Menu_pop(const MenuList& str);
+
+// Where a pull-down gets its screen save buffer; null when none can be had.
+using SaveBufferFn = std::unique_ptr<unsigned char[]> (*)(std::size_t bytes);
+// The same with the buffer taken from `obtain` (the plain form uses the heap).
+int Menu_pop(const MenuList& str, SaveBufferFn obtain);
 
 }  // namespace lptpic
