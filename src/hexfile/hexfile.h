@@ -1,13 +1,36 @@
 // Intel HEX8M files: reader, writer and the file-name entry.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
 namespace lptpic {
+
+// Running 8-bit sum of the record being read or written.
+extern std::uint8_t checksum;
+// The streams of the file being read / written. They are owned by readihex and
+// writePIC, which set them only while they run; tests may point them elsewhere.
+extern std::FILE* inputfile;
+extern std::FILE* outputfile;
 
 // Reads `filename` into progbuf; 0 at the end record, 1 after a printed failure.
 char readihex();
+// Next character of inputfile, carriage returns skipped; EOF at the end.
+int getachar();
+// One byte written as two hex digits (white space before it skipped), added to checksum.
+std::uint8_t getbyte();
+
 // Saves the selected device's image to `filename`; 0 when written, 1 otherwise.
 char writePIC();
+// Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
+void printhex(int val);
+// Words current..top (inclusive) of progbuf as data records of at most 8 words.
+void writeihex(std::uint16_t current, std::uint16_t top);
+
 // Asks for a name in the current directory and builds `filename`; the key that ended the entry.
 unsigned char pathName();
+// The one-line name editor: 11 characters at most, zero bytes behind them; returns 13 or 27.
+unsigned char vvodFname(std::array<unsigned char, 13>& string);
 
 }  // namespace lptpic

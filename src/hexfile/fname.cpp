@@ -1,0 +1,84 @@
+// File-name entry: a name typed in the current directory becomes `filename`.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "hexfile/hexfile.h"
+#include "image/image.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+
+namespace lptpic {
+
+namespace {
+
+constexpr int kFieldWidth = 11;
+constexpr std::size_t kNameChars = 8;
+constexpr std::size_t kExtChars = 4;  // the dot and three more
+
+bool isControl(unsigned char c) { return c < 32 || c == 127; }
+
+}  // namespace
+
+unsigned char vvodFname(std::array<unsigned char, 13>& string) {
+    std::int8_t i = 0;
+    unsigned char letter = 0;
+    _setcursortype(2);
+    do {
+        letter = static_cast<unsigned char>(getch());
+        // K and M are the scan codes of Left and Right, which arrive after a 0.
+        if (!isControl(letter) && letter != 'K' && letter != 'M' && letter != ' ' && i < kFieldWidth) {
+            outprintf("%c", letter);
+            string[static_cast<std::size_t>(i)] = letter;
+            ++i;
+        }
+        if (letter == 8 && i > 0) {
+            outprintf("\b \b");
+            --i;
+            string[static_cast<std::size_t>(i)] = 0;
+        } else if (letter == 'K' && i > 0) {
+            outprintf("\b");
+            --i;
+        } else if (letter == 'M' && i < kFieldWidth - 1) {
+            gotoxy(wherex() + 1, wherey());
+            ++i;
+        }
+    } while (letter != 13 && letter != 27);
+    _setcursortype(0);
+    return letter;
+}
+
+unsigned char pathName() {
+    std::array<unsigned char, 13> string{};
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    std::string dir = ec ? std::string{} : cwd.string();
+    if (!dir.empty() && dir.back() != '/') {
+        dir += '/';
+    }
+    filename = dir;
+    outprintf("%s", utf8ToCp866(filename).c_str());
+
+    const unsigned char result = vvodFname(string);
+
+    const std::string typed(reinterpret_cast<const char*>(string.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+                            ::strnlen(reinterpret_cast<const char*>(string.data()), string.size()));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    std::string file;
+    std::string ext;
+    const std::size_t dot = typed.find('.');
+    if (dot != std::string::npos) {
+        file = typed.substr(0, std::min(dot, kNameChars));
+        ext = typed.substr(dot, kExtChars);
+    } else {
+        file = typed.substr(0, kNameChars);
+        ext = ".hex";
+    }
+    // Typed in CP866; the file system knows names in UTF-8.
+    filename = dir + cp866ToUtf8(file + ext);
+    return result;
+}
+
+}  // namespace lptpic

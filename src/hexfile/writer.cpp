@@ -1,0 +1,211 @@
+// Intel HEX8M writer: the selected device's memories, saved without ever
+// leaving a half-written file in place of the old one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hexfile/hexfile.h"
+#include "image/image.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+
+namespace lptpic {
+
+std::FILE* outputfile = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinkHops = 40;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }  // NOLINT(cert-err33-c): only on failure paths
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Points outputfile at the open stream while the writer runs.
+class OutputScope {
+public:
+    explicit OutputScope(std::FILE* f) { outputfile = f; }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+    ~OutputScope() { outputfile = nullptr; }
+};
+
+// The temporary file beside the target; removed unless it was renamed over it.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    // Creates it in `dir`; the descriptor, or -1.
+    int create(const fs::path& dir, const std::string& base) {
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const fs::path p = dir / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
+            // 0666 like an ordinary new file, so the umask decides as usual.
+            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+            if (fd >= 0) {
+                path_ = p;
+                return fd;
+            }
+            if (errno != EEXIST) {
+                return -1;
+            }
+        }
+        return -1;
+    }
+    bool renameOver(const fs::path& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) {
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+private:
+    fs::path path_;
+};
+
+// The file a save replaces: a symbolic link is followed, so the link stays
+// and the file it points to gets the new contents. Empty for a link loop.
+std::optional<fs::path> saveTarget(const fs::path& name) {
+    fs::path p = name;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            return p;
+        }
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) {
+            return std::nullopt;
+        }
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return std::nullopt;
+}
+
+char openFailed() {
+    outprintf("\n\r\a  Could not open output file %s", utf8ToCp866(filename).c_str());
+    clreol();
+    return 1;
+}
+
+char writeFailed() {
+    outprintf("\n\r\a  Could not write output file %s", utf8ToCp866(filename).c_str());
+    clreol();
+    return 1;
+}
+
+constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+
+}  // namespace
+
+void printhex(int val) {
+    const auto chop = static_cast<std::uint8_t>(val & 0xFF);
+    // Same text as "%02X", without the cost of a formatted call per byte.
+    std::putc(kDigits[chop >> 4U], outputfile);
+    std::putc(kDigits[chop & 0x0FU], outputfile);
+    checksum = static_cast<std::uint8_t>(checksum + chop);
+}
+
+void writeihex(std::uint16_t current, std::uint16_t top) {
+    const unsigned end = top + 1U;
+    unsigned cur = current;
+    while (cur < end) {
+        checksum = 0;
+        const unsigned numinthisline = std::min(end - cur, 8U);
+        std::putc(':', outputfile);
+        printhex(static_cast<int>(2 * numinthisline));
+        const auto addr = static_cast<std::uint16_t>(2 * cur);
+        printhex(addr >> 8U);
+        printhex(addr);
+        printhex(0);
+        for (unsigned i = 0; i < numinthisline; ++i) {
+            const std::uint16_t word = progbuf[cur + i];
+            printhex(word);
+            printhex(word >> 8U);
+        }
+        printhex(0 - checksum);
+        // Files on disk have CR LF line ends.
+        std::putc('\r', outputfile);
+        std::putc('\n', outputfile);
+        cur += numinthisline;
+    }
+}
+
+char writePIC() {
+    if (::access(filename.c_str(), F_OK) == 0) {
+        outprintf(cp866("\n  Файл %s существует. Переписать? (Enter)").c_str(),  // NOLINT
+                  utf8ToCp866(filename).c_str());
+        if (getch() != 13) {
+            ungetch(13);
+            return 1;
+        }
+    }
+
+    const std::optional<fs::path> target = saveTarget(filename);
+    if (!target) {
+        return openFailed();
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target->c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return openFailed();
+    }
+    fs::path dir = target->parent_path();
+    if (dir.empty()) {
+        dir = ".";
+    }
+    TempFile temp;
+    const int fd = temp.create(dir, target->filename().string());
+    if (fd < 0) {
+        return openFailed();
+    }
+    bool ok = true;
+    if (replacing) {
+        // The new file takes the old one's place, with its permissions and, where allowed, owner.
+        ok = ::fchmod(fd, old.st_mode & 07777U) == 0;
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    FilePtr file{::fdopen(fd, "w")};
+    if (!file) {
+        ::close(fd);
+        return writeFailed();
+    }
+    {
+        const OutputScope scope(file.get());
+        writeihex(0, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
+        writeihex(0x2000, 0x2003);
+        writeihex(0x2007, 0x2007);
+        if (tippic < 4) {
+            writeihex(0x2100, 0x213F);
+        }
+        ok = std::fputs(":00000001FF\r\n", file.get()) >= 0 && ok;
+    }
+    ok = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0 && ok;
+    // On disk before the rename, so a crash leaves either the old file or the new one.
+    ok = ::fsync(fd) == 0 && ok;
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok || !temp.renameOver(*target)) {
+        return writeFailed();
+    }
+    return 0;
+}
+
+}  // namespace lptpic

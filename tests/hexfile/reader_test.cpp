@@ -1,0 +1,169 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hex_fixture.h"
+
+namespace lptpic::testing {
+namespace {
+
+constexpr const char* kEnd = ":00000001FF\r\n";
+
+using ReaderTest = HexFileTest;
+
+struct Failure {
+    const char* name;
+    std::string content;
+    const char* screen;  // what the reader leaves on the screen
+};
+
+class ReaderFailure : public HexFileTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ReaderFailure, ReportsWithLineNumberAndBell) {
+    EXPECT_EQ(load(GetParam().content), 1);
+    EXPECT_EQ(screenText(), GetParam().screen);
+    EXPECT_EQ(screen().bells, 1U);
+    EXPECT_EQ(inputfile, nullptr);
+}
+
+const char* const kColon1 = "  Need a colon as first character in each line\n  Colon missing in line 1";
+const char* const kColon2 = "  Need a colon as first character in each line\n  Colon missing in line 2";
+const char* const kColon3 = "  Need a colon as first character in each line\n  Colon missing in line 3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderFailure,
+    ::testing::Values(
+        Failure{"Empty", "", kColon1},
+        Failure{"NoEndRecord", ":020000003412B8\r\n:0200020078562E\r\n", kColon3},
+        Failure{"BlankLineBetweenRecords", ":020000003412B8\r\n\r\n:0200020078562E\r\n:00000001FF\r\n", kColon2},
+        Failure{"SpaceAfterChecksum", ":020000003412B8 \r\n:00000001FF\r\n", kColon2},
+        Failure{"CarriageReturnOnlyLineEnds", ":020000003412B8\r:0200020078562E\r:00000001FF\r", kColon2},
+        Failure{"TextBeforeColon", "x:00000001FF\r\n", kColon1},
+        Failure{"RecordPastImageEnd", ":0643FC00010002000300B5\r\n",
+                "  Address out of range\n  Got 2200H maximum is 2200H at line 1"},
+        Failure{"TopByteAddress", ":020000003412B8\n:02FFFE00010000\n",
+                "  Address out of range\n  Got 7fffH maximum is 2200H at line 2"},
+        Failure{"OddTopByteAddress", ":02FFFF000100FF\n", "  Address out of range\n  Got 7fffH maximum is 2200H at line 1"},
+        Failure{"IdRecordBadChecksum", ":08400000FF3FFF3FFF3FFF3FC1\r\n",
+                "  Checksum error in input file.\n  Got c1H want c0H at line 1"},
+        Failure{"OddByteCount", ":0300000011223397\r\n", "  Checksum error in input file.\n  Got 33H want caH at line 1"},
+        // Non-hex characters end a field without being taken: the record reads as zeros.
+        Failure{"NonHexData", ":02000000ZZZZ\r\n", "  Checksum error in input file.\n  Got 00H want feH at line 1"},
+        Failure{"UnknownRecordType", ":020000003412B8\r\n:00000006FA\r\n", "  Unknown record type 06H at line 2"},
+        Failure{"UnknownTypeFF", ":000000FF01\r\n", "  Unknown record type ffH at line 1"},
+        Failure{"ExtendedLinearAddressBeyondImage", ":020000040001F9\r\n:020000003412B8\r\n",
+                "  Address out of range\n  Got 8000H maximum is 2200H at line 2"},
+        Failure{"ExtendedSegmentAddressBeyondImage", ":020000021000EC\r\n:020000003412B8\r\n",
+                "  Address out of range\n  Got 8000H maximum is 2200H at line 2"},
+        Failure{"ExtendedAddressBadChecksum", ":020000040000FB\r\n",
+                "  Checksum error in input file.\n  Got fbH want faH at line 1"},
+        Failure{"StartAddressBadChecksum", ":04000005000000CD2B\r\n",
+                "  Checksum error in input file.\n  Got 2bH want 2aH at line 1"},
+        Failure{"Binary", std::string("\x00\xff\x3a\x3a\x0a\x01", 6), kColon1},
+        // Fields of no digits read as zeros, which add up: the NUL is taken as the line end.
+        Failure{"BinaryAfterColon", std::string(":\x00\xff\x3a\x0a", 5), kColon2}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, OpenFailureNamesThePath) {
+    filename = (dir / "missing.hex").string();
+    EXPECT_EQ(readihex(), 1);
+    EXPECT_EQ(screenText(), "\n  Could not open input file " + filename);
+    EXPECT_EQ(screen().bells, 1U);
+}
+
+TEST_F(ReaderTest, NonRegularFilesFailToOpenWithoutBlocking) {
+    const std::string fifo = (dir / "fifo.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.string(), fifo, std::string("/dev/null")}) {
+        resetScreen();
+        filename = path;
+        EXPECT_EQ(readihex(), 1) << path;
+        EXPECT_EQ(screenText(), "\n  Could not open input file " + path);
+    }
+}
+
+TEST_F(ReaderTest, UnreadableFileFailsToOpen) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads any file";
+    }
+    filename = put("secret.hex", kEnd);
+    ASSERT_EQ(::chmod(filename.c_str(), 0), 0);
+    EXPECT_EQ(readihex(), 1);
+    EXPECT_EQ(screenText(), "\n  Could not open input file " + filename);
+}
+
+TEST_F(ReaderTest, CyrillicPathIsShownInCodePage866) {
+    filename = (dir / "прошивка.hex").string();
+    EXPECT_EQ(readihex(), 1);
+    EXPECT_EQ(screenText(), "\n  Could not open input file " + filename);
+}
+
+TEST_F(ReaderTest, StoresOnlyTheFilesWords) {
+    // Lower-case digits, white space between fields, LF-only line ends, odd byte address.
+    EXPECT_EQ(load(":02 0001 00 3412 b7\n:0200020078562e\n:02400E00FFFFB2\n:00000001FF\n"), 0);
+    EXPECT_EQ(progbuf[0], 0x1234);
+    EXPECT_EQ(progbuf[1], 0x5678);
+    EXPECT_EQ(progbuf[0x2007], 0xFFFF);
+    EXPECT_EQ(progbuf[2], kErased);
+    EXPECT_EQ(screenText(), "");
+    EXPECT_EQ(screen().bells, 0U);
+}
+
+TEST_F(ReaderTest, NothingAfterTheEndRecordIsRead) {
+    // A damaged end record still ends the load; what follows is never looked at.
+    EXPECT_EQ(load(":020000003412B8\r\n:07123401EE\r\n\x01garbage:0200020078562E"), 0);
+    EXPECT_EQ(progbuf[0], 0x1234);
+    EXPECT_EQ(progbuf[1], kErased);
+}
+
+TEST_F(ReaderTest, EmptyRecordMakesNoRangeTest) {
+    EXPECT_EQ(load(":00FFFE0003\r\n:00000001FF\r\n"), 0);
+}
+
+TEST_F(ReaderTest, WordsBeforeAFailureStay) {
+    EXPECT_EQ(load(":0643FC00010002000300B5\r\n"), 1);
+    EXPECT_EQ(progbuf[0x21FE], 0x0001);
+    EXPECT_EQ(progbuf[0x21FF], 0x0002);
+    eraseImage();
+    EXPECT_EQ(load(":08400000FF3FFF3FFF3FFF3FC1\r\n"), 1);
+    for (int a = 0x2000; a < 0x2004; ++a) {
+        EXPECT_EQ(progbuf[a], 0x3FFF);
+    }
+}
+
+TEST_F(ReaderTest, ExtendedLinearAddressZeroStoresNothing) {
+    // The opening record of INHX32 files; read as data it would put 0x0000 at word 0.
+    EXPECT_EQ(load(":020000040000FA\r\n:02400E00F93F78\r\n:00000001FF\r\n"), 0);
+    EXPECT_EQ(progbuf[0], kErased);
+    EXPECT_EQ(progbuf[0x2007], 0x3FF9);
+}
+
+TEST_F(ReaderTest, ExtendedSegmentAddressMovesTheData) {
+    // Segment 0x0020 is byte 0x200, word 0x100.
+    EXPECT_EQ(load(":020000020020DC\r\n:020000003412B8\r\n:00000001FF\r\n"), 0);
+    EXPECT_EQ(progbuf[0x100], 0x1234);
+    EXPECT_EQ(progbuf[0], kErased);
+}
+
+TEST_F(ReaderTest, BaseGoesBackToZero) {
+    EXPECT_EQ(load(":020000040001F9\r\n:020000040000FA\r\n:020000003412B8\r\n:00000001FF\r\n"), 0);
+    EXPECT_EQ(progbuf[0], 0x1234);
+}
+
+TEST_F(ReaderTest, StartAddressRecordsAreIgnored) {
+    EXPECT_EQ(load(":0400000300001234B3\r\n:04000005000000CD2A\r\n:00000001FF\r\n"), 0);
+    for (const std::uint16_t w : progbuf) {
+        ASSERT_EQ(w, kErased);
+    }
+}
+
+TEST_F(ReaderTest, LongLineEndsInAMessage) {
+    std::string huge = ":FF000000" + std::string(1 << 20, 'A') + "\r\n";
+    EXPECT_EQ(load(huge), 1);
+    EXPECT_EQ(screen().bells, 1U);
+}
+
+}  // namespace
+}  // namespace lptpic::testing
