@@ -1,0 +1,264 @@
+// The line bytes, waits and results of ser_pic16 and the probe, against a
+// port and a clock that log every call in one sequence.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "platform/process.h"
+
+namespace lptpic {
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string hex2(int v) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
+}
+
+class LogClock final : public Clock {
+public:
+    explicit LogClock(Log& log) : log_(log) {}
+    std::uint64_t nowUs() override { return now_; }
+    void waitUs(std::uint64_t us) override {
+        now_ += us;
+        log_.push_back("wait " + std::to_string(us));
+    }
+
+private:
+    Log& log_;
+    std::uint64_t now_ = 0;
+};
+
+// Writes are logged as their byte, status reads as "read", inits as "init".
+class LogPort final : public PrinterPort {
+public:
+    explicit LogPort(Log& log) : log_(log) {}
+    int biosprint(int cmd, int byte) override {
+        if (cmd == 0) {
+            log_.push_back(hex2(byte));
+            return writeStatus;
+        }
+        log_.push_back(cmd == 1 ? "init" : "read");
+        if (cmd == 1) {
+            return initStatus;
+        }
+        if (reads.empty()) {
+            return 0xD0;
+        }
+        const int s = reads.front();
+        reads.pop_front();
+        return s;
+    }
+    int writeStatus = 0x90;
+    int initStatus = 0x90;
+    std::deque<int> reads;
+
+private:
+    Log& log_;
+};
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setClock(&clock);
+        setPrinterPort(&port);
+    }
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        setClock(nullptr);
+    }
+    // Only the port writes, in order.
+    [[nodiscard]] Log writes() const {
+        Log w;
+        for (const auto& e : log) {
+            if (e.size() == 2) {
+                w.push_back(e);
+            }
+        }
+        return w;
+    }
+
+    Log log;
+    LogClock clock{log};
+    LogPort port{log};
+};
+
+// The two writes of one bit period for each bit of `bits`, as the chip's
+// command table lists them ("010000" is code 2).
+Log sendBits(const std::string& bits) {
+    Log out;
+    for (const char b : bits) {
+        out.push_back(b == '1' ? "0B" : "0A");
+        out.push_back(b == '1' ? "09" : "08");
+    }
+    return out;
+}
+
+Log concat(std::initializer_list<Log> parts) {
+    Log out;
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+struct ProbeCase {
+    int status;
+    int demo;
+};
+
+class ProbeTest : public LinkTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, InitialisesOnceAndTestsFourStatusBits) {
+    port.initStatus = GetParam().status;
+    EXPECT_EQ(probePic(), GetParam().demo);
+    EXPECT_EQ(log, (Log{"init"}));  // no line byte is written
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ProbeTest,
+                         ::testing::Values(ProbeCase{0x90, 0}, ProbeCase{0xD0, 0}, ProbeCase{0x91, 0},
+                                           ProbeCase{0x96, 0}, ProbeCase{0x10, 0x80}, ProbeCase{0x98, 0x08},
+                                           ProbeCase{0xB0, 0x20}, ProbeCase{0x80, 0x10}, ProbeCase{0x00, 0x90},
+                                           ProbeCase{0xFF, 0x28}));
+
+struct PowerCase {
+    int cmd;
+    Log events;
+    int result;
+};
+
+class PowerTest : public LinkTest, public ::testing::WithParamInterface<PowerCase> {};
+
+TEST_P(PowerTest, WritesItsBytesWithTheirWaits) {
+    port.writeStatus = 0x5A;
+    EXPECT_EQ(ser_pic16(GetParam().cmd, 0x1234), GetParam().result);
+    EXPECT_EQ(log, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PseudoCommands, PowerTest,
+    ::testing::Values(
+        // cmdPowerOff returns the status of its write of linesOff.
+        PowerCase{cmdPowerOff, {"wait 100", "34", "wait 10000"}, 0x5A},
+        PowerCase{cmdProgMode, {"wait 100", "34", "wait 10000", "10", "wait 100", "08", "wait 10000"}, 0},
+        PowerCase{cmdRun, {"wait 100", "34", "wait 10000", "24"}, 0},
+        PowerCase{67, {"wait 100"}, -2}, PowerCase{1000, {"wait 100"}, -2}));
+
+struct CommandCase {
+    int cmd;
+    int data;
+    std::string bits;
+};
+
+class CommandOnlyTest : public LinkTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandOnlyTest, SendsSixBitsAfterTheLeadingByte) {
+    EXPECT_EQ(ser_pic16(GetParam().cmd, GetParam().data), 0);
+    EXPECT_EQ(log, concat({{"wait 100", "08"}, sendBits(GetParam().bits)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandOnlyTest,
+                         ::testing::Values(CommandCase{cmdEraseSetup1, 0, "100000"},
+                                           CommandCase{cmdIncAddress, 0x3FFF, "011000"},
+                                           CommandCase{cmdEraseSetup2, -1, "111000"},
+                                           CommandCase{cmdBeginProg, 0x1234, "000100"},
+                                           CommandCase{cmdEndProg, 0, "011100"},
+                                           CommandCase{63, 0, "111111"}));
+
+TEST_F(LinkTest, IncrementWritesTheThirteenBytesOfItsFrame) {
+    EXPECT_EQ(ser_pic16(cmdIncAddress, 0), 0);
+    EXPECT_EQ(writes(), (Log{"08", "0A", "08", "0B", "09", "0B", "09", "0A", "08", "0A", "08", "0A", "08"}));
+}
+
+struct LoadCase {
+    int cmd;
+    int data;
+    std::string cmdBits;
+    std::string dataBits;  // bit 0 first
+};
+
+class LoadTest : public LinkTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, SendsCommandThenSixteenClockFrame) {
+    const auto& c = GetParam();
+    EXPECT_EQ(ser_pic16(c.cmd, c.data), 0);
+    const Log expected = concat({{"wait 100", "08"}, sendBits(c.cmdBits), sendBits("0" + c.dataBits + "0")});
+    EXPECT_EQ(log, expected);  // the pause between command and frame neither waits nor touches the port
+    EXPECT_EQ(expected.size(), 46U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, LoadTest,
+    ::testing::Values(LoadCase{cmdLoadProgData, 0x3FFF, "010000", "11111111111111"},
+                      LoadCase{cmdLoadProgData, 0xFFFF, "010000", "11111111111111"},  // bits 14-15 dropped
+                      LoadCase{cmdLoadConfig, 0x3FFF, "000000", "11111111111111"},
+                      LoadCase{cmdLoadProgData, 0x2001, "010000", "10000000000001"},
+                      LoadCase{cmdLoadDataMem, 0x00A5, "110000", "10100101000000"},
+                      LoadCase{cmdLoadProgData, 0, "010000", "00000000000000"}));
+
+struct ReadCase {
+    std::vector<int> bit6;  // status bit 6 at the 14 samples
+    int result;
+};
+
+class ReadTest : public LinkTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTest, SamplesInvertedBit6AfterEachFallingClock) {
+    for (const int cmd : {cmdReadProgData, cmdReadDataMem}) {
+        log.clear();
+        for (const int b : GetParam().bit6) {
+            // Bits other than 6 must not count.
+            port.reads.push_back((cmd == cmdReadProgData ? 0x90 : 0x2F) | (b != 0 ? 0x40 : 0));
+        }
+        EXPECT_EQ(ser_pic16(cmd, 0x3FFF), GetParam().result);
+        Log frame{"0C", "0E", "0C"};  // release, start clock
+        for (int i = 0; i < 14; ++i) {
+            frame.insert(frame.end(), {"0E", "0C", "read"});
+        }
+        frame.insert(frame.end(), {"0E", "0C"});  // stop clock
+        EXPECT_EQ(log, concat({{"wait 100", "08"}, sendBits(cmd == cmdReadProgData ? "001000" : "101000"), frame}));
+    }
+}
+
+std::vector<int> bitsWith(int value, int others) {
+    std::vector<int> v(14, others);
+    v[static_cast<std::size_t>(value)] = 1 - others;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReadTest,
+                         ::testing::Values(ReadCase{std::vector<int>(14, 1), 0},
+                                           ReadCase{std::vector<int>(14, 0), 0x3FFF},
+                                           ReadCase{bitsWith(0, 1), 0x0001},      // 0 only at the first sample
+                                           ReadCase{bitsWith(13, 1), 0x2000},     // 0 only at the last sample
+                                           ReadCase{bitsWith(13, 0), 0x1FFF},
+                                           ReadCase{{0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, 0x2005}));
+
+TEST_F(LinkTest, EmergencySwitchesOffOnlyWhileTheChipIsPowered) {
+    struct Step {
+        int cmd;
+        Log emergency;
+    };
+    for (const Step& s : {Step{cmdProgMode, {"34"}}, Step{cmdPowerOff, {}}, Step{cmdRun, {"34"}},
+                          Step{cmdReadProgData, {"34"}}, Step{67, {}}}) {
+        ser_pic16(cmdPowerOff, 0);
+        if (s.cmd != 67) {
+            ser_pic16(s.cmd, 0);
+        }
+        log.clear();
+        runEmergencyHooks();
+        EXPECT_EQ(log, s.emergency) << "after command " << s.cmd;
+        log.clear();
+        runEmergencyHooks();
+        EXPECT_EQ(log, Log{}) << "a second emergency after command " << s.cmd;
+    }
+}
+
+}  // namespace
+}  // namespace lptpic
