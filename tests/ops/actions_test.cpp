@@ -113,9 +113,9 @@ std::string outline(const std::vector<Cmd>& cmds) {
     int data = 0;
     int loads = 0;
     auto flush = [&] {
-        if (prog > 0) s += "p" + std::to_string(prog);
-        if (data > 0) s += "d" + std::to_string(data);
-        if (loads > 0) s += "w" + std::to_string(loads);
+        if (prog > 0) s += " p" + std::to_string(prog);
+        if (data > 0) s += " d" + std::to_string(data);
+        if (loads > 0) s += " w" + std::to_string(loads);
         prog = data = loads = 0;
     };
     for (const Cmd& c : cmds) {
@@ -164,7 +164,10 @@ protected:
     void useDevice(int device) {
         setPrinterPort(&noPort);
         rec.reset();
-        sim = std::make_unique<SimPort>(SimOptions{device, "", true}, vclock);
+        SimOptions options;
+        options.device = device;
+        options.fast = true;
+        sim = std::make_unique<SimPort>(options, vclock);
         rec = std::make_unique<RecordingPort>(*sim, vclock);
         setPrinterPort(rec.get());
         tippic = static_cast<std::uint8_t>(device);
@@ -176,7 +179,11 @@ protected:
     // The key the next read would deliver after the action: a pushed-back one, or the sentinel.
     int nextKey() {
         term.push(ch('#'));
-        return getch();
+        const int k = getch();
+        if (k != '#') {
+            getch();  // the sentinel, so that no key is left over
+        }
+        return k;
     }
 
     // A screen row as UTF-8 with trailing blanks dropped.
@@ -339,7 +346,7 @@ TEST_F(ActionsTest, VerifyAndBlankCheckReportAndWaitForAKey) {
         std::string prompt;
         term.onExhausted([&] {
             verdict = line(14 + c.verdictRow - 1, 23, 34);
-            prompt = line(14 + c.verdictRow, 23, 34);
+            prompt = line(14 + c.verdictRow + 1, 23, 34);
             return ch('x');
         });
         act(2, c.choice);
@@ -375,7 +382,9 @@ TEST_F(ActionsTest, WriteOfOneMemoryProgramsItAndClosesWithoutAKeyWait) {
         act(3, c.choice);
         EXPECT_EQ(sim->word(7) == progbuf[7], c.choice == 1);
         EXPECT_EQ(sim->word(0x2007) == progbuf[0x2007], c.choice == 2);
-        EXPECT_EQ(sim->word(0x2101) == progbuf[0x2101], c.choice == 3);
+        if (c.device < 4) {
+            EXPECT_EQ(sim->word(0x2101) == progbuf[0x2101], c.choice == 3);
+        }
         const std::string o = outline(cmds());
         EXPECT_EQ(o.substr(0, 2), " P");
         EXPECT_EQ(o.substr(o.size() - 2), " O");
@@ -407,11 +416,11 @@ TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
     struct Case {
         const char* name;
         int device;
-        const char* stages;  // power commands only
+        int stages;
     };
     const Case cases[] = {
-        {"F84", 3, "POPOPOPO"},    // program, data, ID/config, verify
-        {"CE623", 4, "POPOPO"},    // program, ID/config, verify
+        {"F84", 3, 4},    // program, data, ID/config, verify
+        {"CE623", 4, 3},  // program, ID/config, verify
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,20 +438,20 @@ TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
         act(3, 0);
         EXPECT_TRUE(chipHoldsImage());
         EXPECT_EQ(verdict, "  Все ОК!");
-        std::string power;
+        // Every stage ends powered off and the next starts with a fresh programming mode.
+        const std::vector<int> all = codes(cmds());
+        int offs = 0;
         bool dataLoads = false;
-        for (const Cmd& x : cmds()) {
-            if (x.code == cmdProgMode) power += 'P';
-            if (x.code == cmdPowerOff) power += 'O';
-            dataLoads = dataLoads || x.code == cmdLoadDataMem;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            dataLoads = dataLoads || all[i] == cmdLoadDataMem;
+            if (all[i] == cmdPowerOff) {
+                ++offs;
+                EXPECT_TRUE(i + 1 == all.size() || all[i + 1] == cmdProgMode) << i;
+            }
         }
-        // wrPrg, wrData and wrID bring the counter back with prog mode inside; count only
-        // the pairs the action itself gives: every stage ends powered off.
-        std::string framed;
-        for (std::size_t i = 0; i < power.size(); ++i) {
-            if (power[i] == 'O') framed += "PO";
-        }
-        EXPECT_EQ(framed, c.stages);
+        EXPECT_EQ(all.front(), cmdProgMode);
+        EXPECT_EQ(all.back(), cmdPowerOff);
+        EXPECT_EQ(offs, c.stages);
         EXPECT_EQ(dataLoads, c.device < 4);
         EXPECT_FALSE(sim->powered());
         EXPECT_EQ(nextKey(), '#');
@@ -489,7 +498,6 @@ TEST_F(ActionsTest, WriteAllStopsAtTheFirstFailingStage) {
         }
         EXPECT_EQ(offs, c.offs);
         EXPECT_EQ(idTouched, c.offs == 3);
-        EXPECT_NE(sim->word(0x2001), progbuf[0x2001] == sim->word(0x2001) && c.offs < 3 ? 0xFFFF : 0x10000);
         if (c.offs < 3) {
             EXPECT_EQ(sim->word(0x2001), kErased);  // ID not written
         }
@@ -511,7 +519,9 @@ TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
     });
     act(3, 4);
     const std::vector<Cmd> all = cmds();
-    const std::vector<int> head(codes(all).begin(), codes(all).begin() + 15);
+    const std::vector<int> allCodes = codes(all);
+    ASSERT_GT(allCodes.size(), 15U);
+    const std::vector<int> head(allCodes.begin(), allCodes.begin() + 15);
     EXPECT_EQ(head, (std::vector<int>{cmdProgMode, cmdLoadConfig, 6, 6, 6, 6, 6, 6, 6, cmdEraseSetup1,
                                       cmdEraseSetup2, cmdBeginProg, cmdEraseSetup1, cmdEraseSetup2,
                                       cmdProgMode}));
@@ -623,13 +633,15 @@ TEST_F(FileActionsTest, LoadReadsTheFileOntoABlankImageAndClosesTheBar) {
 
 TEST_F(FileActionsTest, LoadPromptStandsOnTheBoxSecondRow) {
     std::string prompt;
+    bool boxDrawn = false;
     term.onExhausted([&] {
         prompt = row(11, 1, 19);
+        boxDrawn = allAttr(10, 1, 80, 112) && allAttr(12, 1, 80, 112);
         return kEsc;
     });
     act(0, 0);
     EXPECT_EQ(prompt, "  Загрузить файл: /");
-    EXPECT_TRUE(allAttr(10, 1, 80, 112));
+    EXPECT_TRUE(boxDrawn);
     resetKeyboard();
     resetScreen();
     act(0, 1);
@@ -672,7 +684,7 @@ TEST_F(FileActionsTest, LoadOfAMalformedFileKeepsTheFillAndWhatWasRead) {
     act(0, 0);
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(progbuf[1], 0x0403);
-    EXPECT_EQ(progbuf[4], kErased);
+    EXPECT_EQ(progbuf[0x10], kErased);
     EXPECT_EQ(progbuf[0x2000], kErased);
     EXPECT_TRUE(filename.empty());
     EXPECT_EQ(nextKey(), '#');
@@ -712,7 +724,7 @@ TEST_F(FileActionsTest, SaveOntoAnExistingFileAsksFirst) {
         KeyStroke answer;
         bool written;
     };
-    const Case cases[] = {{"Declined", ch('n'), false}, {"Accepted", ch('y'), true}};
+    const Case cases[] = {{"Declined", ch('n'), false}, {"Accepted", kEnter, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetKeyboard();

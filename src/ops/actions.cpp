@@ -1,0 +1,262 @@
+// The commands behind the menu items: file load and save, reading, verifying,
+// writing and erasing the chip, the device choice, run and reset.
+#include "ops/actions.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+
+#include "hexfile/hexfile.h"
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/ops.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "ui/dialogs.h"
+#include "ui/views.h"
+
+namespace lptpic {
+
+namespace {
+
+constexpr int kAttrBox = 112;
+constexpr int kEsc = 27;
+constexpr int kEnter = 13;
+
+constexpr std::uint16_t kDataFirst = 0x2100;
+constexpr std::uint16_t kDataEnd = 0x2140;
+
+// Screen under a file box (80 x 3 cells) or an operation box (34 x 7 cells).
+using BoxBuffer = std::array<unsigned char, 500>;
+
+struct Box {
+    int left, top, right, bottom;
+};
+constexpr Box kFileBox{1, 10, 80, 12};
+constexpr Box kReadBox{26, 14, 53, 17};
+constexpr Box kOperationBox{23, 14, 56, 20};
+
+void openBox(const Box& b, BoxBuffer& buf1) {
+    gettext(b.left, b.top, b.right, b.bottom, buf1.data());
+    textattr(kAttrBox);
+    window(b.left, b.top, b.right, b.bottom);
+    clrscr();
+}
+
+void closeBox(const Box& b, const BoxBuffer& buf1) {
+    window(1, 1, kScreenCols, kScreenRows);
+    puttext(b.left, b.top, b.right, b.bottom, buf1.data());
+}
+
+void powerOn() { ser_pic16(cmdProgMode, 0); }
+void powerOff() { ser_pic16(cmdPowerOff, 0); }
+
+std::uint16_t progEnd() { return progMemSize[tippic]; }
+
+void askKey() {
+    cprintf("%s", cp866("\n      Нажмите любую клавишу").c_str());
+    mygetch();
+}
+
+bool canOpen(const std::string& path) {
+    const std::ifstream probe(path);
+    return probe.is_open();
+}
+
+void fileLoadSave(bool save) {
+    BoxBuffer buf1{};
+    openBox(kFileBox, buf1);
+    cprintf("%s", save ? cp866("\n  Сохранить файл: ").c_str() : cp866("\n  Загрузить файл: ").c_str());
+    const unsigned char j = pathName();
+    if (j == kEnter) {
+        clrscr();
+        char failed = 0;
+        if (save) {
+            failed = writePIC();
+        } else {
+            // A name that cannot be opened must not cost the image: the reader
+            // then only reports it. A file that opens is read onto a blank image.
+            if (canOpen(filename)) {
+                eraseImage();
+            }
+            failed = readihex();
+        }
+        if (failed != 0) {
+            getch();
+            filename.clear();
+        } else {
+            ungetch(kEsc);
+        }
+    }
+    closeBox(kFileBox, buf1);
+}
+
+void readChip(int choice) {
+    window(kReadBox.left, kReadBox.top, kReadBox.right, kReadBox.bottom);
+    textattr(kAttrBox);
+    clrscr();
+    cprintf("%s", cp866("\n   Чтение PIC в буфер ОЗУ").c_str());
+    window(1, 1, kScreenCols, kScreenRows);
+    powerOn();
+    switch (choice) {
+        case 0:
+            rdPrg(0, progEnd());
+            rdId();
+            if (eepromKind()) {
+                powerOn();  // the data memory is reached from address 0 again
+                rdData(kDataFirst, kDataEnd);
+            }
+            oblmem = 1;
+            break;
+        case 1:
+            rdPrg(0, progEnd());
+            oblmem = 1;
+            break;
+        case 2:
+            rdId();
+            oblmem = 2;
+            break;
+        default:
+            rdData(kDataFirst, kDataEnd);
+            oblmem = 3;
+            break;
+    }
+    ungetch(kEsc);
+    powerOff();
+}
+
+void verifyChip(bool blank) {
+    BoxBuffer buf1{};
+    openBox(kOperationBox, buf1);
+    powerOn();
+    if (blank) {
+        blankPic();
+    } else {
+        verPic();
+    }
+    askKey();
+    closeBox(kOperationBox, buf1);
+}
+
+// One stage of writing: programmed and powered off; false (after the report) when it failed.
+template <typename WriteFn>
+bool writeStage(WriteFn write) {
+    const std::uint16_t err = write();
+    powerOff();
+    if (err != 0) {
+        errwr(err);
+        return false;
+    }
+    return true;
+}
+
+std::uint16_t writeProg() { return wrPrg(0, progEnd()); }
+std::uint16_t writeData() { return wrData(kDataFirst, kDataEnd); }
+std::uint16_t writeId() { return wrID(); }
+
+void writeAll() {
+    if (!writeStage(writeProg)) {
+        return;
+    }
+    if (eepromKind()) {
+        clrscr();
+        powerOn();
+        if (!writeStage(writeData)) {
+            return;
+        }
+    }
+    clrscr();
+    powerOn();
+    if (!writeStage(writeId)) {
+        return;
+    }
+    clrscr();
+    powerOn();
+    verPic();
+    askKey();
+}
+
+void eraseChip() {
+    ser_pic16(cmdLoadConfig, 0x3FFF);
+    for (std::uint8_t j = 0; j < 7; ++j) {
+        ser_pic16(cmdIncAddress, 0);
+    }
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdBeginProg, 0);
+    delay(13);
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    powerOn();
+    blankPic();
+    askKey();
+}
+
+void writeChip(int choice) {
+    BoxBuffer buf1{};
+    openBox(kOperationBox, buf1);
+    powerOn();
+    switch (choice) {
+        case 0: writeAll(); break;
+        case 1: writeStage(writeProg); break;
+        case 2: writeStage(writeId); break;
+        case 3: writeStage(writeData); break;
+        default: eraseChip(); break;
+    }
+    closeBox(kOperationBox, buf1);
+}
+
+void chooseDevice(int choice, MenuTables& tables) {
+    const char* entry = choice >= 4 ? "" : " DataMemory ";
+    tables.lists[1][3] = entry;
+    tables.lists[3][3] = entry;
+    tippic = static_cast<std::uint8_t>(choice);
+    pechatPic();
+}
+
+bool inRange(int choice, int last) { return choice >= 0 && choice <= last; }
+
+}  // namespace
+
+void Menu_action(int pos, int choice, MenuTables& tables) {
+    const bool chip = demo == 0;
+    switch (pos) {
+        case 0:
+            if (choice == 0 || choice == 1) {
+                fileLoadSave(choice == 1);
+            } else if (choice == 2) {
+                vihod();
+            }
+            break;
+        case 1:
+            if (chip && inRange(choice, 3)) {
+                readChip(choice);
+            }
+            break;
+        case 2:
+            if (chip && inRange(choice, 1)) {
+                verifyChip(choice == 1);
+            }
+            break;
+        case 3:
+            if (chip && inRange(choice, 4)) {
+                writeChip(choice);
+            }
+            break;
+        case 4:
+            if (inRange(choice, 6)) {
+                chooseDevice(choice, tables);
+            }
+            break;
+        case 5:
+            if (chip && inRange(choice, 1)) {
+                ser_pic16(choice == 0 ? cmdRun : cmdPowerOff, 0);
+            }
+            break;
+        default: break;
+    }
+}
+
+}  // namespace lptpic
