@@ -1,0 +1,307 @@
+// The simulated board and chip driven through the link, as the device
+// operations drive a real one.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/link.h"
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "sim/sim.h"
+
+namespace lptpic {
+namespace {
+
+constexpr int kF84 = 3;
+constexpr int kCE625 = 6;
+
+class SimLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setClock(&clock);
+        use(kF84);
+    }
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        setClock(nullptr);
+    }
+    void use(int device) {
+        SimOptions o;
+        o.device = device;
+        sim = std::make_unique<SimPort>(o, clock);
+        setPrinterPort(sim.get());
+    }
+    static int read() { return ser_pic16(cmdReadProgData, 0); }
+    static int readData() { return ser_pic16(cmdReadDataMem, 0) & 0xFF; }
+    static void inc(int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            ser_pic16(cmdIncAddress, 0);
+        }
+    }
+    // One EEPROM cycle, waited for as the writers do.
+    static void program(int word, unsigned waitMs = 13, int load = cmdLoadProgData) {
+        ser_pic16(load, word);
+        ser_pic16(cmdBeginProg, 0);
+        delay(waitMs);
+    }
+    // One EPROM pulse.
+    static void pulse(int word) {
+        ser_pic16(cmdLoadProgData, word);
+        ser_pic16(cmdBeginProg, 0);
+        ser_pic16(cmdEndProg, 0);
+    }
+    static void toConfig() {
+        ser_pic16(cmdLoadConfig, 0x3FFF);
+        inc(7);
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<SimPort> sim;
+};
+
+TEST_F(SimLinkTest, AnswersTheProbeAsAnAttachedProgrammer) {
+    EXPECT_EQ(probePic(), 0);
+    sim->setNoProgrammer(true);
+    EXPECT_NE(probePic(), 0);
+}
+
+TEST_F(SimLinkTest, ReadsAndWalksEveryMemory) {
+    sim->setWord(0, 0x0123);
+    sim->setWord(1, 0x3ABC);
+    sim->setWord(0x3FF, 0x2222);
+    sim->setWord(0x2000, 0x0011);
+    sim->setWord(0x2007, 0x3FF5);
+    sim->setWord(0x2100, 0x5A);
+    sim->setWord(0x2101, 0xC3);
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_TRUE(sim->powered());
+    EXPECT_EQ(read(), 0x0123);
+    EXPECT_EQ(read(), 0x0123);  // a read leaves the counter where it is
+    EXPECT_EQ(readData(), 0x5A);
+    inc();
+    EXPECT_EQ(read(), 0x3ABC);
+    EXPECT_EQ(readData(), 0xC3);
+    inc(0x3FE);
+    EXPECT_EQ(read(), 0x2222);
+    inc();
+    EXPECT_EQ(read(), 0x0123);  // program memory wraps by the device's size
+    ser_pic16(cmdLoadConfig, 0x3FFF);
+    EXPECT_EQ(read(), 0x0011);
+    inc(7);
+    EXPECT_EQ(read(), 0x3FF5);
+    ser_pic16(cmdProgMode, 0);  // a fresh power-up brings the counter back to 0
+    EXPECT_EQ(read(), 0x0123);
+    ser_pic16(cmdPowerOff, 0);
+    EXPECT_FALSE(sim->powered());
+}
+
+TEST_F(SimLinkTest, ChipListensOnlyInProgrammingModeEnteredFromOff) {
+    sim->setWord(0, 0x0123);
+    ser_pic16(cmdRun, 0);
+    EXPECT_TRUE(sim->powered());
+    EXPECT_EQ(read(), 0x3FFF);  // a running chip ignores the clock: nothing drives the line
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_EQ(read(), 0x0123);
+}
+
+TEST_F(SimLinkTest, EepromCycleTakesEffectOnlyWhenGivenItsTime) {
+    struct Case {
+        unsigned waitMs;  // after begin-programming, before the next command (which adds 100 us)
+        bool takes;
+    };
+    for (const Case c : {Case{13, true}, Case{10, true}, Case{9, false}, Case{0, false}}) {
+        use(kF84);
+        ser_pic16(cmdProgMode, 0);
+        inc(5);
+        program(0x1234, c.waitMs);
+        EXPECT_EQ(read(), c.takes ? 0x1234 : 0x3FFF) << c.waitMs << " ms";
+        EXPECT_EQ(sim->cyclesCutShort(), c.takes ? 0 : 1) << c.waitMs << " ms";
+        EXPECT_EQ(sim->pulsesAt(5), 1);
+    }
+}
+
+TEST_F(SimLinkTest, PowerOffDuringACycleCutsItShort) {
+    ser_pic16(cmdProgMode, 0);
+    ser_pic16(cmdLoadProgData, 0x0042);
+    ser_pic16(cmdBeginProg, 0);
+    ser_pic16(cmdPowerOff, 0);
+    EXPECT_EQ(sim->word(0), 0x3FFF);
+    EXPECT_EQ(sim->cyclesCutShort(), 1);
+}
+
+TEST_F(SimLinkTest, CycleLeftAloneCompletes) {
+    ser_pic16(cmdProgMode, 0);
+    program(0x0042);
+    EXPECT_EQ(sim->word(0), 0x0042);  // nothing sent since: the cycle has had its time
+    ser_pic16(cmdPowerOff, 0);
+    EXPECT_EQ(sim->cyclesCutShort(), 0);
+}
+
+TEST_F(SimLinkTest, EepromProgramsEachMemory) {
+    ser_pic16(cmdProgMode, 0);
+    inc(2);
+    program(0x2AAA);
+    program(0x1A5, 13, cmdLoadDataMem);  // a byte: bits 8-13 do not reach data memory
+    EXPECT_EQ(read(), 0x2AAA);
+    EXPECT_EQ(readData(), 0xA5);
+    toConfig();
+    program(0x3FF7);
+    EXPECT_EQ(read(), 0x3FF7);
+    program(0x0001);  // EEPROM words may go back up
+    EXPECT_EQ(read(), 0x0001);
+    EXPECT_EQ(sim->word(2), 0x2AAA);
+    EXPECT_EQ(sim->word(0x2102), 0xA5);
+    EXPECT_EQ(sim->word(0x2007), 0x0001);
+}
+
+TEST_F(SimLinkTest, BulkEraseBlanksEverythingAndLiftsProtection) {
+    sim->setWord(0x10, 0x0000);
+    sim->setWord(0x2001, 0x0123);
+    sim->setWord(0x2007, 0x000F);  // protected
+    sim->setWord(0x2120, 0x00);
+    ser_pic16(cmdProgMode, 0);
+    toConfig();
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdBeginProg, 0);
+    delay(13);
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdProgMode, 0);
+    inc(0x10);
+    EXPECT_EQ(read(), 0x3FFF);
+    for (const unsigned a : {0x10U, 0x2001U, 0x2007U}) {
+        EXPECT_EQ(sim->word(a), 0x3FFF) << std::hex << a;
+    }
+    EXPECT_EQ(sim->word(0x2120), 0xFF);
+    EXPECT_EQ(sim->cyclesCutShort(), 0);
+}
+
+TEST_F(SimLinkTest, EraseCutShortErasesNothing) {
+    sim->setWord(0, 0x0000);
+    ser_pic16(cmdProgMode, 0);
+    toConfig();
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdBeginProg, 0);
+    ser_pic16(cmdEraseSetup1, 0);
+    EXPECT_EQ(sim->word(0), 0x0000);
+    EXPECT_EQ(sim->cyclesCutShort(), 1);
+}
+
+TEST_F(SimLinkTest, ProtectedChipReadsProgramMemoryAsZero) {
+    struct Case {
+        int device;
+        std::uint16_t config;
+        bool isProtected;
+    };
+    for (const Case c : {Case{kF84, 0x3FFF, false}, Case{kF84, 0x3FEF, true}, Case{kF84, 0x1FFF, true},
+                         Case{kF84, 0x3FF0, false}, Case{kCE625, 0x3FBF, false}, Case{kCE625, 0x3F7F, false},
+                         Case{kCE625, 0x3EFF, true}, Case{kCE625, 0x3FDF, true}}) {
+        use(c.device);
+        sim->setWord(0, 0x1555);
+        sim->setWord(0x2000, 0x0007);
+        sim->setWord(0x2007, c.config);
+        ser_pic16(cmdProgMode, 0);
+        EXPECT_EQ(read(), c.isProtected ? 0 : 0x1555) << std::hex << c.config;
+        toConfig();
+        EXPECT_EQ(read(), c.config);  // ID and configuration stay readable
+        ser_pic16(cmdLoadConfig, 0x3FFF);
+        EXPECT_EQ(read(), 0x0007);
+    }
+}
+
+TEST_F(SimLinkTest, EpromBitsOnlyGoDown) {
+    use(kCE625);
+    ser_pic16(cmdProgMode, 0);
+    inc(0x7FF);
+    pulse(0x1234);
+    EXPECT_EQ(read(), 0x1234);
+    pulse(0x3FFF);
+    EXPECT_EQ(read(), 0x1234);
+    pulse(0x0FF0);
+    EXPECT_EQ(read(), 0x0230);
+    EXPECT_EQ(sim->pulsesAt(0x7FF), 3);
+    toConfig();
+    pulse(0x3F3F);
+    EXPECT_EQ(read(), 0x3F3F);
+}
+
+TEST_F(SimLinkTest, EpromWordReadsBackAfterItsPulses) {
+    use(kCE625);
+    sim->needPulses(3, 3);
+    ser_pic16(cmdProgMode, 0);
+    inc(3);
+    for (int n = 1; n <= 4; ++n) {
+        pulse(0x0055);
+        EXPECT_EQ(read(), n < 3 ? 0x3FFF : 0x0055) << n << " pulses";
+    }
+    EXPECT_EQ(sim->pulsesAt(3), 4);
+    // Begin without end is no pulse; nor does the EPROM kind erase.
+    ser_pic16(cmdLoadProgData, 0);
+    ser_pic16(cmdBeginProg, 0);
+    ser_pic16(cmdIncAddress, 0);
+    EXPECT_EQ(sim->pulsesAt(3), 4);
+    toConfig();
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdBeginProg, 0);
+    delay(13);
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    EXPECT_EQ(sim->word(3), 0x0055);
+}
+
+TEST_F(SimLinkTest, FailingWordNeverPrograms) {
+    for (const int device : {kF84, kCE625}) {
+        use(device);
+        sim->failWord(1);
+        ser_pic16(cmdProgMode, 0);
+        inc();
+        for (int n = 0; n < 25; ++n) {
+            if (device == kF84) {
+                program(0x0000);
+            } else {
+                pulse(0x0000);
+            }
+        }
+        EXPECT_EQ(read(), 0x3FFF);
+        inc();
+        device == kF84 ? program(0x0000) : pulse(0x0000);
+        EXPECT_EQ(read(), 0x0000);  // its neighbour is fine
+    }
+}
+
+TEST_F(SimLinkTest, StuckBitsShowInEveryRead) {
+    sim->stickBits(0, 0x0003, 0x0001);     // bit 0 stuck at 1, bit 1 at 0
+    sim->stickBits(0x2100, 0x80, 0x80);    // data bit 7 stuck at 1
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_EQ(read(), 0x3FFD);
+    program(0x0002);
+    EXPECT_EQ(read(), 0x0001);
+    EXPECT_EQ(readData(), 0xFF);
+    program(0x01, 13, cmdLoadDataMem);
+    EXPECT_EQ(readData(), 0x81);
+}
+
+TEST_F(SimLinkTest, EmptySocketReadsTheIdleLineAndTakesNothing) {
+    sim->setWord(0, 0x0000);
+    sim->setNoChip(true);
+    EXPECT_EQ(probePic(), 0);  // the board itself is there
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_EQ(read(), 0x3FFF);
+    program(0x1111);
+    sim->setNoChip(false);
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_EQ(read(), 0x0000);
+}
+
+TEST_F(SimLinkTest, EpromKindHasNoDataMemory) {
+    use(kCE625);
+    ser_pic16(cmdProgMode, 0);
+    program(0x00, 13, cmdLoadDataMem);
+    EXPECT_EQ(ser_pic16(cmdReadDataMem, 0), 0x3FFF);  // nothing drives the line
+}
+
+}  // namespace
+}  // namespace lptpic
