@@ -1,0 +1,215 @@
+#include "app/mainscreen.h"
+
+#include <array>
+
+#include "hexfile/hexfile.h"
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/actions.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "platform/port.h"
+#include "ui/dialogs.h"
+#include "ui/hexentry.h"
+#include "ui/menu.h"
+#include "ui/views.h"
+
+namespace lptpic {
+
+namespace {
+
+constexpr std::uint16_t kLastPage = 0x1F80;
+constexpr std::uint16_t kPage = 0x80;
+
+void demoWarning() {
+    outprintf("%s", cp866("\nК порту LPT1 не подключен программатор!\nЖдите, через несколько секунд DEMO режим...\n").c_str());
+    const std::string why = printerPort().failure();
+    if (!why.empty()) {
+        outprintf("%s\n", utf8ToCp866(why).c_str());
+    }
+    delay(6000);
+}
+
+void loadCommandLineFile(const std::string& path) {
+    filename = path;
+    if (readihex() != 0) {
+        outprintf("%s", cp866("\n\nОшибка чтения HEX файла из командной строки.\nНажмите любую клавишу").c_str());
+        getch();
+        filename.clear();
+    }
+}
+
+// The bottom row while an F5 dialog is open; leaves attribute 112 current.
+void f5KeyHint() {
+    window(1, 25, 80, 25);
+    textattr(113);
+    clrscr();
+    gotoxy(69, 1);
+    cprintf("Enter");
+    textattr(112);
+    cprintf("  Exit");
+}
+
+void showView(MainState& st, std::uint16_t addr, std::uint8_t view) {
+    oblmem = view;
+    st.Addr = addr;
+    clrscr();
+    Dump(addr, view);
+}
+
+void afterMenu(MainState& st) {
+    textattr(30);
+    clrscr();
+    if (oblmem == 2) {
+        st.Addr = 0x2000;
+        Dump(0x2000, 2);
+    } else if (oblmem == 3) {
+        st.Addr = 0x2100;
+        Dump(0x2100, 3);
+    } else {
+        oblmem = 1;
+        st.Addr = 0;
+        Dump(0, 1);
+    }
+}
+
+}  // namespace
+
+void runMenu() { Menu(Menu_action); }
+
+void helpPrg() {
+    std::array<unsigned char, 61 * 18 * 2> saved{};
+    gettext(10, 4, 70, 21, saved.data());
+    window(10, 4, 70, 21);
+    textattr(48);
+    clrscr();
+    cputs(cp866("\n       Программатор PIC контроллеров версия 2 (24.05.99)\n\n\r").c_str());
+    cputs(cp866("     Программатор, собранный  по схеме  AN589  (DS00589A by\n\r  Microchip) подключается к порту LPT1. Исходный файл должен\n\r  быть в формате Intel HEX8M. Размещение данных в нем:\n\r  Program Memory - с адреса 0000H,\n\r  ID location ............. 2000H - 2003H,\n\r  Configuration Word ...... 2007H,\n\r  Data Memory ............. 2100H - 213FH.\n\r     По каждому  адресу  хранится  2 байта (lsb first), для\n\r  Data Memory значащим  является только младший байт. Такой\n\r  формат поддерживается MPASM (оператор DW).\n\r     HEX файл  должен  находиться  в директории, из которой\n\r  запускалась  эта программа. Допускается  ввод его имени в\n\r  командной строке.\n\n\r                     Нажмите любую клавишу").c_str());
+    mygetch();
+    window(1, 1, 80, 25);
+    puttext(10, 4, 70, 21, saved.data());
+}
+
+void addressDialog(MainState& st) {
+    f5KeyHint();
+    window(28, 10, 56, 12);
+    clrscr();
+    gotoxy(8, 2);
+    cprintf("Address: ");
+    st.Addr = static_cast<std::uint16_t>(vvod4Hex(st.Addr) & 0xFF80U);
+    if (st.Addr > kLastPage) {
+        st.Addr = kLastPage;
+    }
+    window(1, 1, 80, 25);
+    textattr(30);
+    clrscr();
+    Dump(st.Addr, 1);
+}
+
+void idConfigDialog(MainState& st) {
+    f5KeyHint();
+    window(14, 12, 63, 13);
+    clrscr();
+    gotoxy(13, 1);
+    cprintf("%s", cp866("Редактирование (xxxx, Enter)\n\r  2000:  ").c_str());
+    int c = wherex();
+    for (std::uint16_t a = 0x2000; a <= 0x2003; ++a) {
+        progbuf[a] = vvod4Hex(progbuf[a]);
+        c += 5;
+        gotoxy(c, 2);
+    }
+    outprintf("---- ---- ---- ");
+    progbuf[0x2007] = vvod4Hex(progbuf[0x2007]);
+    window(1, 1, 80, 25);
+    textattr(30);
+    clrscr();
+    st.Addr = 0x2000;
+    Dump(0x2000, 2);
+}
+
+void mainKey(MainState& st, int scan, MenuRunner menu) {
+    switch (scan) {
+        case 0x3B:  // F1
+            helpPrg();
+            textattr(30);
+            break;
+        case 0x3C:  // F2
+            showView(st, 0, 1);
+            break;
+        case 0x3D:  // F3
+            showView(st, 0x2000, 2);
+            break;
+        case 0x3E:  // F4: only devices with data memory have the view
+            if (eepromKind()) {
+                showView(st, 0x2100, 3);
+            }
+            break;
+        case 0x3F:  // F5
+            if (oblmem == 1) {
+                addressDialog(st);
+            } else if (oblmem == 2) {
+                idConfigDialog(st);
+            }
+            break;
+        case 0x44:  // F10
+            menu();
+            afterMenu(st);
+            break;
+        case 0x49:  // PgUp
+            if (oblmem == 1) {
+                st.Addr = st.Addr > 0x7F ? static_cast<std::uint16_t>(st.Addr - kPage) : 0;
+                Dump(st.Addr, 1);
+            }
+            break;
+        case 0x51:  // PgDn
+            if (oblmem == 1) {
+                st.Addr = st.Addr < kLastPage ? static_cast<std::uint16_t>(st.Addr + kPage) : kLastPage;
+                Dump(st.Addr, 1);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void startUp(MainState& st, const std::optional<std::string>& hexFile) {
+    st = MainState{};
+    eraseImage();
+    demo = static_cast<std::int16_t>(probePic());
+    clrscr();
+    if (demo != 0) {
+        demoWarning();
+    }
+    if (hexFile) {
+        loadCommandLineFile(*hexFile);
+    }
+    _setcursortype(0);
+    textattr(30);
+    clrscr();
+    Dump(st.Addr, oblmem);
+}
+
+void keyLoop(MainState& st, MenuRunner menu) {
+    for (;;) {
+        if (st.Key == 27) {
+            vihod();
+            textattr(30);
+        }
+        st.Key = static_cast<std::uint16_t>(getch());
+        if (st.Key != 0) {
+            continue;  // ordinary keys do nothing; Esc is taken up by the next pass
+        }
+        st.Key = static_cast<std::uint16_t>(getch());
+        mainKey(st, st.Key, menu);
+    }
+}
+
+void lptpicMain(const std::optional<std::string>& hexFile) {
+    MainState st;
+    startUp(st, hexFile);
+    keyLoop(st);
+}
+
+}  // namespace lptpic

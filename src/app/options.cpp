@@ -1,0 +1,111 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/port_select.h"
+#include "image/image.h"
+
+namespace lptpic {
+
+namespace {
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// "--name=value" → value when `arg` is that option.
+std::optional<std::string> valueOf(const std::string& arg, const std::string& name) {
+    const std::string prefix = "--" + name + "=";
+    if (arg.rfind(prefix, 0) == 0) {
+        return arg.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
+bool isOption(const std::string& arg, const std::string& name) {
+    return arg == "--" + name || arg.rfind("--" + name + "=", 0) == 0;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> deviceIndex(const std::string& name) {
+    std::string n = upper(name);
+    if (n.rfind("PIC16", 0) == 0) {
+        n.erase(0, 5);
+    }
+    for (std::size_t i = 0; i < marcaPic.size(); ++i) {
+        if (n == marcaPic[i]) {
+            return static_cast<std::uint8_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error) {
+    for (const std::string& arg : args) {
+        if (arg.rfind("--", 0) != 0) {
+            if (!opts.hexFile) {
+                opts.hexFile = arg;  // further file arguments are ignored
+            }
+            continue;
+        }
+        if (arg == "--help") {
+            return ParseResult::Help;
+        }
+        if (arg == "--version") {
+            return ParseResult::Version;
+        }
+        for (const char* name : {"port", "trace", "device"}) {
+            if (isOption(arg, name) && !valueOf(arg, name)) {
+                error = "option --" + std::string(name) + " needs a value: --" + name + "=...";
+                return ParseResult::Error;
+            }
+        }
+        if (auto v = valueOf(arg, "port")) {
+            std::string why;
+            if (!validPortSpec(*v, why)) {
+                error = "--port: " + why;
+                return ParseResult::Error;
+            }
+            opts.port = *v;
+        } else if (auto t = valueOf(arg, "trace")) {
+            if (t->empty()) {
+                error = "option --trace needs a file name";
+                return ParseResult::Error;
+            }
+            opts.trace = *t;
+        } else if (auto d = valueOf(arg, "device")) {
+            const auto index = deviceIndex(*d);
+            if (!index) {
+                error = "unknown device '" + *d + "' (one of C83 C84 F83 F84 CE623 CE624 CE625)";
+                return ParseResult::Error;
+            }
+            opts.device = *index;
+        } else {
+            error = "unknown option '" + arg + "' (try --help)";
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}
+
+std::string usageText() {
+    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
+           "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer.\n"
+           "\n"
+           "  FILE.hex         Intel HEX8M file loaded at start-up\n"
+           "  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
+           "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
+           "  --trace=FILE     append every printer-port call to FILE\n"
+           "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
+           "                   (default CE625; a PIC16 prefix is accepted)\n"
+           "  --help           show this text\n"
+           "  --version        show the version\n";
+}
+
+std::string versionText() { return "lptpic 1.0.0\n"; }
+
+}  // namespace lptpic

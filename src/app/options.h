@@ -1,0 +1,29 @@
+// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lptpic {
+
+struct Options {
+    std::string port = "/dev/parport0";
+    std::string trace;
+    std::uint8_t device = 6;             // index into the device table
+    std::optional<std::string> hexFile;  // the first argument that is not an option
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+// Parses the arguments after the program name; on Error `error` holds one line.
+ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error);
+
+// The device index of a name such as "F84" or "pic16ce625"; nullopt when unknown.
+std::optional<std::uint8_t> deviceIndex(const std::string& name);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace lptpic

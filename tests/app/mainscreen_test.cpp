@@ -1,0 +1,463 @@
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mainscreen.h"
+#include "image/image.h"
+#include "sim/sim.h"
+#include "support/platform_fixture.h"
+#include "ui/views.h"
+
+namespace lptpic {
+namespace {
+
+using testing::ProgramExited;
+
+// What the screen showed at a moment of interest.
+struct Snap {
+    ScreenModel model;
+    std::string label;
+};
+
+// A clock that remembers the screen at every wait (the six-second warning).
+class SnapshotClock final : public Clock {
+public:
+    std::uint64_t nowUs() override { return now_; }
+    void waitUs(std::uint64_t us) override {
+        now_ += us;
+        waits.push_back(us);
+        screens.push_back(screen());
+    }
+    std::vector<std::uint64_t> waits;
+    std::vector<ScreenModel> screens;
+
+private:
+    std::uint64_t now_ = 0;
+};
+
+// The menu bar stand-in: records the call and can change the view or device.
+int g_menuCalls = 0;
+std::optional<std::uint8_t> g_menuSetsView;
+std::optional<std::uint8_t> g_menuSetsDevice;
+void stubMenu() {
+    ++g_menuCalls;
+    if (g_menuSetsView) {
+        oblmem = *g_menuSetsView;
+    }
+    if (g_menuSetsDevice) {
+        tippic = *g_menuSetsDevice;
+    }
+    window(1, 1, 80, 25);
+    textattr(7);
+    clrscr();
+}
+
+class MainScreenTest : public testing::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        resetImageState();
+        g_menuCalls = 0;
+        g_menuSetsView.reset();
+        g_menuSetsDevice.reset();
+        // The main screen as start-up leaves it.
+        textattr(30);
+        clrscr();
+        Dump(0, 1);
+    }
+    // Feed keys to the loop until they run out.
+    void run(std::initializer_list<KeyStroke> ks) {
+        term.push(ks);
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+    }
+    // Keys handed out one by one when the loop waits; kSnap records the
+    // screen at that moment instead of being a key. Ends with ScriptExhausted.
+    void script(std::vector<KeyStroke> steps) {
+        term.onExhausted([this, steps, i = std::size_t{0}]() mutable -> KeyStroke {
+            while (i < steps.size() && steps[i] == kSnap) {
+                snaps.push_back(screen());
+                ++i;
+            }
+            if (i < steps.size()) {
+                return steps[i++];
+            }
+            throw ScriptExhausted{};
+        });
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+    }
+    static constexpr KeyStroke kSnap{0xFF, 0xFF};
+    static std::string text(const ScreenModel& m, int r, int col = 1, int len = kScreenCols) {
+        return cp866ToUtf8(m.text(r, col, len));
+    }
+    // `s` (UTF-8) followed by blanks up to `width` characters.
+    static std::string padded(const std::string& s, int width) {
+        return cp866ToUtf8(utf8ToCp866(s) + std::string(static_cast<std::size_t>(width) - utf8ToCp866(s).size(), ' '));
+    }
+    static bool attrs(const ScreenModel& m, int r, int col, int len, int a) {
+        for (int c = col; c < col + len; ++c) {
+            if (m.at(c, r).attr != a) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // A fresh drawing of a view, to compare whole screens with.
+    static ScreenModel expectedView(std::uint16_t beg, std::uint8_t view) {
+        const ScreenModel saved = screen();
+        textattr(30);
+        window(1, 1, 80, 25);
+        clrscr();
+        Dump(beg, view);
+        ScreenModel out = screen();
+        screen() = saved;
+        return out;
+    }
+    MainState st;
+    std::vector<ScreenModel> snaps;
+};
+
+TEST_F(MainScreenTest, ViewKeysSwitchAndRedrawOnBlue) {
+    tippic = 3;
+    struct Case {
+        KeyStroke key;
+        std::uint8_t view;
+        std::uint16_t addr;
+    };
+    const Case cases[] = {{keys::kF3, 2, 0x2000}, {keys::kF4, 3, 0x2100}, {keys::kF2, 1, 0}, {keys::kF4, 3, 0x2100}};
+    for (const Case& c : cases) {
+        run({c.key});
+        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(st.Addr, c.addr);
+        EXPECT_EQ(screen().cells, expectedView(c.addr, c.view).cells);
+    }
+}
+
+TEST_F(MainScreenTest, F4IsIgnoredForTheEpromKind) {
+    for (std::uint8_t dev : {4, 5, 6}) {
+        tippic = dev;
+        run({keys::kF3});
+        const ScreenModel before = screen();
+        run({keys::kF4});
+        EXPECT_EQ(oblmem, 2);
+        EXPECT_EQ(screen().cells, before.cells);
+        EXPECT_EQ(screen().bells, before.bells);
+    }
+}
+
+TEST_F(MainScreenTest, PagingStaysWithinTheProgramRange) {
+    struct Case {
+        const char* what;
+        std::vector<KeyStroke> keys;
+        std::uint16_t addr;
+    };
+    const std::vector<KeyStroke> toEnd(70, keys::kPgDn);
+    std::vector<KeyStroke> endThenUp = toEnd;
+    endThenUp.push_back(keys::kPgUp);
+    const Case cases[] = {
+        {"PgUp on the first page", {keys::kPgUp}, 0},
+        {"PgDn", {keys::kPgDn}, 0x80},
+        {"PgDn then PgUp", {keys::kPgDn, keys::kPgDn, keys::kPgUp}, 0x80},
+        {"PgDn past the last page", toEnd, 0x1F80},
+        {"PgUp from the last page", endThenUp, 0x1F00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st = MainState{};
+        for (const KeyStroke& k : c.keys) {
+            term.push(k);
+        }
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+        EXPECT_EQ(st.Addr, c.addr);
+        EXPECT_EQ(screen().cells, expectedView(c.addr, 1).cells);
+    }
+}
+
+TEST_F(MainScreenTest, PagingAndF5OutsideTheirViewsDoNothing) {
+    tippic = 0;
+    run({keys::kF4});
+    const ScreenModel dataView = screen();
+    run({keys::kPgDn, keys::kPgUp, keys::kF5, keys::kUp, keys::ch('a'), keys::kEnter, keys::ch(' ')});
+    EXPECT_EQ(screen().cells, dataView.cells);
+    EXPECT_EQ(st.Addr, 0x2100);
+    EXPECT_EQ(screen().bells, 0U);
+    run({keys::kF3, keys::kPgDn});
+    EXPECT_EQ(st.Addr, 0x2000);
+}
+
+TEST_F(MainScreenTest, AddressDialogLayout) {
+    script({keys::kF5, kSnap, keys::kEnter});
+    ASSERT_EQ(snaps.size(), 1U);
+    const ScreenModel& m = snaps[0];
+    EXPECT_EQ(text(m, 25), std::string(68, ' ') + "Enter  Exit ");
+    EXPECT_TRUE(attrs(m, 25, 1, 73, 113));
+    EXPECT_TRUE(attrs(m, 25, 74, 6, 112));
+    EXPECT_TRUE(attrs(m, 25, 80, 1, 113));
+    for (int r = 10; r <= 12; ++r) {
+        EXPECT_TRUE(attrs(m, r, 28, 29, 112)) << r;
+        EXPECT_TRUE(attrs(m, r, 27, 1, 30)) << r;
+        EXPECT_TRUE(attrs(m, r, 57, 1, 30)) << r;
+    }
+    EXPECT_EQ(text(m, 10, 28, 29), std::string(29, ' '));
+    EXPECT_EQ(text(m, 11, 28, 29), "       Address: 0000         ");
+    EXPECT_EQ(text(m, 12, 28, 29), std::string(29, ' '));
+    EXPECT_EQ(m.curX, 44);
+    EXPECT_EQ(m.curY, 11);
+    EXPECT_EQ(m.cursorShape, 1);
+    EXPECT_EQ(text(m, 6, 15, 7), " 0000: ") << "the view stays behind the box";
+    EXPECT_EQ(screen().cursorShape, 0);
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+TEST_F(MainScreenTest, AddressDialogGoesToThePageOfTheTypedAddress) {
+    struct Case {
+        const char* typed;
+        std::uint16_t page;
+    };
+    const Case cases[] = {{"0123", 0x0100}, {"0080", 0x0080}, {"1F80", 0x1F80}, {"1FFF", 0x1F80},
+                          {"2000", 0x1F80}, {"FFFF", 0x1F80}, {"007F", 0x0000}, {"", 0x0200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        st.Addr = 0x0200;  // Enter alone keeps the current page
+        term.push(keys::kF5);
+        term.type(c.typed);
+        term.push(keys::kEnter);
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+        EXPECT_EQ(st.Addr, c.page);
+        EXPECT_EQ(screen().cells, expectedView(c.page, 1).cells);
+    }
+}
+
+TEST_F(MainScreenTest, IdConfigurationDialogEditsFiveWordsInTheirColumns) {
+    progbuf[0x2000] = 0x0001;
+    progbuf[0x2005] = 0x0505;
+    progbuf[0x2007] = 0x3FF1;
+    run({keys::kF3});
+    std::vector<KeyStroke> steps{keys::kF5, kSnap};
+    for (const char* w : {"1234", "", "abcd", "0000"}) {
+        for (const char* p = w; *p != '\0'; ++p) {
+            steps.push_back(keys::ch(*p));
+        }
+        steps.push_back(keys::kEnter);
+    }
+    steps.insert(steps.end(), {kSnap, keys::ch('2'), keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 2U);
+
+    const ScreenModel& first = snaps[0];
+    EXPECT_EQ(text(first, 25), std::string(68, ' ') + "Enter  Exit ");
+    for (int r = 12; r <= 13; ++r) {
+        EXPECT_TRUE(attrs(first, r, 14, 50, 112)) << r;
+        EXPECT_TRUE(attrs(first, r, 13, 1, 30)) << r;
+        EXPECT_TRUE(attrs(first, r, 64, 1, 30)) << r;
+    }
+    EXPECT_EQ(text(first, 12, 14, 50), std::string(12, ' ') + "Редактирование (xxxx, Enter)" + std::string(10, ' '));
+    EXPECT_EQ(text(first, 13, 14, 50), "  2000:  0001" + std::string(37, ' '));
+    EXPECT_EQ(first.curX, 23);
+    EXPECT_EQ(first.curY, 13);
+    EXPECT_EQ(text(first, 10, 15, 48), " 2000:  0001 3FFF 3FFF 3FFF ---- ---- ---- 3FF1 ")
+        << "the view row stays three rows above, same columns";
+
+    const ScreenModel& config = snaps[1];
+    EXPECT_EQ(text(config, 13, 14, 50), "  2000:  1234 3FFF ABCD 0000 ---- ---- ---- 3FF1  ");
+    EXPECT_TRUE(attrs(config, 13, 14, 50, 112));
+    EXPECT_EQ(config.curX, 58);
+
+    EXPECT_EQ(progbuf[0x2000], 0x1234);
+    EXPECT_EQ(progbuf[0x2001], 0x3FFF);
+    EXPECT_EQ(progbuf[0x2002], 0xABCD);
+    EXPECT_EQ(progbuf[0x2003], 0x0000);
+    EXPECT_EQ(progbuf[0x2005], 0x0505) << "the unused words are not touched";
+    EXPECT_EQ(progbuf[0x2007], 0x2FF1);
+    EXPECT_EQ(st.Addr, 0x2000);
+    EXPECT_EQ(screen().cells, expectedView(0x2000, 2).cells);
+    EXPECT_EQ(screen().cursorShape, 0);
+}
+
+TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
+    const ScreenModel before = screen();
+    script({keys::kF1, kSnap, keys::ch('x')});
+    ASSERT_EQ(snaps.size(), 1U);
+    const ScreenModel& m = snaps[0];
+    for (int r = 4; r <= 21; ++r) {
+        EXPECT_TRUE(attrs(m, r, 10, 61, 48)) << r;
+        EXPECT_EQ(m.text(r, 1, 9), before.text(r, 1, 9)) << r;
+        EXPECT_EQ(m.text(r, 71, 10), before.text(r, 71, 10)) << r;
+    }
+    EXPECT_EQ(text(m, 4, 10, 61), std::string(61, ' '));
+    EXPECT_EQ(text(m, 5, 10, 61), padded("       Программатор PIC контроллеров версия 2 (24.05.99)", 61));
+    EXPECT_EQ(text(m, 6, 10, 61), std::string(61, ' '));
+    EXPECT_EQ(text(m, 7, 10, 61), padded("     Программатор, собранный  по схеме  AN589  (DS00589A by", 61));
+    EXPECT_EQ(text(m, 11, 10, 61), padded("  ID location ............. 2000H - 2003H,", 61));
+    EXPECT_EQ(text(m, 19, 10, 61), padded("  командной строке.", 61));
+    EXPECT_EQ(text(m, 20, 10, 61), std::string(61, ' '));
+    EXPECT_EQ(text(m, 21, 10, 61), "                     Нажмите любую клавишу" + std::string(19, ' '));
+    EXPECT_EQ(screen().cells, before.cells);
+    EXPECT_EQ(screen().attr, 30);
+}
+
+TEST_F(MainScreenTest, HelpClosedByF1DoesNotReopenAndIgnoresKeysTypedAhead) {
+    const ScreenModel before = screen();
+    // 'x' was typed ahead of the help window: it is dropped, not taken as the answer.
+    term.setTypedAhead(true);
+    term.push({keys::kF1, keys::ch('x')});
+    script({kSnap, keys::kF1});
+    ASSERT_EQ(snaps.size(), 1U);
+    EXPECT_EQ(text(snaps[0], 21, 31, 21), "Нажмите любую клавишу");
+    EXPECT_EQ(screen().cells, before.cells);
+}
+
+TEST_F(MainScreenTest, EscOpensTheExitDialogAndAnotherKeyCarriesOn) {
+    const ScreenModel before = screen();
+    script({keys::kEsc, kSnap, keys::kF1, kSnap, keys::ch('n')});
+    ASSERT_EQ(snaps.size(), 2U);
+    EXPECT_EQ(text(snaps[0], 10, 30, 24), "   Выход из программы?  ");
+    EXPECT_EQ(snaps[1].cells, before.cells) << "F1's scan code closes the dialog and is then ignored";
+    EXPECT_EQ(screen().cells, before.cells);
+    EXPECT_EQ(screen().attr, 30);
+}
+
+TEST_F(MainScreenTest, EscThenEnterEndsWithStatusZero) {
+    term.push({keys::kEsc, keys::kEnter});
+    try {
+        keyLoop(st, stubMenu);
+        FAIL() << "the loop went on";
+    } catch (const ProgramExited& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_TRUE(allAttr(1, 1, 80, 7));
+    EXPECT_TRUE(allAttr(25, 1, 80, 7));
+    EXPECT_EQ(screen().cursorShape, 2);
+}
+
+TEST_F(MainScreenTest, AfterTheMenuTheCurrentViewIsRedrawn) {
+    struct Case {
+        const char* what;
+        std::vector<KeyStroke> before;  // keys that set the view up
+        std::optional<std::uint8_t> setsView;
+        std::optional<std::uint8_t> setsDevice;
+        std::uint8_t view;
+        std::uint16_t addr;
+    };
+    const Case cases[] = {
+        {"the program view comes back at word 0", {keys::kPgDn, keys::kPgDn}, {}, {}, 1, 0},
+        {"the ID view stays", {keys::kF3}, {}, {}, 2, 0x2000},
+        {"the data view stays after an EPROM device is chosen", {keys::kF4}, {}, 6, 3, 0x2100},
+        {"a read action may change the view", {}, 3, {}, 3, 0x2100},
+        {"any other view value becomes the program view", {keys::kF3}, 0, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetImageState();
+        tippic = 1;
+        st = MainState{};
+        g_menuCalls = 0;
+        g_menuSetsView.reset();
+        g_menuSetsDevice.reset();
+        for (const KeyStroke& k : c.before) {
+            term.push(k);
+        }
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+        g_menuSetsView = c.setsView;
+        g_menuSetsDevice = c.setsDevice;
+        run({keys::kF10});
+        EXPECT_EQ(g_menuCalls, 1);
+        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(st.Addr, c.addr);
+        EXPECT_EQ(screen().cells, expectedView(c.addr, c.view).cells);
+        EXPECT_EQ(screen().attr, 30);
+    }
+}
+
+class StartUpTest : public MainScreenTest {
+protected:
+    void SetUp() override {
+        MainScreenTest::SetUp();
+        resetScreen();
+        setClock(&snapClock);
+    }
+    static std::string writeFile(const std::string& name, const std::string& body) {
+        const std::string path = ::testing::TempDir() + name;
+        std::ofstream(path, std::ios::binary) << body;
+        return path;
+    }
+    SnapshotClock snapClock;
+};
+
+TEST_F(StartUpTest, WithoutProgrammerWarnsForSixSecondsThenShowsTheProgramView) {
+    progbuf[5] = 0x1234;
+    startUp(st, std::nullopt);
+    EXPECT_NE(demo, 0);
+    EXPECT_EQ(progbuf[5], kErased) << "the image is erased first";
+    std::size_t longWait = snapClock.waits.size();
+    for (std::size_t i = 0; i < snapClock.waits.size(); ++i) {
+        if (snapClock.waits[i] >= 6'000'000U) {
+            longWait = i;
+        }
+    }
+    ASSERT_LT(longWait, snapClock.waits.size()) << "no six-second wait";
+    EXPECT_EQ(snapClock.waits[longWait], 6'000'000U);
+    const ScreenModel& m = snapClock.screens[longWait];
+    EXPECT_EQ(text(m, 1), std::string(80, ' '));
+    EXPECT_EQ(text(m, 2), padded("К порту LPT1 не подключен программатор!", 80));
+    EXPECT_EQ(text(m, 3), padded("Ждите, через несколько секунд DEMO режим...", 80));
+    EXPECT_EQ(text(m, 4), padded("no port in tests", 80)) << "the reason stands under the warning";
+    EXPECT_TRUE(attrs(m, 2, 1, 80, 7));
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+    EXPECT_EQ(screen().cursorShape, 0);
+    EXPECT_EQ(st.Addr, 0);
+}
+
+TEST_F(StartUpTest, WithAProgrammerThereIsNoWarning) {
+    SimPort sim(SimOptions{}, snapClock);
+    setPrinterPort(&sim);
+    startUp(st, std::nullopt);
+    setPrinterPort(&noPort);
+    EXPECT_EQ(demo, 0);
+    for (std::uint64_t w : snapClock.waits) {
+        EXPECT_LT(w, 6'000'000U);
+    }
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+TEST_F(StartUpTest, LoadsTheFileNamedOnTheCommandLine) {
+    const std::string path = writeFile("cmdline_ok.hex", ":02000000FF00FF\r\n:00000001FF\r\n");
+    startUp(st, path);
+    EXPECT_EQ(filename, path);
+    EXPECT_EQ(progbuf[0], 0x00FF);
+    EXPECT_EQ(progbuf[1], kErased);
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+    EXPECT_EQ(row(24, 1, 22 + static_cast<int>(path.size())).substr(22), path);
+}
+
+TEST_F(StartUpTest, AFileThatCannotBeReadIsReportedAndForgotten) {
+    std::vector<ScreenModel> seen;
+    term.onExhausted([&seen] {
+        seen.push_back(screen());
+        return keys::ch(' ');
+    });
+    startUp(st, ::testing::TempDir() + "no_such_file.hex");
+    ASSERT_EQ(seen.size(), 1U) << "one key is awaited";
+    int r = 1;
+    while (r < 25 && text(seen[0], r).rfind("Ошибка чтения HEX файла из командной строки.", 0) != 0) {
+        ++r;
+    }
+    ASSERT_LT(r, 25) << "no start-up error message";
+    EXPECT_EQ(text(seen[0], r + 1, 1, 21), "Нажмите любую клавишу");
+    EXPECT_TRUE(filename.empty());
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+TEST_F(StartUpTest, TheWholeProgramEndsThroughTheExitDialog) {
+    term.push({keys::kF3, keys::kEsc, keys::kEnter});
+    try {
+        lptpicMain(std::nullopt);
+    } catch (const ProgramExited& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(oblmem, 2);
+    EXPECT_TRUE(allAttr(12, 1, 80, 7));
+}
+
+}  // namespace
+}  // namespace lptpic
