@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,32 @@ TEST_F(ActionsTest, ReadFillsTheImageAndNamesTheView) {
     }
 }
 
+TEST_F(ActionsTest, ReadAllSendsTheChipCommandsInOrder) {
+    for (const int device : {3, 6}) {
+        SCOPED_TRACE(device);
+        resetKeyboard();
+        useDevice(device);
+        act(1, 0);
+        std::vector<int> expected{cmdProgMode};
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+            expected.insert(expected.end(), {cmdReadProgData, cmdIncAddress});
+        }
+        expected.push_back(cmdLoadConfig);
+        for (int k = 0; k < 4; ++k) {
+            expected.insert(expected.end(), {cmdReadProgData, cmdIncAddress});
+        }
+        expected.insert(expected.end(), {cmdIncAddress, cmdIncAddress, cmdIncAddress, cmdReadProgData});
+        if (device < 4) {
+            expected.push_back(cmdProgMode);
+            for (int k = 0; k < 64; ++k) {
+                expected.insert(expected.end(), {cmdReadDataMem, cmdIncAddress});
+            }
+        }
+        expected.push_back(cmdPowerOff);
+        EXPECT_EQ(codes(cmds()), expected);
+    }
+}
+
 // ---- Verify and blank check ----------------------------------------------
 
 TEST_F(ActionsTest, VerifyAndBlankCheckReportAndWaitForAKey) {
@@ -452,6 +479,14 @@ TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
         EXPECT_EQ(all.front(), cmdProgMode);
         EXPECT_EQ(all.back(), cmdPowerOff);
         EXPECT_EQ(offs, c.stages);
+        // Program memory first, then data memory, then ID and configuration.
+        const auto first = [&](int code) { return std::find(all.begin(), all.end(), code) - all.begin(); };
+        const auto last = [&](int code) { return all.rend() - std::find(all.rbegin(), all.rend(), code); };
+        EXPECT_LT(first(cmdLoadProgData), first(cmdLoadConfig));
+        if (c.device < 4) {
+            EXPECT_LT(first(cmdLoadProgData), first(cmdLoadDataMem));
+            EXPECT_LT(last(cmdLoadDataMem), first(cmdLoadConfig));
+        }
         EXPECT_EQ(dataLoads, c.device < 4);
         EXPECT_FALSE(sim->powered());
         EXPECT_EQ(nextKey(), '#');
