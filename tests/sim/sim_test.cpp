@@ -1,0 +1,232 @@
+// The simulator's spec string, its line decoding at the port, and the state
+// file that keeps a chip between runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "sim/sim.h"
+
+namespace lptpic {
+namespace {
+
+struct SpecCase {
+    const char* spec;
+    int device;
+    bool deviceGiven;
+    const char* state;
+    bool fast;
+};
+
+class SimSpecGood : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(SimSpecGood, Parses) {
+    const auto& c = GetParam();
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(parseSimSpec(c.spec, o, error)) << error;
+    EXPECT_EQ(o.device, c.device);
+    EXPECT_EQ(o.deviceGiven, c.deviceGiven);
+    EXPECT_EQ(o.stateFile, c.state);
+    EXPECT_EQ(o.fast, c.fast);
+}
+
+INSTANTIATE_TEST_SUITE_P(Specs, SimSpecGood,
+                         ::testing::Values(SpecCase{"sim", 3, false, "", false},
+                                           SpecCase{"sim:F84", 3, true, "", false},
+                                           SpecCase{"sim:c83", 0, true, "", false},
+                                           SpecCase{"sim:CE625,state=chip.txt,fast", 6, true, "chip.txt", true},
+                                           SpecCase{"sim,fast", 3, false, "", true},
+                                           SpecCase{"sim:ce623,fast,state=a=b.txt", 4, true, "a=b.txt", true}));
+
+struct BadSpec {
+    const char* spec;
+    const char* reason;  // part of the message
+};
+
+class SimSpecBad : public ::testing::TestWithParam<BadSpec> {};
+
+TEST_P(SimSpecBad, GivesAReason) {
+    SimOptions o;
+    o.fast = true;
+    std::string error;
+    EXPECT_FALSE(parseSimSpec(GetParam().spec, o, error));
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_TRUE(o.fast);  // left alone on error
+}
+
+INSTANTIATE_TEST_SUITE_P(Specs, SimSpecBad,
+                         ::testing::Values(BadSpec{"sim:F85", "unknown simulated device 'F85'"},
+                                           BadSpec{"sim:", "unknown simulated device ''"},
+                                           BadSpec{"sim:PIC16F84", "one of C83"},
+                                           BadSpec{"sim,slow", "unknown simulator option 'slow'"},
+                                           BadSpec{"sim,state=", "needs a file name"},
+                                           BadSpec{"sim,", "unknown simulator option ''"},
+                                           BadSpec{"simx", "bad simulator port"},
+                                           BadSpec{"io:0x378", "not a simulator port"}));
+
+class SimPortTest : public ::testing::Test {
+protected:
+    SimOptions options(int device = 3) const {
+        SimOptions o;
+        o.device = device;
+        o.deviceGiven = true;
+        o.stateFile = path;
+        return o;
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void spit(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
+
+    VirtualClock clock;
+    std::string path = tempPath();
+    static std::string tempPath() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+        return ::testing::TempDir() + "/simchip_" + name + ".txt";
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+};
+
+TEST_F(SimPortTest, StatusFollowsTheDataLine) {
+    SimPort sim(SimOptions{}, clock);
+    struct Step {
+        int cmd;
+        int byte;
+        int status;
+    };
+    // Released lines float high (bit 6 clear); a driven line shows inverted.
+    for (const Step s : {Step{1, 0, 0x90}, Step{2, 0, 0x90}, Step{0, 0x34, 0x90}, Step{0, 0x08, 0xD0},
+                         Step{0, 0x09, 0x90}, Step{0, 0x0C, 0x90}, Step{0, 0x24, 0x90}}) {
+        EXPECT_EQ(sim.biosprint(s.cmd, s.byte), s.status) << s.cmd << " " << std::hex << s.byte;
+    }
+    sim.setNoProgrammer(true);
+    EXPECT_EQ(sim.biosprint(1, 0), 0xB0);  // an open port: "out of paper"
+}
+
+TEST_F(SimPortTest, LinesDecideThePower) {
+    SimPort sim(SimOptions{}, clock);
+    struct Step {
+        int byte;
+        bool powered;
+    };
+    for (const Step s : {Step{0x34, false}, Step{0x10, false}, Step{0x08, true}, Step{0x0E, true},
+                         Step{0x34, false}, Step{0x24, true}, Step{0x00, true}}) {
+        sim.biosprint(0, s.byte);
+        EXPECT_EQ(sim.powered(), s.powered) << std::hex << s.byte;
+    }
+}
+
+TEST_F(SimPortTest, StateSurvivesARestart) {
+    {
+        SimPort sim(options(), clock);
+        sim.setWord(0, 0x1234);
+        sim.setWord(0x3FF, 0x0001);
+        sim.setWord(0x2003, 0x0ABC);
+        sim.setWord(0x2007, 0x3FF1);
+        sim.setWord(0x213F, 0x7E);
+    }
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find("device F84\n"), std::string::npos);
+    EXPECT_NE(text.find("\n0000: 1234 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n2000: 3FFF 3FFF 3FFF 0ABC 3FFF 3FFF 3FFF 3FF1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n2130: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 7E\n"), std::string::npos) << text;
+    SimOptions o = options();
+    o.deviceGiven = false;
+    o.device = 0;  // the file's device wins when none is named
+    SimPort again(o, clock);
+    EXPECT_EQ(again.failure(), "");
+    EXPECT_EQ(again.device(), 3);
+    EXPECT_EQ(again.word(0), 0x1234);
+    EXPECT_EQ(again.word(0x3FF), 0x0001);
+    EXPECT_EQ(again.word(0x2003), 0x0ABC);
+    EXPECT_EQ(again.word(0x2007), 0x3FF1);
+    EXPECT_EQ(again.word(0x213F), 0x7E);
+    EXPECT_EQ(again.word(0x2100), 0xFF);
+}
+
+TEST_F(SimPortTest, EpromChipFileHasNoDataMemory) {
+    {
+        SimPort sim(options(6), clock);
+        sim.setWord(0x7FF, 0x0042);
+        std::string error;
+        ASSERT_TRUE(sim.saveState(error)) << error;
+        const std::string text = slurp(path);
+        EXPECT_NE(text.find("device CE625\n"), std::string::npos);
+        EXPECT_NE(text.find("\n07F8: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 0042\n"), std::string::npos);
+        EXPECT_EQ(text.find("\n2100:"), std::string::npos);
+    }
+    SimPort again(options(6), clock);
+    EXPECT_EQ(again.word(0x7FF), 0x0042);
+}
+
+TEST_F(SimPortTest, MissingFileIsABlankChip) {
+    SimPort sim(options(), clock);
+    EXPECT_EQ(sim.failure(), "");
+    EXPECT_EQ(sim.word(5), 0x3FFF);
+    EXPECT_EQ(sim.biosprint(1, 0), 0x90);
+}
+
+struct BadFile {
+    const char* text;
+    const char* reason;
+};
+
+class SimStateBad : public SimPortTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SimStateBad, FailsWithTheReasonAndKeepsTheFile) {
+    spit(path, GetParam().text);
+    {
+        SimPort sim(options(), clock);
+        EXPECT_NE(sim.failure().find(path + ":"), std::string::npos) << sim.failure();
+        EXPECT_NE(sim.failure().find(GetParam().reason), std::string::npos) << sim.failure();
+        EXPECT_EQ(sim.biosprint(1, 0), 0);  // the probe fails
+        sim.biosprint(0, 0x08);
+    }
+    EXPECT_EQ(slurp(path), GetParam().text);  // never overwritten
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SimStateBad,
+    ::testing::Values(BadFile{"0000: 3FFF\n", ":1: expected 'device NAME' first"},
+                      BadFile{"", ":0: no 'device NAME' line"},
+                      BadFile{"device F99\n", ":1: unknown device 'F99'"},
+                      BadFile{"device CE625\n", "holds a PIC16CE625, not the PIC16F84 asked for"},
+                      BadFile{"# chip\ndevice F84\n0000: 3FFF 4000\n", ":3: word 0001 above 3FFF"},
+                      BadFile{"device F84\n0000: 3FFF xyz\n", ":2: bad word 'xyz'"},
+                      BadFile{"device F84\n0000: 123456\n", ":2: bad word '123456'"},
+                      BadFile{"device F84\n0400: 0000\n", ":2: address 0400 is not in a PIC16F84"},
+                      BadFile{"device F84\n2008: 0000\n", ":2: address 2008 is not in a PIC16F84"},
+                      BadFile{"device F84\n2100: 100\n", ":2: data byte 2100 above FF"},
+                      BadFile{"device F84\nzz 0000\n", ":2: expected 'ADDR: WORD ...', got 'zz'"},
+                      BadFile{"device F84\n0000 0000\n", ":2: expected 'ADDR: WORD ...', got '0000'"}));
+
+TEST_F(SimPortTest, HandWrittenFileWithCommentsLoads) {
+    spit(path, "# my test chip\n\ndevice f84   # lower case is fine\n0010: 0001 0002  # two words\n2100: 0A\n");
+    SimPort sim(options(), clock);
+    EXPECT_EQ(sim.failure(), "");
+    EXPECT_EQ(sim.word(0x10), 0x0001);
+    EXPECT_EQ(sim.word(0x11), 0x0002);
+    EXPECT_EQ(sim.word(0x12), 0x3FFF);
+    EXPECT_EQ(sim.word(0x2100), 0x0A);
+}
+
+TEST_F(SimPortTest, UnwritableStateFileIsReported) {
+    SimOptions o = options();
+    o.stateFile = ::testing::TempDir() + "/no-such-dir/chip.txt";
+    SimPort sim(o, clock);
+    std::string error;
+    EXPECT_FALSE(sim.saveState(error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace lptpic
