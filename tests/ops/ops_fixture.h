@@ -23,6 +23,7 @@ struct SentCommand {
     int code = 0;            // chip command 0-63, or cmdPowerOff/cmdProgMode/cmdRun
     std::uint16_t data = 0;  // the 14 bits of a load frame
     std::uint64_t atUs = 0;  // clock time of its first line write
+    std::uint64_t bells = 0; // bells rung on the screen before it
     friend bool operator==(const SentCommand& a, const SentCommand& b) {
         return a.code == b.code && a.data == b.data;
     }
@@ -70,7 +71,7 @@ private:
         last_ = b;
         if ((b & 0x08) == 0) {  // off, programming entry or run
             if (b == linesOff) {
-                sent.push_back({cmdPowerOff, 0, clock_.nowUs()});
+                sent.push_back({cmdPowerOff, 0, clock_.nowUs(), screen().bells});
             } else if (b == linesRun && !sent.empty()) {
                 sent.back().code = cmdRun;
             }
@@ -86,7 +87,7 @@ private:
                 state_ = State::Idle;
                 return;
             case State::Idle:
-                cur_ = {0, 0, clock_.nowUs()};
+                cur_ = {0, 0, clock_.nowUs(), screen().bells};
                 edges_ = 0;
                 state_ = State::Command;
                 return;
@@ -119,10 +120,10 @@ private:
 };
 
 // Commands as the tests write them down.
-inline const SentCommand kRd{cmdReadProgData, 0, 0};
-inline const SentCommand kRdData{cmdReadDataMem, 0, 0};
-inline const SentCommand kInc{cmdIncAddress, 0, 0};
-inline SentCommand cmd(int code, std::uint16_t data = 0) { return {code, data, 0}; }
+inline const SentCommand kRd{cmdReadProgData, 0, 0, 0};
+inline const SentCommand kRdData{cmdReadDataMem, 0, 0, 0};
+inline const SentCommand kInc{cmdIncAddress, 0, 0, 0};
+inline SentCommand cmd(int code, std::uint16_t data = 0) { return {code, data, 0, 0}; }
 
 class OpsTest : public PlatformTest {
 protected:

@@ -191,6 +191,7 @@ TEST_F(ReadVerTest, ReportsCountEachRegionAndGiveTheVerdict) {
         EXPECT_FALSE(sim->powered());
         ASSERT_FALSE(log->sent.empty());
         EXPECT_EQ(log->sent.back().code, cmdPowerOff);
+        EXPECT_EQ(log->sent.back().bells, bells);  // off before the verdict
         EXPECT_EQ(log->count(cmdPowerOff), 1);
         // Data memory needs its own entry into programming mode; the EPROM kind has none.
         EXPECT_EQ(log->count(cmdProgMode), c.device < 4 ? 1 : 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,11 @@ TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
         } else {
             EXPECT_EQ(sim->word(c.failing + 1), 0x3FFF);
         }
+        term.push(keys::kEnter);
+        errwr(c.result);
+        char shown[40];
+        std::snprintf(shown, sizeof shown, "  Ошибка по адресу  %04X", c.failing);
+        EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись ID, Config", shown, "      Нажмите любую клавишу"}));
     }
 }
 
