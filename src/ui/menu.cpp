@@ -186,7 +186,7 @@ int Menu_pop(const MenuList& str, SaveBufferFn obtain) {
     for (int k = 0; k <= num; ++k) {
         maxlen = std::max(maxlen, static_cast<int>(std::strlen(str[static_cast<std::size_t>(k)])));
     }
-    const auto bytes = static_cast<std::size_t>((maxlen + 3) * (num + 3) * 2);
+    const std::size_t bytes = static_cast<std::size_t>(maxlen + 3) * static_cast<std::size_t>(num + 3) * 2U;
     std::unique_ptr<unsigned char[]> buf = obtain(bytes);
     if (!buf) {
         return -1;
@@ -240,7 +240,7 @@ void Menu(MenuActionFn action) {
     MenuTables tables = freshTables();
     int pos = 0;
     int Key = 0;  // NOLINT(readability-identifier-naming): the bar's own name
-    std::array<unsigned char, kScreenCols * 2> row1{};
+    std::array<unsigned char, static_cast<std::size_t>(kScreenCols) * 2U> row1{};
     gettext(1, 1, kScreenCols, 1, row1.data());
     drawBar();
     drawTop(pos, kAttrCurrent, kAttrCurrentHot);
