@@ -125,7 +125,8 @@ void printhex(int val) {
 }
 
 void writeihex(std::uint16_t current, std::uint16_t top) {
-    const unsigned end = top + 1U;
+    // Never past the image, whatever range is asked for.
+    const unsigned end = std::min<unsigned>(top + 1U, kImageWords);
     unsigned cur = current;
     while (cur < end) {
         checksum = 0;

@@ -1,0 +1,255 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "hex_fixture.h"
+
+namespace lptpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WriterTest : public HexFileTest {
+protected:
+    // Saves into dir/name; the result of writePIC.
+    char save(const std::string& name = "out.hex") {
+        filename = (dir / name).string();
+        return writePIC();
+    }
+    [[nodiscard]] std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+};
+
+struct DeviceLines {
+    int tippic;
+    std::size_t lines;
+};
+
+class WriterLines : public WriterTest, public ::testing::WithParamInterface<DeviceLines> {};
+
+TEST_P(WriterLines, WritesTheDevicesMemoriesInOrder) {
+    tippic = static_cast<std::uint8_t>(GetParam().tippic);
+    ASSERT_EQ(save(), 0);
+    const std::string text = slurp((dir / "out.hex").string());
+    const auto ls = lines(text);
+    ASSERT_EQ(ls.size(), GetParam().lines);
+    const std::size_t program = progMemSize[tippic] / 8U;
+    EXPECT_EQ(ls[0], ":10000000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3F00\r");
+    EXPECT_EQ(ls[program], ":08400000FF3FFF3FFF3FFF3FC0\r");
+    EXPECT_EQ(ls[program + 1], ":02400E00FF3F72\r");
+    if (tippic < 4) {
+        EXPECT_EQ(ls[program + 2], ":10420000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FBE\r");
+        EXPECT_EQ(ls[program + 9], ":10427000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3F4E\r");
+    }
+    EXPECT_EQ(ls.back(), ":00000001FF\r");
+    // Every line ends in CR LF; nothing above the data memory for the EPROM kind.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), ls.size());
+    EXPECT_EQ(text.find('\n'), text.find('\r') + 1);
+    for (const std::string& l : ls) {
+        ASSERT_EQ(l.back(), '\r');
+        if (tippic >= 4) {
+            ASSERT_NE(l.substr(3, 2), "42") << l;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterLines,
+                         ::testing::Values(DeviceLines{0, 75}, DeviceLines{1, 139}, DeviceLines{2, 75},
+                                           DeviceLines{3, 139}, DeviceLines{4, 67}, DeviceLines{5, 131},
+                                           DeviceLines{6, 259}));
+
+TEST_F(WriterTest, WordsGoOutWholeLowByteFirst) {
+    tippic = 3;
+    progbuf[0] = 0x1234;
+    progbuf[9] = 0xBEEF;
+    progbuf[0x2007] = 0xFFFF;
+    progbuf[0x213F] = 0x00AB;
+    ASSERT_EQ(save(), 0);
+    const auto ls = lines(slurp((dir / "out.hex").string()));
+    EXPECT_EQ(ls[0], ":100000003412FF3FFF3FFF3FFF3FFF3FFF3FFF3FF8\r");
+    EXPECT_EQ(ls[1], ":10001000FF3FEFBEFF3FFF3FFF3FFF3FFF3FFF3F81\r");
+    EXPECT_EQ(ls[129], ":02400E00FFFFB2\r");
+    EXPECT_EQ(ls[137], ":10427000FF3FFF3FFF3FFF3FFF3FFF3FFF3FAB00E1\r");
+    EXPECT_EQ(screenText(), "");
+}
+
+TEST_F(WriterTest, ShortLastRecord) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    outputfile = f;
+    progbuf[5] = 0x0102;
+    writeihex(5, 5);
+    writeihex(0, 9);
+    writeihex(7, 6);  // an empty range writes nothing
+    outputfile = nullptr;
+    std::rewind(f);
+    std::string text(200, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(text,
+              ":02000A000201F1\r\n"
+              ":10000000FF3FFF3FFF3FFF3FFF3F0201FF3FFF3F3B\r\n"
+              ":04001000FF3FFF3F70\r\n");
+}
+
+TEST_F(WriterTest, OverwritePromptEnterReplaces) {
+    const std::string path = put("out.hex", "old");
+    term.push(keys::kEnter);
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(screenText(), "\n  Файл " + path + " существует. Переписать? (Enter)");
+    EXPECT_EQ(lines(slurp(path)).size(), 259U);
+    EXPECT_EQ(term.left(), 0U);
+}
+
+TEST_F(WriterTest, OverwritePromptOtherKeysDecline) {
+    struct Case {
+        std::vector<KeyStroke> keys;
+        std::vector<int> after;  // what the next reads of the keyboard give
+    };
+    for (const Case& c : {Case{{keys::kEsc}, {13}}, Case{{keys::ch('y')}, {13}}, Case{{keys::kF1}, {13, 0x3B}}}) {
+        resetScreen();
+        resetKeyboard();
+        const std::string path = put("out.hex", "old");
+        for (const KeyStroke k : c.keys) {
+            term.push(k);
+        }
+        EXPECT_EQ(save(), 1);
+        EXPECT_EQ(slurp(path), "old");
+        for (const int k : c.after) {
+            EXPECT_EQ(getch(), k);
+        }
+        EXPECT_EQ(term.left(), 0U);
+        EXPECT_EQ(entries(), 1U);
+    }
+}
+
+TEST_F(WriterTest, MissingDirectoryIsAnOpenFailure) {
+    EXPECT_EQ(save("no/such/out.hex"), 1);
+    EXPECT_EQ(screenText(), "\n  Could not open output file " + filename);
+    EXPECT_EQ(screen().bells, 1U);
+}
+
+TEST_F(WriterTest, DirectoryInTheWayIsAnOpenFailure) {
+    fs::create_directory(dir / "out.hex");
+    term.push(keys::kEnter);
+    EXPECT_EQ(save(), 1);
+    EXPECT_EQ(row(3), "  Could not open output file " + filename + std::string(80 - 29 - filename.size(), ' '));
+    EXPECT_TRUE(fs::is_directory(dir / "out.hex"));
+    EXPECT_EQ(entries(), 1U);
+}
+
+TEST_F(WriterTest, ReadOnlyDirectoryKeepsTheOldFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any directory";
+    }
+    const std::string path = put("out.hex", "old");
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    term.push(keys::kEnter);
+    EXPECT_EQ(save(), 1);
+    EXPECT_EQ(slurp(path), "old");
+}
+
+// A file-size limit makes the writes themselves fail, for root as well.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_{};
+};
+
+TEST_F(WriterTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+    const std::string path = put("out.hex", "old");
+    term.push(keys::kEnter);
+    char result = 0;
+    {
+        const FileSizeLimit limit(1000);
+        result = save();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(entries(), 1U);  // no temporary file left behind
+    EXPECT_EQ(row(3), "  Could not write output file " + path + std::string(80 - 30 - path.size(), ' '));
+    EXPECT_EQ(screen().bells, 1U);
+}
+
+TEST_F(WriterTest, SymlinkStaysAndItsTargetIsReplaced) {
+    fs::create_directory(dir / "real");
+    const std::string real = put("real/prog.hex", "old");
+    fs::create_symlink("real/prog.hex", dir / "link.hex");
+    term.push(keys::kEnter);
+    EXPECT_EQ(save("link.hex"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.hex"));
+    EXPECT_EQ(lines(slurp(real)).size(), 259U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriterTest, DanglingSymlinkCreatesItsTarget) {
+    fs::create_symlink("made.hex", dir / "link.hex");
+    EXPECT_EQ(save("link.hex"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.hex"));
+    EXPECT_EQ(lines(slurp((dir / "made.hex").string())).size(), 259U);
+}
+
+TEST_F(WriterTest, ReplacedFileKeepsItsPermissions) {
+    const std::string path = put("out.hex", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    term.push(keys::kEnter);
+    EXPECT_EQ(save(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777U, 0640U);
+}
+
+TEST_F(WriterTest, NewFileFollowsTheUmask) {
+    const mode_t old = ::umask(022);
+    EXPECT_EQ(save(), 0);
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "out.hex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777U, 0644U);
+}
+
+class WriterRoundTrip : public WriterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
+    tippic = static_cast<std::uint8_t>(GetParam());
+    for (std::size_t a = 0; a < kImageWords; ++a) {
+        progbuf[a] = static_cast<std::uint16_t>(a * 0x9E37U + 0x1234U);
+    }
+    const auto saved = progbuf;
+    ASSERT_EQ(save(), 0);
+    eraseImage();
+    ASSERT_EQ(readihex(), 0);
+    const auto written = [](std::size_t a) {
+        return a < progMemSize[tippic] || (a >= 0x2000 && a <= 0x2003) || a == 0x2007 ||
+               (tippic < 4 && a >= 0x2100 && a <= 0x213F);
+    };
+    for (std::size_t a = 0; a < kImageWords; ++a) {
+        ASSERT_EQ(progbuf[a], written(a) ? saved[a] : kErased) << std::hex << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterRoundTrip, ::testing::Range(0, kDeviceCount));
+
+}  // namespace
+}  // namespace lptpic::testing
