@@ -1,0 +1,170 @@
+// The hardware port backends' error paths and status conversion, and the trace.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/io_port.h"
+#include "platform/port.h"
+#include "platform/ppdev_port.h"
+#include "platform/trace_port.h"
+
+namespace lptpic {
+namespace {
+
+std::string tempFile(const std::string& name) { return ::testing::TempDir() + "/ports_" + name; }
+
+std::string slurp(const std::string& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `body` as an ordinary user so that file and I/O permissions apply
+// even when the tests run as root.
+template <typename Body>
+void asUnprivileged(Body body) {
+    if (geteuid() == 0 && setuid(65534) != 0) {
+        std::fprintf(stderr, "cannot drop root");
+        std::exit(1);
+    }
+    body();
+    std::exit(0);
+}
+
+TEST(BiosStatus, InvertsAckAndErrorAndClearsTheLowBits) {
+    struct Case {
+        int raw;
+        int bios;
+    };
+    for (const Case c : {Case{0x00, 0x48}, Case{0xFF, 0xB0}, Case{0xDF, 0x90}, Case{0x9F, 0xD0}, Case{0x87, 0xC8},
+                         Case{0x7F, 0x30}, Case{0x48, 0x00}}) {
+        EXPECT_EQ(biosStatusFromRaw(c.raw), c.bios) << std::hex << c.raw;
+    }
+}
+
+TEST(PpdevPort, UnusablePortSaysWhyAndFailsTheProbe) {
+    const std::string plain = tempFile("plain");
+    std::ofstream(plain) << "x";
+    struct Case {
+        std::string path;
+        std::string failure;
+    };
+    for (const Case& c : {Case{tempFile("missing"), tempFile("missing") + ": No such file or directory"},
+                          Case{"/dev/null", "/dev/null: not a parallel port (Inappropriate ioctl for device)"},
+                          Case{plain, plain + ": not a parallel port (Inappropriate ioctl for device)"},
+                          Case{::testing::TempDir(), ::testing::TempDir() + ": Is a directory"}}) {
+        PpdevPort port(c.path);
+        EXPECT_EQ(port.failure(), c.failure);
+        for (const int cmd : {0, 1, 2}) {
+            EXPECT_EQ(port.biosprint(cmd, 0x34), 0) << c.path << " cmd " << cmd;
+        }
+    }
+    std::remove(plain.c_str());
+}
+
+TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
+    const std::string path = tempFile("locked");
+    std::ofstream(path) << "x";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", PpdevPort(path).failure().c_str()); }),
+                ::testing::ExitedWithCode(0), "\\[.*ports_locked: Permission denied\\]");
+    std::remove(path.c_str());
+}
+
+TEST(IoPort, ParsesItsAddress) {
+    struct Case {
+        const char* spec;
+        unsigned base;  // 0: refused
+    };
+    for (const Case c : {Case{"io:0x378", 0x378}, Case{"io:0X278", 0x278}, Case{"io:888", 888}, Case{"io:0x3bc", 0x3BC},
+                         Case{"io:", 0}, Case{"io:0x", 0}, Case{"io:lpt1", 0}, Case{"io:0x378z", 0}, Case{"io:-1", 0},
+                         Case{"io:0", 0}, Case{"io:0xFFFE", 0}, Case{"io:99999999999999999999", 0}, Case{"0x378", 0}}) {
+        unsigned base = 7;
+        std::string error;
+        EXPECT_EQ(parseIoSpec(c.spec, base, error), c.base != 0) << c.spec;
+        if (c.base != 0) {
+            EXPECT_EQ(base, c.base) << c.spec;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.spec;
+            EXPECT_EQ(base, 7U) << c.spec;
+        }
+    }
+}
+
+TEST(IoPort, WithoutPermissionSaysItNeedsRoot) {
+    EXPECT_EXIT(asUnprivileged([] {
+                    IoPort port(0x378);
+                    std::fprintf(stderr, "[%s] %d", port.failure().c_str(), port.biosprint(1, 0));
+                }),
+                ::testing::ExitedWithCode(0),
+                // Sandboxed kernels refuse ioperm to everyone.
+                "\\[io:0x378: (Operation not permitted \\(needs root\\)|Function not implemented \\(this kernel "
+                "gives no direct port I/O\\))\\] 0");
+}
+
+TEST(TraceLine, FormatsTimeCommandByteAndStatus) {
+    struct Case {
+        std::uint64_t us;
+        int cmd;
+        int byte;
+        int status;
+        const char* line;
+    };
+    for (const Case c : {Case{0, 1, 0, 0x90, "0 1 00 90\n"}, Case{123456789, 0, 0x34, 0xD0, "123456789 0 34 d0\n"},
+                         Case{18446744073709551615ULL, 2, 0xFF, 0x0A, "18446744073709551615 2 ff 0a\n"}}) {
+        EXPECT_EQ(traceLine(c.us, c.cmd, c.byte, c.status), c.line);
+    }
+}
+
+class FixedPort final : public PrinterPort {
+public:
+    int biosprint(int cmd, int byte) override {
+        last = byte;
+        return cmd == 1 ? 0x90 : 0xD8;
+    }
+    [[nodiscard]] std::string failure() const override { return "inner reason"; }
+    int last = -1;
+};
+
+TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
+    const std::string path = tempFile("trace");
+    std::ofstream(path) << "earlier run\n";
+    VirtualClock clock;
+    auto inner = std::make_unique<FixedPort>();
+    FixedPort* raw = inner.get();
+    std::string error;
+    auto trace = TracePort::open(path, std::move(inner), clock, error);
+    ASSERT_TRUE(trace) << error;
+    EXPECT_EQ(trace->biosprint(1, 0), 0x90);
+    clock.advance(100);
+    EXPECT_EQ(trace->biosprint(0, 0x34), 0xD8);
+    EXPECT_EQ(raw->last, 0x34);
+    clock.advance(10000);
+    trace->biosprint(2, 0);
+    // Complete while the port is still open: nothing waits in a buffer.
+    EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
+    EXPECT_EQ(trace->failure(), "inner reason");
+    trace.reset();
+    std::remove(path.c_str());
+}
+
+TEST(TracePort, UnopenableFileIsAnError) {
+    VirtualClock clock;
+    std::string error;
+    const std::string path = tempFile("no-such-dir/trace");
+    EXPECT_FALSE(TracePort::open(path, std::make_unique<FixedPort>(), clock, error));
+    EXPECT_EQ(error, path + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace lptpic
