@@ -1,0 +1,149 @@
+// The reader and writer against files and checks of real assembler and HEX tools.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "hex_fixture.h"
+
+namespace lptpic::testing {
+namespace {
+
+bool haveTool(const char* tool) {
+    const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;  // NOLINT(cert-env33-c): a test looking for a tool
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// Runs a shell command; its standard output and exit status.
+std::pair<std::string, int> run(const std::string& cmd) {
+    struct Closer {
+        void operator()(std::FILE* f) const { pclose(f); }
+    };
+    std::string out;
+    std::FILE* p = ::popen(cmd.c_str(), "r");  // NOLINT(cert-env33-c)
+    if (p == nullptr) {
+        return {out, -1};
+    }
+    char buf[4096];  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+    for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
+        out.append(buf, n);
+    }
+    const int status = ::pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The bytes a HEX file holds, by byte address, as srec_cat reads them.
+std::map<std::uint32_t, std::uint8_t> srecBytes(const std::string& hex) {
+    const auto [out, rc] = run("srec_cat " + quoted(hex) + " -intel -o - -vmem 8");
+    EXPECT_EQ(rc, 0) << out;
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    std::istringstream in(out);
+    std::uint32_t addr = 0;
+    for (std::string tok; in >> tok;) {
+        if (tok == "/*") {
+            in.ignore(1 << 20, '\n');
+        } else if (tok[0] == '@') {
+            addr = static_cast<std::uint32_t>(std::stoul(tok.substr(1), nullptr, 16));
+        } else {
+            bytes[addr++] = static_cast<std::uint8_t>(std::stoul(tok, nullptr, 16));
+        }
+    }
+    return bytes;
+}
+
+// Words 0x000-0x00A over two records, four ID nibbles, the configuration word
+// and two runs of data memory.
+constexpr const char* kProgram =
+    "    __CONFIG 0x3FF1\n"
+    "    __IDLOCS 0x1234\n"
+    "    ORG 0\n"
+    "start\n"
+    "    movlw 0x12\n"
+    "    movwf 0x0C\n"
+    "    incf 0x0C, f\n"
+    "    btfss 0x03, 2\n"
+    "    goto start\n"
+    "    clrf 0x0C\n"
+    "    nop\n"
+    "    movlw 0xFF\n"
+    "    addlw 0x01\n"
+    "    retlw 0x55\n"
+    "    sleep\n"
+    "    ORG 0x2100\n"
+    "    DE 0x01, 0x02, 0xAB\n"
+    "    ORG 0x2110\n"
+    "    DE 0xDD, 0xEE\n"
+    "    END\n";
+
+class InteropTest : public HexFileTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        HexFileTest::SetUp();
+        if (!haveTool("gpasm") || !haveTool("srec_cat") || !haveTool("srec_cmp")) {
+            GTEST_SKIP() << "gpasm or srecord missing";
+        }
+    }
+    // Assembles kProgram in the format named; the HEX file's path.
+    std::string assemble(const char* format) {
+        const std::string src = put("prog.asm", kProgram);
+        const std::string hex = (dir / "prog.hex").string();
+        const auto [out, rc] = run("gpasm -p 16f84 -a " + std::string(format) + " -o " + quoted(hex) + " " +
+                                   quoted(src) + " 2>&1");
+        EXPECT_EQ(rc, 0) << out;
+        return hex;
+    }
+};
+
+TEST_P(InteropTest, AssemblerFileLoadsAsTheToolReadsIt) {
+    filename = assemble(GetParam());
+    ASSERT_EQ(readihex(), 0) << screenText();
+    const auto bytes = srecBytes(filename);
+    ASSERT_EQ(bytes.size(), 2U * (11 + 4 + 1 + 3 + 2));
+    std::map<std::uint32_t, std::uint16_t> words;
+    for (const auto& [addr, b] : bytes) {
+        words[addr / 2] |= static_cast<std::uint16_t>((addr % 2 != 0) ? b << 8U : b);
+    }
+    for (std::size_t a = 0; a < kImageWords; ++a) {
+        const auto it = words.find(static_cast<std::uint32_t>(a));
+        ASSERT_EQ(progbuf[a], it == words.end() ? kErased : it->second) << std::hex << a;
+    }
+    EXPECT_EQ(progbuf[0], 0x3012);      // movlw 0x12
+    EXPECT_EQ(progbuf[0x2007], 0x3FF1);
+    EXPECT_EQ(progbuf[0x2100], 0x0001);
+}
+
+TEST_P(InteropTest, SavedFileHoldsTheSameWordsForTheTools) {
+    const std::string original = assemble(GetParam());
+    filename = original;
+    ASSERT_EQ(readihex(), 0);
+    tippic = 3;  // F84: program, ID, configuration and data memory
+    const std::string saved = (dir / "saved.hex").string();
+    filename = saved;
+    ASSERT_EQ(writePIC(), 0);
+
+    const auto [cmp, rc] = run("srec_cmp " + quoted(saved) + " -intel -crop -within " + quoted(original) +
+                               " -intel " + quoted(original) + " -intel 2>&1");
+    EXPECT_EQ(rc, 0) << cmp;
+    const auto bytes = srecBytes(saved);
+    EXPECT_EQ(bytes.size(), 2U * (0x400 + 4 + 1 + 64));
+    for (const auto& [addr, b] : bytes) {
+        const std::uint16_t w = progbuf[addr / 2];
+        ASSERT_EQ(b, (addr % 2 != 0) ? w >> 8U : w & 0xFFU) << std::hex << addr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, InteropTest, ::testing::Values("inhx8m", "inhx32"));
+
+}  // namespace
+}  // namespace lptpic::testing
