@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -37,11 +40,12 @@ constexpr std::array kAsyncSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(sig, &dfl, nullptr);
+    // The handler runs with the signal blocked: let it through at once.
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
-    std::raise(sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::kill(::getpid(), sig);
     // The signal's default action has ended the process by now; in case it did not:
     std::_Exit(128 + sig);
 }

@@ -1,0 +1,459 @@
+// The one file that speaks curses. Keep its macros out of everything else.
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#undef NCURSES_NOMACROS
+
+#include "platform/term_curses.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <utility>
+
+#include "platform/cp866.h"
+#include "platform/keydecode.h"
+#include "platform/process.h"
+
+namespace lptpic {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Curses numbers of the CGA colours 0-7 (black, blue, green, cyan, red, magenta, brown, light grey).
+constexpr std::array<short, 8> kCgaToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// What the PC shows for the control codes 0x00-0x1F when they sit in a cell.
+constexpr std::array<char32_t, 32> kControlGlyphs = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
+wchar_t glyphOf(unsigned char c) {
+    char32_t u = 0;
+    if (c < 0x20) {
+        u = kControlGlyphs[c];
+    } else if (c == 0x7F) {
+        u = U'\u2302';
+    } else {
+        u = cp866ToUnicode(c);
+    }
+    const auto wc = static_cast<wchar_t>(u);
+    // A glyph the terminal would draw two cells wide (or not at all) would shift the row.
+    return ::wcwidth(wc) == 1 ? wc : L'?';
+}
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Fd() { close(); }
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    int fd_ = -1;
+};
+
+// The write end of the pipe that wakes the key wait when the window is resized.
+volatile std::sig_atomic_t g_resizeWakeFd = -1;
+
+void onWindowChange(int /*sig*/) {
+    const int saved = errno;
+    const int fd = g_resizeWakeFd;
+    if (fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+// ncursesw needs a UTF-8 locale to draw Cyrillic and box characters; where the
+// environment names none, fall back to the one every system has.
+void chooseLocale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
+class CursesTerminal final : public Terminal {
+public:
+    CursesTerminal() = default;
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+    ~CursesTerminal() override;
+
+    bool open(std::string& error);
+    void present(const ScreenModel& model) override;
+    KeyStroke waitKey(const ScreenModel& model) override;
+    bool keyWaiting() override;
+    void restore() override;
+
+private:
+    void setUpColours();
+    [[nodiscard]] attr_t cellAttr(unsigned char attr, short& pair, unsigned char& ch) const;
+    void drawCell(int col, int row, Cell cell);
+    void drawModel(const ScreenModel& model);
+    void drawTooSmall();
+    void placeCursor(const ScreenModel& model);
+    void setCursorShape(int shape);
+    // Reads what the terminal has sent and handles a resize; waits up to `timeoutMs` (-1 for ever).
+    void pump(int timeoutMs);
+    void readInput();
+    void handleResize();
+    [[noreturn]] void inputLost();
+    int escTimeoutLeftMs() const;
+
+    SCREEN* screen_ = nullptr;
+    Fd wakeRead_;
+    Fd wakeWrite_;
+    struct sigaction oldWinch_ {};
+    bool winchInstalled_ = false;
+    bool restored_ = false;
+    bool tooSmall_ = false;
+    bool sixteenColours_ = false;
+    bool colours_ = false;
+    int pairCount_ = 0;
+
+    ScreenModel shown_{};      // what is on the terminal now
+    bool shownValid_ = false;  // false: redraw every cell
+    int cursorShape_ = -1;     // the curses visibility set last
+
+    KeyDecoder decoder_;
+    SteadyClock::time_point lastByte_{};
+};
+
+CursesTerminal::~CursesTerminal() {
+    restore();
+    if (screen_ != nullptr) {
+        ::delscreen(screen_);
+    }
+    if (winchInstalled_) {
+        ::sigaction(SIGWINCH, &oldWinch_, nullptr);
+    }
+    g_resizeWakeFd = -1;
+}
+
+bool CursesTerminal::open(std::string& error) {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot set up the terminal: ") + std::strerror(errno);
+        return false;
+    }
+    wakeRead_ = Fd(fds[0]);
+    wakeWrite_ = Fd(fds[1]);
+    chooseLocale();
+
+    // Installed before curses starts, so that curses keeps its own handler out.
+    g_resizeWakeFd = wakeWrite_.get();
+    struct sigaction sa {};
+    sa.sa_handler = onWindowChange;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    winchInstalled_ = ::sigaction(SIGWINCH, &sa, &oldWinch_) == 0;
+
+    screen_ = ::newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        const char* term = std::getenv("TERM");
+        error = std::string("cannot use the terminal type '") + (term != nullptr ? term : "") + "'";
+        return false;
+    }
+    ::set_term(screen_);
+    ::cbreak();  // Ctrl-C and Ctrl-\ still end the program through the signal handlers
+    ::noecho();
+    ::nonl();
+    ::intrflush(stdscr, FALSE);
+    ::keypad(stdscr, FALSE);  // keys are decoded here, so that Alt, Esc and Cyrillic all work
+    ::meta(stdscr, FALSE);    // an eighth bit is Cyrillic text, never Alt
+    ::set_escdelay(kEscTimeoutMs);
+    ::typeahead(-1);          // draw even while keys are arriving
+    ::scrollok(stdscr, FALSE);
+    ::idlok(stdscr, FALSE);
+    ::leaveok(stdscr, FALSE);
+    setUpColours();
+    tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
+    return true;
+}
+
+void CursesTerminal::setUpColours() {
+    colours_ = ::has_colors() && ::start_color() == OK;
+    if (!colours_) {
+        return;
+    }
+    pairCount_ = COLOR_PAIRS;
+    sixteenColours_ = COLORS >= 16 && pairCount_ > 8 * 16;
+    const int fgCount = sixteenColours_ ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < fgCount; ++fg) {
+            const int pair = 1 + bg * fgCount + fg;
+            if (pair >= pairCount_) {
+                continue;
+            }
+            const auto fgColour = static_cast<short>(kCgaToCurses[static_cast<std::size_t>(fg & 7)] + (fg & 8));
+            ::init_pair(static_cast<short>(pair), fgColour, kCgaToCurses[static_cast<std::size_t>(bg)]);
+        }
+    }
+    // Outside the 80x25 area (a larger terminal) is black, never the terminal's default colours.
+    ::wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(1 + 7)) | ' ');
+}
+
+// The curses attributes and colour pair of a CGA attribute byte (blink ignored).
+attr_t CursesTerminal::cellAttr(unsigned char attr, short& pair, unsigned char& ch) const {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4U) & 0x07;
+    if (!colours_) {
+        pair = 0;
+        const bool lightBackground = bg == 2 || bg == 3 || bg == 7;
+        return (lightBackground ? A_REVERSE : A_NORMAL) | (fg >= 8 ? A_BOLD : A_NORMAL);
+    }
+    if (sixteenColours_) {
+        pair = static_cast<short>(1 + bg * 16 + fg);
+        return A_NORMAL;
+    }
+    int p = 1 + bg * 8 + (fg & 7);
+    if (p >= pairCount_) {
+        // No pair left for this combination: text in the background's own colour is
+        // invisible anyway, so show the background with a blank.
+        p = 1 + bg * 8 + (bg == 0 ? 7 : 0);
+        ch = ' ';
+    }
+    pair = static_cast<short>(p);
+    return fg >= 8 ? A_BOLD : A_NORMAL;
+}
+
+void CursesTerminal::drawCell(int col, int row, Cell cell) {
+    short pair = 0;
+    unsigned char ch = cell.ch;
+    const attr_t attrs = cellAttr(cell.attr, pair, ch);
+    const std::array<wchar_t, 2> text = {glyphOf(ch), L'\0'};
+    cchar_t cc{};
+    ::setcchar(&cc, text.data(), attrs, pair, nullptr);
+    // At the bottom-right cell the cursor cannot advance and curses says ERR, but
+    // the cell is stored and drawn without scrolling.
+    ::mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+}
+
+void CursesTerminal::drawModel(const ScreenModel& model) {
+    if (!shownValid_) {
+        ::werase(stdscr);
+    }
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+            const Cell& cell = model.at(col, row);
+            if (!shownValid_ || cell != shown_.at(col, row)) {
+                drawCell(col, row, cell);
+            }
+        }
+    }
+    shownValid_ = true;
+}
+
+void CursesTerminal::drawTooSmall() {
+    ::werase(stdscr);
+    const std::string text = "lptpic needs a terminal of at least 80x25 (now " + std::to_string(COLS) + "x" +
+                             std::to_string(LINES) + "). Please enlarge it.";
+    // Wrapped by hand at word boundaries so that it reads in any width.
+    int row = 0;
+    std::size_t pos = 0;
+    const auto width = static_cast<std::size_t>(COLS > 0 ? COLS : 1);
+    while (pos < text.size() && row < LINES) {
+        std::size_t len = std::min(width, text.size() - pos);
+        if (pos + len < text.size()) {
+            const std::size_t space = text.rfind(' ', pos + len);
+            if (space != std::string::npos && space > pos) {
+                len = space - pos;
+            }
+        }
+        ::mvwaddnstr(stdscr, row++, 0, text.c_str() + pos, static_cast<int>(len));
+        pos += len;
+        while (pos < text.size() && text[pos] == ' ') {
+            ++pos;
+        }
+    }
+    setCursorShape(0);
+    shownValid_ = false;
+}
+
+void CursesTerminal::setCursorShape(int visibility) {
+    if (visibility == cursorShape_) {
+        return;
+    }
+    cursorShape_ = visibility;
+    if (::curs_set(visibility) == ERR && visibility == 2) {
+        ::curs_set(1);  // no very visible cursor here: the normal one will do
+    }
+}
+
+void CursesTerminal::placeCursor(const ScreenModel& model) {
+    const int x = std::clamp(model.curX, 1, kScreenCols);
+    const int y = std::clamp(model.curY, 1, kScreenRows);
+    ::wmove(stdscr, y - 1, x - 1);
+    // The model's shapes: 0 hidden, 1 block (curses: very visible), 2 underline (curses: normal).
+    setCursorShape(model.cursorShape == 1 ? 2 : model.cursorShape == 0 ? 0 : 1);
+}
+
+void CursesTerminal::present(const ScreenModel& model) {
+    if (restored_) {
+        return;
+    }
+    if (tooSmall_) {
+        drawTooSmall();
+    } else {
+        drawModel(model);
+        placeCursor(model);
+    }
+    if (model.bells > shown_.bells) {
+        ::beep();
+    }
+    shown_ = model;  // kept whole: a resize draws it again
+    ::wrefresh(stdscr);
+}
+
+KeyStroke CursesTerminal::waitKey(const ScreenModel& model) {
+    present(model);
+    for (;;) {
+        if (const auto k = decoder_.pop()) {
+            if (!tooSmall_) {
+                return *k;
+            }
+            continue;  // typed blind while the screen cannot be shown
+        }
+        pump(decoder_.pending() ? escTimeoutLeftMs() : -1);
+        if (decoder_.pending() && escTimeoutLeftMs() == 0) {
+            decoder_.flushTimeout();
+        }
+    }
+}
+
+bool CursesTerminal::keyWaiting() {
+    pump(0);
+    if (decoder_.pending() && escTimeoutLeftMs() == 0) {
+        decoder_.flushTimeout();
+    }
+    if (tooSmall_) {
+        while (decoder_.pop()) {
+        }
+        return false;
+    }
+    return decoder_.hasKey();
+}
+
+int CursesTerminal::escTimeoutLeftMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        lastByte_ + std::chrono::milliseconds(kEscTimeoutMs) - SteadyClock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void CursesTerminal::pump(int timeoutMs) {
+    std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{wakeRead_.get(), POLLIN, 0}};
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (ready <= 0) {
+        return;  // timed out, or a signal came (a resize is seen through the pipe next time)
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        handleResize();
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        readInput();
+    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        inputLost();
+    }
+}
+
+void CursesTerminal::readInput() {
+    std::array<unsigned char, 256> buf{};
+    const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+    if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            decoder_.feed(buf[static_cast<std::size_t>(i)]);
+        }
+        lastByte_ = SteadyClock::now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        inputLost();
+    }
+}
+
+void CursesTerminal::handleResize() {
+    std::array<char, 64> drain{};
+    while (::read(wakeRead_.get(), drain.data(), drain.size()) > 0) {
+    }
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        ::resizeterm(ws.ws_row, ws.ws_col);
+    }
+    tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
+    shownValid_ = false;
+    ::clearok(curscr, TRUE);
+    const ScreenModel last = shown_;
+    present(last);
+}
+
+// The terminal has gone (hung up, closed): end as a hangup does.
+void CursesTerminal::inputLost() {
+    std::raise(SIGHUP);
+    // Hangups are ignored (nohup): still nothing more can be typed.
+    runEmergencyHooks();
+    progExit(1);
+}
+
+void CursesTerminal::restore() {
+    if (restored_ || screen_ == nullptr) {
+        return;
+    }
+    restored_ = true;
+    ::curs_set(1);
+    ::wattrset(stdscr, A_NORMAL);
+    ::endwin();
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> openCursesTerminal(std::string& error) {
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+        error = "standard input and output must be a terminal";
+        return nullptr;
+    }
+    auto term = std::make_unique<CursesTerminal>();
+    if (!term->open(error)) {
+        return nullptr;
+    }
+    return term;
+}
+
+}  // namespace lptpic
