@@ -80,7 +80,7 @@ void afterMenu(MainState& st) {
 void runMenu() { Menu(Menu_action); }
 
 void helpPrg() {
-    std::array<unsigned char, 61 * 18 * 2> saved{};
+    std::array<unsigned char, std::size_t{61} * 18 * 2> saved{};
     gettext(10, 4, 70, 21, saved.data());
     window(10, 4, 70, 21);
     textattr(48);

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "app/port_select.h"
@@ -23,10 +24,6 @@ std::optional<std::string> valueOf(const std::string& arg, const std::string& na
         return arg.substr(prefix.size());
     }
     return std::nullopt;
-}
-
-bool isOption(const std::string& arg, const std::string& name) {
-    return arg == "--" + name || arg.rfind("--" + name + "=", 0) == 0;
 }
 
 }  // namespace
@@ -58,11 +55,12 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         if (arg == "--version") {
             return ParseResult::Version;
         }
-        for (const char* name : {"port", "trace", "device"}) {
-            if (isOption(arg, name) && !valueOf(arg, name)) {
-                error = "option --" + std::string(name) + " needs a value: --" + name + "=...";
-                return ParseResult::Error;
-            }
+        const std::array<std::string, 3> valued = {"port", "trace", "device"};
+        const auto bare = std::find_if(valued.begin(), valued.end(),
+                                       [&arg](const std::string& name) { return arg == "--" + name; });
+        if (bare != valued.end()) {
+            error = "option --" + *bare + " needs a value: --" + *bare + "=...";
+            return ParseResult::Error;
         }
         if (auto v = valueOf(arg, "port")) {
             std::string why;

@@ -10,7 +10,7 @@
 namespace lptpic {
 
 void vihod() {
-    std::array<unsigned char, 24 * 4 * 2> saved{};
+    std::array<unsigned char, std::size_t{24} * 4 * 2> saved{};
     gettext(30, 9, 53, 12, saved.data());
     textattr(48);
     window(30, 9, 53, 12);

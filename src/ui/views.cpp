@@ -1,5 +1,6 @@
 #include "ui/views.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -20,11 +21,8 @@ constexpr std::size_t kStatusWidth = kScreenCols - 1;
 // `room` cells cannot hold it.
 std::string statusName(std::size_t room) {
     std::string shown = utf8ToCp866(filename);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
-        }
-    }
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     if (shown.size() > room) {
         const std::string ellipsis = "...";
         const std::size_t keep = room > ellipsis.size() ? room - ellipsis.size() : 0;
