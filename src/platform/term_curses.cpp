@@ -135,6 +135,8 @@ private:
     // Reads what the terminal has sent and handles a resize; waits up to `timeoutMs` (-1 for ever).
     void pump(int timeoutMs);
     void readInput();
+    // Applies a pending resize of the terminal; true when there was one.
+    bool takeResize();
     void handleResize();
     [[noreturn]] void inputLost();
     int escTimeoutLeftMs() const;
@@ -331,6 +333,7 @@ void CursesTerminal::present(const ScreenModel& model) {
     if (restored_) {
         return;
     }
+    takeResize();  // a resize during a long operation shows at its next progress update
     if (tooSmall_) {
         drawTooSmall();
     } else {
@@ -408,9 +411,14 @@ void CursesTerminal::readInput() {
     }
 }
 
-void CursesTerminal::handleResize() {
+bool CursesTerminal::takeResize() {
     std::array<char, 64> drain{};
+    bool resized = false;
     while (::read(wakeRead_.get(), drain.data(), drain.size()) > 0) {
+        resized = true;
+    }
+    if (!resized) {
+        return false;
     }
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -419,8 +427,14 @@ void CursesTerminal::handleResize() {
     tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
     shownValid_ = false;
     ::clearok(curscr, TRUE);
-    const ScreenModel last = shown_;
-    present(last);
+    return true;
+}
+
+void CursesTerminal::handleResize() {
+    if (takeResize()) {
+        const ScreenModel last = shown_;
+        present(last);
+    }
 }
 
 // The terminal has gone (hung up, closed): end as a hangup does.
