@@ -42,10 +42,16 @@ public:
         if (cmd == 0) {
             decode(byte & 0xFF);
         }
-        return inner_.biosprint(cmd, byte);
+        const int status = inner_.biosprint(cmd, byte);
+        // The first data sample of the chosen read: its bit 0 arrives flipped.
+        if (cmd == 2 && state_ == State::Command && edges_ == 8 && readIndex_ == corruptRead) {
+            return status ^ kStatusAck;
+        }
+        return status;
     }
 
     std::vector<SentCommand> sent;
+    int corruptRead = -1;  // 0-based among the read commands sent
 
     [[nodiscard]] int count(int code) const {
         int n = 0;
@@ -101,6 +107,9 @@ private:
         const int bit = b & lineData;
         if (edges_ <= 6) {
             cur_.code |= bit << (edges_ - 1);
+            if (edges_ == 6 && (cur_.code == cmdReadProgData || cur_.code == cmdReadDataMem)) {
+                readIndex_ = readsSeen_++;
+            }
         } else if (edges_ >= 8 && edges_ <= 21) {
             cur_.data = static_cast<std::uint16_t>(cur_.data | (bit << (edges_ - 8)));
         }
@@ -116,6 +125,8 @@ private:
     State state_ = State::Idle;
     int last_ = 0;
     int edges_ = 0;
+    int readsSeen_ = 0;
+    int readIndex_ = -1;
     SentCommand cur_;
 };
 

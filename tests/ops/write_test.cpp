@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,37 @@ TEST_F(WriteTest, EpromPulseIsLoadBeginEndWithNoReadBetweenExtraPulses) {
         if (log->sent[k].code == cmdBeginProg) {
             EXPECT_LT(log->sent[k + 1].atUs - log->sent[k].atUs, 1000U) << k;
         }
+    }
+}
+
+// A word that reads back while being written but not in the verify pass
+// after the fresh cmdProgMode ends the write with its position + 1.
+TEST_F(WriteTest, VerifyPassMismatchEndsTheWrite) {
+    struct Case {
+        const char* name;
+        std::function<std::uint16_t()> run;
+        int corruptRead;  // writing reads twice per word, so 8 is the verify pass's first
+        std::uint16_t result;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"program memory", [] { return wrPrg(0, 4); }, 10, 3, {"  Проверка записи Program Memory"}},
+        {"data memory", [] { return wrData(0x2100, 0x2104); }, 11, 4, {"        Запись Data Memory", " 0003"}},
+        {"ID locations", [] { return wrID(); }, 9, 0x2002, {"        Запись ID, Config"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        resetImageState();
+        useDevice(3);
+        for (unsigned a = 0; a < 4; ++a) {
+            progbuf[a] = pattern(a);
+            progbuf[0x2000 + a] = pattern(0x2000 + a);
+            progbuf[0x2100 + a] = static_cast<std::uint16_t>(a);
+        }
+        log->corruptRead = c.corruptRead;
+        EXPECT_EQ(c.run(), c.result);
+        EXPECT_EQ(boxRows(), c.rows);
     }
 }
 
