@@ -167,3 +167,29 @@ TEST_F(ReaderTest, LongLineEndsInAMessage) {
 
 }  // namespace
 }  // namespace lptpic::testing
+
+namespace lptpic::testing {
+namespace {
+
+struct SeedFile {
+    const char* name;
+    std::uint16_t address;
+    std::uint16_t word;
+};
+
+class SeedFiles : public HexFileTest, public ::testing::WithParamInterface<SeedFile> {};
+
+// The fuzzer's seeds are valid files in the shapes tools write.
+TEST_P(SeedFiles, Load) {
+    filename = std::string(LPTPIC_TEST_DATA) + "/hex/" + GetParam().name;
+    EXPECT_EQ(readihex(), 0) << screenText();
+    EXPECT_EQ(progbuf[GetParam().address], GetParam().word);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, SeedFiles,
+                         ::testing::Values(SeedFile{"program.hex", 0x2100, 0x0001}, SeedFile{"inhx32.hex", 0x000A, 0x0063},
+                                           SeedFile{"lowercase.hex", 0x0010, 0x2800},
+                                           SeedFile{"records.hex", 0x07FF, 0x2FFF}));
+
+}  // namespace
+}  // namespace lptpic::testing
