@@ -195,10 +195,9 @@ void KeyDecoder::afterEsc(unsigned char b) {
     } else if (b >= 0xC2 && b <= 0xF4) {
         startUtf8(b, State::EscUtf8);
     } else {
-        // Alt with a key that means nothing as Alt: an Esc typed just before it.
-        emit(KeyStroke{kEscCode, 0});
+        // Alt with a key that has no use here (Alt-Enter, Alt-minus): nothing, as on
+        // a PC. Read as Esc and the key, Alt-Enter would confirm the exit dialog.
         state_ = State::Ground;
-        ground(b);
     }
 }
 
@@ -231,9 +230,8 @@ void KeyDecoder::utf8Byte(unsigned char b, bool alt) {
     if (alt) {
         if (const unsigned char scan = altScanCyrillic(cp_); scan != 0) {
             emitScan(scan);
-            return;
         }
-        emit(KeyStroke{kEscCode, 0});
+        return;
     }
     // Only characters of the code page reach the program; ASCII never comes this way.
     if (const int c = unicodeToCp866(cp_); c >= 0x80) {

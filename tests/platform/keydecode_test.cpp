@@ -98,8 +98,8 @@ TEST(KeyDecoder, AltLettersArriveAsEscPrefix) {
          {keys::kAltF, keys::kAltW, keys::kAltR, keys::kAltV, keys::kAltD, keys::kAltG}},
         {"Alt-O alone", "\x1bO", {scan(0x18)}},
         {"Alt with Russian layout", "\x1b\xd0\xb0\x1b\xd0\xa6\x1b\xd1\x8f", {keys::kAltF, keys::kAltW, scan(0x2C)}},
-        {"Alt with a key of no Alt meaning is Esc then the key", "\x1b-\x1b\r", {keys::kEsc, code('-'), keys::kEsc, keys::kEnter}},
-        {"Alt with a non-letter Cyrillic key", "\x1b\xd1\x85", {keys::kEsc, code(0xE5)}},
+        {"Alt-Enter is no Esc and Enter", "\x1b\r\x1b\nq", {code('q')}},
+        {"Alt with other keys gives nothing", "\x1b-\x1b\t\x1b\x7f\x1b\xd1\x85\x1b\xc3\xa9q", {code('q')}},
     });
 }
 
