@@ -162,6 +162,9 @@ private:
 
 CursesTerminal::~CursesTerminal() {
     restore();
+    if (&terminal() == this) {
+        setTerminal(nullptr);  // a signal during exit must not reach a terminal that is gone
+    }
     if (screen_ != nullptr) {
         ::delscreen(screen_);
     }
