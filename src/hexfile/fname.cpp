@@ -32,13 +32,13 @@ unsigned char vvodFname(std::array<unsigned char, 13>& string) {
         // K and M are the scan codes of Left and Right, which arrive after a 0.
         if (!isControl(letter) && letter != 'K' && letter != 'M' && letter != ' ' && i < kFieldWidth) {
             outprintf("%c", letter);
-            string[static_cast<std::size_t>(i)] = letter;
+            string[static_cast<unsigned char>(i)] = letter;
             ++i;
         }
         if (letter == 8 && i > 0) {
             outprintf("\b \b");
             --i;
-            string[static_cast<std::size_t>(i)] = 0;
+            string[static_cast<unsigned char>(i)] = 0;
         } else if (letter == 'K' && i > 0) {
             outprintf("\b");
             --i;

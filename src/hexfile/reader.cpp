@@ -155,7 +155,7 @@ char readihex() {
                 progbuf[address] = static_cast<std::uint16_t>(hi * 256U + lo);
                 ++address;
             }
-        } else if (linetype >= 2 && linetype <= 5) {
+        } else if (linetype <= 5) {
             // Address records: 02 segment, 03 start segment, 04 upper linear, 05 start linear.
             for (int b = 0; b < count; ++b) {
                 const std::uint8_t v = getbyte();
