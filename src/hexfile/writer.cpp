@@ -161,12 +161,14 @@ char writePIC() {
     }
 
     const std::optional<fs::path> target = saveTarget(filename);
-    if (!target) {
+    if (!target || target->filename().empty()) {
         return openFailed();
     }
     struct stat old {};
     const bool replacing = ::stat(target->c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
+    // Only what opening the file itself for writing would allow: a regular
+    // file the user may write to (the rename alone would pass over a read-only one).
+    if (replacing && (!S_ISREG(old.st_mode) || ::access(target->c_str(), W_OK) != 0)) {
         return openFailed();
     }
     fs::path dir = target->parent_path();

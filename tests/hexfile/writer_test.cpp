@@ -155,6 +155,24 @@ TEST_F(WriterTest, ReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_EQ(slurp(path), "old");
 }
 
+TEST_F(WriterTest, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes any file";
+    }
+    const std::string path = put("out.hex", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    term.push(keys::kEnter);
+    EXPECT_EQ(save(), 1);
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(row(3).substr(0, 30), "  Could not open output file /");
+}
+
+TEST_F(WriterTest, NameEndingInSlashIsAnOpenFailure) {
+    EXPECT_EQ(save("sub/"), 1);
+    EXPECT_EQ(screenText(), "\n  Could not open output file " + filename);
+    EXPECT_EQ(entries(), 0U);
+}
+
 // A file-size limit makes the writes themselves fail, for root as well.
 class FileSizeLimit {
 public:
