@@ -1,0 +1,227 @@
+// The menu bar of the real binary on the simulated programmer: loading,
+// writing, verifying, erasing, reading back and saving, for both chip kinds,
+// saving over a file, and the demonstration mode.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tmux_driver.h"
+
+namespace lptpic::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPressKey = "Нажмите любую клавишу";
+const std::string kAllOk = "  Все ОК!";
+const std::string kBlank = "  ПЗУ чисто";
+const std::string kLoadPrompt = "  Загрузить файл: ";
+const std::string kSavePrompt = "  Сохранить файл: ";
+
+std::string fixture(const std::string& name) { return readWholeFile(fs::path(LPTPIC_TEST_DATA) / "e2e" / name); }
+
+// The first screen row holding `needle`, or "".
+std::string rowWith(const std::string& screen, const std::string& needle) {
+    std::istringstream in(screen);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (l.find(needle) != std::string::npos) {
+            return l;
+        }
+    }
+    return {};
+}
+
+class MenuE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+
+    static void put(TmuxSession& s, const std::string& name, const std::string& text) {
+        std::ofstream(s.dir() / name, std::ios::binary) << text;
+    }
+    // F10 (ignored when the bar is already open), the item's Alt key, `downs` times Down, Enter.
+    static void choose(TmuxSession& s, const std::string& alt, int downs) {
+        s.keys({"F10", alt});
+        for (int i = 0; i < downs; ++i) {
+            s.keys({"Down"});
+        }
+        s.keys({"Enter"});
+    }
+    // File Load or Save of `name`, typed into the file box.
+    static void file(TmuxSession& s, bool save, const std::string& name) {
+        choose(s, "M-f", save ? 1 : 0);
+        ASSERT_TRUE(s.waitFor(save ? kSavePrompt : kLoadPrompt)) << s.capture();
+        s.text(name);
+        s.keys({"Enter"});
+    }
+    static void loadAndWait(TmuxSession& s, const std::string& name) {
+        file(s, false, name);
+        ASSERT_TRUE(s.waitGone(kLoadPrompt)) << s.capture();
+        ASSERT_TRUE(s.waitFor("Program Memory")) << s.capture();
+    }
+    // Runs a chip command whose report ends in the key prompt; the screen of the report.
+    static std::string report(TmuxSession& s, const std::string& alt, int downs, const std::string& verdict) {
+        choose(s, alt, downs);
+        EXPECT_TRUE(s.waitFor(verdict)) << s.capture();
+        EXPECT_TRUE(s.waitFor(kPressKey)) << s.capture();
+        const std::string screen = s.capture();
+        s.keys({"x"});
+        EXPECT_TRUE(s.waitGone(kPressKey)) << s.capture();
+        return screen;
+    }
+    static void readAll(TmuxSession& s) {
+        choose(s, "M-r", 0);
+        // The bar closes after every Read: row 1 is the title again.
+        EXPECT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    }
+};
+
+TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    const std::string original = fixture("f84.hex");
+    put(s, "f84.hex", original);
+    put(s, "empty.hex", ":00000001FF\r\n");
+
+    loadAndWait(s, "f84");
+    ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
+
+    std::string r = report(s, "M-w", 0, kAllOk);  // Write All ends with its own verify report
+    EXPECT_NE(rowWith(r, "Data memory:").find("0 ошибок"), std::string::npos) << r;
+    r = report(s, "M-v", 0, kAllOk);
+    EXPECT_NE(rowWith(r, "Сравнение PIC c буфером"), "") << r;
+
+    // A blank image, then everything back from the chip, then saved.
+    s.keys({"Escape"});
+    loadAndWait(s, "empty");
+    ASSERT_TRUE(s.waitFor("0000:  3FFF 3FFF")) << s.capture();
+    readAll(s);
+    ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
+    file(s, true, "copy");
+    ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
+    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
+
+    // Erase checks the chip blank itself; the separate blank check agrees.
+    r = report(s, "M-w", 4, kBlank);
+    EXPECT_NE(rowWith(r, "Проверка PIC на чистоту"), "") << r;
+    r = report(s, "M-v", 1, kBlank);
+    EXPECT_NE(rowWith(r, "Data memory:").find("0 ошибок"), std::string::npos) << r;
+    readAll(s);
+    EXPECT_TRUE(s.waitFor("0000:  3FFF 3FFF 3FFF 3FFF")) << s.capture();
+}
+
+TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
+    TmuxSession s({"--port=sim:CE625,fast"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("PIC16CE625", 5s)) << s.capture();
+    const std::string original = fixture("ce625.hex");
+    put(s, "ce625.hex", original);
+    put(s, "empty.hex", ":00000001FF\r\n");
+    loadAndWait(s, "ce625");
+
+    for (const char* alt : {"M-r", "M-w"}) {
+        SCOPED_TRACE(alt);
+        s.keys({"F10", alt});
+        ASSERT_TRUE(s.waitFor(" ID, Config")) << s.capture();
+        EXPECT_EQ(s.capture().find("DataMemory"), std::string::npos) << s.capture();
+        EXPECT_EQ(s.capture().find("Erase"), std::string::npos) << s.capture();
+        s.keys({"Escape"});
+        ASSERT_TRUE(s.waitGone(" ID, Config")) << s.capture();
+        s.keys({"Escape"});
+    }
+
+    std::string r = report(s, "M-w", 0, kAllOk);
+    EXPECT_EQ(rowWith(r, "Data memory:"), "") << r;
+    report(s, "M-v", 0, kAllOk);
+    r = report(s, "M-v", 1, "  ПЗУ не стерто!");
+    EXPECT_EQ(rowWith(r, "Data memory:"), "") << r;
+
+    s.keys({"Escape"});
+    loadAndWait(s, "empty");
+    readAll(s);
+    ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
+    file(s, true, "copy");
+    ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
+    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
+}
+
+TEST_F(MenuE2E, ProtectionQuestionAnsweredNoLeavesTheChipReadable) {
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    put(s, "prot.hex", fixture("protect84.hex"));
+    loadAndWait(s, "prot");
+
+    choose(s, "M-w", 2);  // ID, Config
+    ASSERT_TRUE(s.waitFor("Защиту устанавливать? (Y/N)")) << s.capture();
+    s.keys({"n"});
+    ASSERT_TRUE(s.waitGone("Защиту устанавливать?")) << s.capture();
+    // Program memory is still readable; only the configuration word differs from the image.
+    choose(s, "M-w", 1);
+    const std::string r = report(s, "M-v", 0, "  Несовпадение данных!");
+    EXPECT_NE(rowWith(r, "Program memory:").find("   0 ошибок"), std::string::npos) << r;
+    EXPECT_NE(rowWith(r, "ID, Config:").find("   1 ошибок"), std::string::npos) << r;
+    choose(s, "M-r", 2);
+    ASSERT_TRUE(s.waitFor("ID Location and Configuration Word")) << s.capture();
+    EXPECT_TRUE(s.waitFor(" 2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 3FF7")) << s.capture();
+}
+
+TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    const std::string original = fixture("f84.hex");
+    put(s, "f84.hex", original);
+    put(s, "old.hex", "keep me\r\n");
+    loadAndWait(s, "f84");
+
+    file(s, true, "old");
+    ASSERT_TRUE(s.waitFor("существует. Переписать? (Enter)")) << s.capture();
+    s.keys({"n"});
+    ASSERT_TRUE(s.waitGone("Переписать?")) << s.capture();
+    EXPECT_EQ(s.line(1).substr(0, 11), " File    Re") << "the bar stays open";
+    EXPECT_EQ(readWholeFile(s.dir() / "old.hex"), "keep me\r\n");
+
+    file(s, true, "old");
+    ASSERT_TRUE(s.waitFor("существует. Переписать? (Enter)")) << s.capture();
+    s.keys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    EXPECT_EQ(readWholeFile(s.dir() / "old.hex"), original);
+}
+
+TEST_F(MenuE2E, DemonstrationModeLeavesChipCommandsSilent) {
+    TmuxSession s({"--port=/dev/lptpic-e2e-no-such-port"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("Program Memory", 20s)) << s.capture();
+    s.keys({"F10"});
+    ASSERT_TRUE(s.waitFor("Esc  Exit")) << s.capture();
+    const std::string bar = s.capture();
+    const struct {
+        const char* alt;
+        int downs;
+    } items[] = {{"M-r", 0}, {"M-r", 2}, {"M-v", 0}, {"M-v", 1}, {"M-w", 0}, {"M-w", 1}, {"M-g", 0}, {"M-g", 1}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(std::string(item.alt) + " " + std::to_string(item.downs));
+        choose(s, item.alt, item.downs);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(s.capture(), bar);  // no box, no message, the bar still open
+    }
+    // The device is chosen all the same.
+    choose(s, "M-d", 3);
+    EXPECT_TRUE(s.waitFor("  PIC16F84 (400H)")) << s.capture();
+}
+
+}  // namespace
+}  // namespace lptpic::e2e
