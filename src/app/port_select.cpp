@@ -69,8 +69,8 @@ LinkSetup openLink(const std::string& portSpec, const std::string& traceFile) {
         setup.port = std::make_unique<SimPort>(options, *setup.clock);
     } else {
         setup.clock = std::make_unique<RealClock>();
-        unsigned base = 0;
         if (spec.rfind("io:", 0) == 0) {
+            unsigned base = 0;
             if (parseIoSpec(spec, base, error)) {
                 setup.port = std::make_unique<IoPort>(base);
             } else {

@@ -154,6 +154,7 @@ struct SimPort::Impl {
     std::map<unsigned, std::pair<std::uint16_t, std::uint16_t>> stuck;
     std::map<unsigned, int> pulses;
     int cutShort = 0;
+    bool dirty = false;  // changed since the state file was written
     bool noChip = false;
     bool noProgrammer = false;
 
@@ -252,6 +253,7 @@ struct SimPort::Impl {
     }
 
     void commitCycle(const Pending& p) {
+        dirty = true;
         if (p.erase) {
             blank();
             return;
@@ -279,6 +281,7 @@ struct SimPort::Impl {
         }
         if (std::uint16_t* w = cellWord(addr)) {
             *w = static_cast<std::uint16_t>(*w & value);  // EPROM bits only go from 1 to 0
+            dirty = true;
         }
     }
 
@@ -289,6 +292,12 @@ struct SimPort::Impl {
         if (mode == Mode::Prog) {
             settle(true);
             pulse.reset();
+        }
+        if (next == Mode::Off && dirty) {
+            // Every operation ends unpowered: keep the chip then, since the
+            // program may end without putting the board away.
+            std::string ignored;
+            (void)save(ignored);
         }
         if (next == Mode::Prog) {
             listening = mode == Mode::Off || mode == Mode::Reset;
@@ -465,14 +474,14 @@ struct SimPort::Impl {
 
     // State file: "device NAME", then lines "ADDR: WORD WORD ..." in hex.
     bool load(std::string& error);
-    [[nodiscard]] bool save(std::string& error) const;
+    bool save(std::string& error);
 };
 
 bool SimPort::Impl::load(std::string& error) {
     std::ifstream in(opt.stateFile);
     if (!in) {
         if (errno == ENOENT) {
-            return true;  // a new chip: the file is made when the board is put away
+            return save(error);  // a new chip: made now, so a path that cannot be written shows at once
         }
         error = opt.stateFile + ": " + std::strerror(errno);
         return false;
@@ -550,7 +559,7 @@ bool SimPort::Impl::load(std::string& error) {
     return true;
 }
 
-bool SimPort::Impl::save(std::string& error) const {
+bool SimPort::Impl::save(std::string& error) {
     if (opt.stateFile.empty()) {
         return true;
     }
@@ -591,6 +600,7 @@ bool SimPort::Impl::save(std::string& error) const {
         std::remove(temp.c_str());
         return false;
     }
+    dirty = false;
     return true;
 }
 
@@ -609,7 +619,9 @@ SimPort::~SimPort() {
     if (impl_->failure.empty()) {
         std::string ignored;
         impl_->settle(false);
-        (void)impl_->save(ignored);
+        if (impl_->dirty) {
+            (void)impl_->save(ignored);
+        }
     }
 }
 
@@ -633,6 +645,7 @@ std::uint16_t SimPort::word(unsigned addr) const {
 }
 
 void SimPort::setWord(unsigned addr, std::uint16_t value) {
+    impl_->dirty = true;
     if (std::uint8_t* b = impl_->cellByte(addr)) {
         *b = static_cast<std::uint8_t>(value & 0xFF);
     } else if (std::uint16_t* w = addr < impl_->progWords() || addr >= kConfigBase ? impl_->cellWord(addr) : nullptr) {
@@ -640,7 +653,10 @@ void SimPort::setWord(unsigned addr, std::uint16_t value) {
     }
 }
 
-void SimPort::fillBlank() { impl_->blank(); }
+void SimPort::fillBlank() {
+    impl_->dirty = true;
+    impl_->blank();
+}
 
 void SimPort::failWord(unsigned addr) { impl_->failing.insert(addr); }
 

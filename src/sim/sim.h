@@ -64,7 +64,9 @@ public:
     [[nodiscard]] bool powered() const;
     [[nodiscard]] int device() const;
 
-    // Writes the state file now (also done when the port is destroyed).
+    // Writes the state file now. It is also written whenever a changed chip is
+    // switched off and when the port is destroyed; a missing file is created
+    // at construction, so a path that cannot be written shows up in failure().
     bool saveState(std::string& error) const;
 
     // Why the board cannot be used: a state file that could not be read.

@@ -219,13 +219,42 @@ TEST_F(SimPortTest, HandWrittenFileWithCommentsLoads) {
     EXPECT_EQ(sim.word(0x2100), 0x0A);
 }
 
-TEST_F(SimPortTest, UnwritableStateFileIsReported) {
+TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     SimOptions o = options();
     o.stateFile = ::testing::TempDir() + "/no-such-dir/chip.txt";
     SimPort sim(o, clock);
+    EXPECT_EQ(sim.failure(), o.stateFile + ".tmp: No such file or directory");
+    EXPECT_EQ(sim.biosprint(1, 0), 0);
     std::string error;
     EXPECT_FALSE(sim.saveState(error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
+    SimPort sim(options(), clock);
+    EXPECT_EQ(slurp(path).find("\n0000: 0000"), std::string::npos);
+    // Programming mode, then a cycle: load 0 into word 0, begin, wait, switch off.
+    const auto send = [&](int cmd, int data) {
+        sim.biosprint(0, 0x08);
+        for (int b = 0; b < 6; ++b) {
+            const int bit = (cmd >> b) & 1;
+            sim.biosprint(0, 0x0A | bit);
+            sim.biosprint(0, 0x08 | bit);
+        }
+        if (data >= 0) {
+            for (int b = -1; b < 15; ++b) {
+                const int bit = b >= 0 && b < 14 ? (data >> b) & 1 : 0;
+                sim.biosprint(0, 0x0A | bit);
+                sim.biosprint(0, 0x08 | bit);
+            }
+        }
+    };
+    sim.biosprint(0, 0x34);
+    send(2, 0x0000);
+    send(8, -1);
+    clock.advance(kEepromCycleUs);
+    sim.biosprint(0, 0x34);
+    EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos) << slurp(path);
 }
 
 }  // namespace
