@@ -183,8 +183,9 @@ char writePIC() {
     bool ok = true;
     if (replacing) {
         // The new file takes the old one's place, with its permissions and, where allowed, owner.
-        ok = ::fchmod(fd, old.st_mode & 07777U) == 0;
+        // (Owner first: a change of owner may clear the set-id bits.)
         [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        ok = ::fchmod(fd, old.st_mode & 07777U) == 0;
     }
     FilePtr file{::fdopen(fd, "w")};
     if (!file) {
