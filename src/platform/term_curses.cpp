@@ -104,11 +104,18 @@ void onWindowChange(int /*sig*/) {
 // ncursesw needs a UTF-8 locale to draw Cyrillic and box characters; where the
 // environment names none, fall back to the one every system has.
 void chooseLocale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");  // the character set is all curses needs; numbers stay as in C
     const char* codeset = ::nl_langinfo(CODESET);
     if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
     }
+}
+
+// A terminal without cursor addressing (TERM=dumb, a printing terminal) cannot show the screen.
+bool canPositionCursor() {
+    const char* cup = ::tigetstr("cup");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): curses marks "not a string capability" as -1
+    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 class CursesTerminal final : public Terminal {
@@ -199,6 +206,15 @@ bool CursesTerminal::open(std::string& error) {
         return false;
     }
     ::set_term(screen_);
+    if (!canPositionCursor()) {
+        ::endwin();
+        ::delscreen(screen_);
+        screen_ = nullptr;
+        const char* term = std::getenv("TERM");
+        error = std::string("the terminal type '") + (term != nullptr ? term : "") +
+                "' cannot place the cursor; a full-screen terminal is needed";
+        return false;
+    }
     ::cbreak();  // Ctrl-C and Ctrl-\ still end the program through the signal handlers
     ::noecho();
     ::nonl();
