@@ -1,1 +1,56 @@
-int main() { return 0; }
+// The executable: command line, link, terminal, then the main screen.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainscreen.h"
+#include "app/options.h"
+#include "app/port_select.h"
+#include "image/image.h"
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "platform/process.h"
+#include "platform/term_curses.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+    using namespace lptpic;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Options opts;
+    std::string error;
+    switch (parseOptions(args, opts, error)) {
+        case ParseResult::Help:
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        case ParseResult::Version:
+            std::fputs(versionText().c_str(), stdout);
+            return 0;
+        case ParseResult::Error:
+            std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+            return 2;
+        case ParseResult::Run:
+            break;
+    }
+    if (!opts.trace.empty() && !validTraceFile(opts.trace, error)) {
+        std::fprintf(stderr, "lptpic: --trace: %s\n", error.c_str());
+        return 2;
+    }
+
+    // Static, so that exit() from the exit dialog still closes the port
+    // and the terminal in order.
+    static LinkSetup link = openLink(opts.port, opts.trace);
+    setClock(link.clock.get());
+    setPrinterPort(link.port.get());
+
+    static std::unique_ptr<Terminal> term = openCursesTerminal(error);
+    if (!term) {
+        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+        return 1;
+    }
+    setTerminal(term.get());
+    installSignalHandlers();
+
+    tippic = opts.device;
+    lptpicMain(opts.hexFile);
+}
