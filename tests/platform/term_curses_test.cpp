@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,15 +19,25 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/process.h"
 
 namespace lptpic {
 namespace {
 
 using namespace std::chrono_literals;
 
+int g_keyFd = -1;
+// Stands for the link's switch-off: leaves a mark among the keys.
+void markHook() {
+    const std::array<unsigned char, 2> mark = {0xFF, 0xFF};
+    static_cast<void>(::write(g_keyFd, mark.data(), mark.size()));
+}
+
 // The child's side: a screen with a Russian text in yellow on blue; every key
 // goes back over `keyFd` as two bytes until 'q'.
 [[noreturn]] void runTerminal(int keyFd) {
+    g_keyFd = keyFd;
+    addEmergencyHook(markHook);
     std::string error;
     auto term = openCursesTerminal(error);
     if (!term) {
@@ -69,6 +81,9 @@ protected:
         if (pid_ == 0) {
             ::close(keys[0]);
             ::setenv("TERM", "xterm-256color", 1);
+            if (ignoreHangup_) {
+                std::signal(SIGHUP, SIG_IGN);
+            }
             runTerminal(keys[1]);
         }
         ::close(keys[1]);
@@ -79,7 +94,9 @@ protected:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        ::close(master_);
+        if (master_ >= 0) {
+            ::close(master_);
+        }
         ::close(keyFd_);
     }
 
@@ -127,6 +144,9 @@ protected:
     // Sends 'q' and waits for the child to end; its exit status.
     int quit() {
         type("q");
+        return waitExit();
+    }
+    int waitExit() {
         for (int i = 0; i < 250; ++i) {
             pumpFor(20ms);
             int status = 0;
@@ -139,6 +159,7 @@ protected:
         return -2;
     }
 
+    bool ignoreHangup_ = false;
     pid_t pid_ = -1;
     bool reaped_ = false;
     int master_ = -1;
@@ -185,6 +206,25 @@ TEST_F(PtyTerminal, TooSmallATerminalShowsAMessageUntilEnlarged) {
     EXPECT_TRUE(pumpFor(5s, "\xd0\x92\xd1\x81\xd0\xb5 \xd0\x9e\xd0\x9a"));
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(keys_, std::vector<KeyStroke>{keys::ch('q')});
+}
+
+// A terminal that goes away while the program waits for a key: the program
+// must not spin on the dead input. With hangups ignored (nohup) it switches
+// the chip off and ends by itself.
+class PtyTerminalHangupIgnored : public PtyTerminal {
+protected:
+    void SetUp() override {
+        ignoreHangup_ = true;
+        PtyTerminal::SetUp();
+    }
+};
+
+TEST_F(PtyTerminalHangupIgnored, LostInputEndsTheProgram) {
+    ASSERT_TRUE(pumpFor(5s, "\xd0\x9a"));
+    ::close(master_);
+    master_ = -1;
+    EXPECT_EQ(waitExit(), 1);
+    EXPECT_EQ(keys_, (std::vector<KeyStroke>{KeyStroke{0xFF, 0xFF}}));
 }
 
 }  // namespace
