@@ -87,6 +87,7 @@ TEST_F(WriterTest, ShortLastRecord) {
     writeihex(5, 5);
     writeihex(0, 9);
     writeihex(7, 6);  // an empty range writes nothing
+    writeihex(0x21FC, 0xFFFF);  // and none goes past the image
     outputfile = nullptr;
     std::rewind(f);
     std::string text(200, '\0');
@@ -95,7 +96,8 @@ TEST_F(WriterTest, ShortLastRecord) {
     EXPECT_EQ(text,
               ":02000A000201F1\r\n"
               ":10000000FF3FFF3FFF3FFF3FFF3F0201FF3FFF3F3B\r\n"
-              ":04001000FF3FFF3F70\r\n");
+              ":04001000FF3FFF3F70\r\n"
+              ":0843F800FF3FFF3FFF3FFF3FC5\r\n");
 }
 
 TEST_F(WriterTest, OverwritePromptEnterReplaces) {
