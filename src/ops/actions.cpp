@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -60,7 +63,13 @@ void askKey() {
     mygetch();
 }
 
+// What the reader will accept: a readable regular file (it refuses directories,
+// FIFOs and devices, and a FIFO must not be opened here, where it would block).
 bool canOpen(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
     const std::ifstream probe(path);
     return probe.is_open();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -683,24 +684,33 @@ TEST_F(FileActionsTest, LoadPromptStandsOnTheBoxSecondRow) {
     EXPECT_EQ(prompt, "  Сохранить файл: /");
 }
 
-// A mistyped name must not wipe an image read from a chip or edited by hand.
+// A mistyped name (or one the reader refuses) must not wipe an image read
+// from a chip or edited by hand.
 TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImage) {
-    sampleImage();
-    const auto imageBefore = progbuf;
-    std::string message;
-    term.type("nosuch");
-    term.push(kEnter);
-    term.onExhausted([&] {
-        for (int r = 10; r <= 12; ++r) {
-            if (row(r).find("Could not open input file") != std::string::npos) message = line(r);
-        }
-        return ch('x');
-    });
-    act(0, 0);
-    EXPECT_FALSE(message.empty());
-    EXPECT_TRUE(progbuf == imageBefore);
-    EXPECT_TRUE(filename.empty());
-    EXPECT_EQ(nextKey(), '#');
+    fs::create_directory("sub.hex");
+    ASSERT_EQ(mkfifo("pipe.hex", 0600), 0);
+    for (const char* name : {"nosuch", "sub", "pipe"}) {
+        SCOPED_TRACE(name);
+        resetKeyboard();
+        sampleImage();
+        progbuf[0x2001] = 0x1234;
+        const auto imageBefore = progbuf;
+        std::string message;
+        term.type(name);
+        term.push(kEnter);
+        term.onExhausted([&] {
+            for (int r = 10; r <= 12; ++r) {
+                if (row(r).find("Could not open input file") != std::string::npos) message = line(r);
+            }
+            return ch('x');
+        });
+        act(0, 0);
+        EXPECT_FALSE(message.empty());
+        EXPECT_TRUE(progbuf == imageBefore);
+        EXPECT_TRUE(filename.empty());
+        EXPECT_EQ(nextKey(), '#');
+        term.onExhausted(nullptr);
+    }
 }
 
 TEST_F(FileActionsTest, LoadOfAMalformedFileKeepsTheFillAndWhatWasRead) {
