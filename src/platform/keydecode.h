@@ -27,7 +27,7 @@ public:
         }
     }
     // No further byte came within kEscTimeoutMs: settle what is half read
-    // (a lone Esc becomes Esc, an unfinished sequence is dropped).
+    // (a lone Esc becomes Esc, ESC O alone Alt-O, an unfinished sequence is dropped).
     void flushTimeout();
     // Bytes are held back waiting for more; the caller should time them out.
     [[nodiscard]] bool pending() const { return state_ != State::Ground; }
