@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "hexfile/hexfile.h"
@@ -17,8 +18,7 @@ namespace {
 // One file for the whole run, rewritten for every input.
 const std::string& inputPath() {
     static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp != nullptr ? tmp : "/tmp") + "/hexfuzzXXXXXX";
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hexfuzzXXXXXX").string();
         const int fd = ::mkstemp(tmpl.data());
         if (fd < 0) {
             std::abort();
