@@ -610,6 +610,85 @@ TEST_F(ActionsTest, GoRunsTheChipAndResetPowersItOff) {
     EXPECT_EQ(nextKey(), '#');
 }
 
+// ---- The bar with the real actions -----------------------------------------------
+
+class BarTest : public ActionsTest {
+protected:
+    // Runs the bar; true when it closed before the keys ran out.
+    bool runBar(std::initializer_list<KeyStroke> ks) {
+        term.push(ks);
+        try {
+            Menu(Menu_action);
+            return true;
+        } catch (const ScriptExhausted&) {
+            return false;
+        }
+    }
+    static int currentTop() {
+        constexpr int place[] = {1, 9, 22, 35, 48, 59};
+        for (int i = 0; i < 6; ++i) {
+            if (attrAt(place[i], 1) == 48) return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(BarTest, DeviceChoiceChangesTheOpenBarsReadAndWriteLists) {
+    // 16CE624: three items in Read and in Write (no DataMemory, no Erase).
+    EXPECT_FALSE(runBar({kAltD, kDown, kDown, kDown, kDown, kDown, kEnter, kAltR}));
+    EXPECT_EQ(tippic, 5);
+    EXPECT_EQ(row(4, 9, 12), " ID, Config ");
+    EXPECT_NE(row(5, 9, 12), " DataMemory ");
+    resetKeyboard();
+    resetScreen();
+    EXPECT_FALSE(runBar({kAltD, kDown, kDown, kDown, kDown, kDown, kEnter, kAltW, kUp}));
+    EXPECT_EQ(attrAt(35, 4), 48) << "Up from the first item lands on ID, Config, the last";
+    // 16C84 brings both back while the bar stays open.
+    resetKeyboard();
+    resetScreen();
+    EXPECT_FALSE(runBar({kAltD, kDown, kDown, kDown, kDown, kDown, kEnter, kAltD, kDown, kEnter, kAltW, kUp}));
+    EXPECT_EQ(tippic, 1);
+    EXPECT_EQ(row(5, 35, 12), " DataMemory ");
+    EXPECT_EQ(row(6, 35, 12), " Erase      ");
+    EXPECT_EQ(attrAt(35, 6), 48);
+    EXPECT_TRUE(rec->writes.empty());
+}
+
+TEST_F(BarTest, OnlyReadsAndSuccessfulFileCommandsCloseTheBar) {
+    struct Case {
+        const char* name;
+        std::vector<KeyStroke> keys;
+        bool closed;
+        int top;  // highlighted when still open
+        int view;
+    };
+    const Case cases[] = {
+        {"ReadIdConfig", {kAltR, kDown, kDown, kEnter}, true, -1, 2},
+        {"ReadDataMemory", {kAltR, kUp, kEnter}, true, -1, 3},
+        {"WriteProgMemory", {kAltW, kDown, kEnter}, false, 3, 1},
+        {"GoGoThenReset", {kAltG, kEnter, kAltG, kDown, kEnter}, false, 5, 1},
+        {"QuitDeclined", {kEnter, kDown, kDown, kEnter, ch('n')}, false, 0, 1},
+        {"LoadAbandoned", {kEnter, kEnter, ch('a'), kEsc}, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        resetScreen();
+        useDevice(3);
+        demo = 0;
+        for (const KeyStroke& k : c.keys) {
+            term.push(k);
+        }
+        EXPECT_EQ(runBar({}), c.closed);
+        if (!c.closed) {
+            EXPECT_EQ(currentTop(), c.top);
+        }
+        EXPECT_EQ(oblmem, c.view);
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
 // ---- File ---------------------------------------------------------------------
 
 class FileActionsTest : public ActionsTest {
