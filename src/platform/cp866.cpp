@@ -47,12 +47,18 @@ std::string utf8ToCp866(std::string_view utf8) {
         } else if (b >= 0x80) {
             u = 0xFFFD;  // stray continuation byte
         }
-        if (i + len > utf8.size()) {
-            out += '?';
-            break;
+        std::size_t k = 1;
+        for (; k < len && i + k < utf8.size(); ++k) {
+            const auto cont = static_cast<unsigned char>(utf8[i + k]);
+            if ((cont & 0xC0U) != 0x80U) {
+                break;  // a broken sequence: the next byte starts a character of its own
+            }
+            u = (u << 6U) | (cont & 0x3FU);
         }
-        for (std::size_t k = 1; k < len; ++k) {
-            u = (u << 6U) | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+        if (k < len) {
+            out += '?';
+            i += k;
+            continue;
         }
         const int c = unicodeToCp866(u);
         out += c < 0 ? '?' : static_cast<char>(c);

@@ -248,6 +248,9 @@ TEST(Cp866Test, CompileTimeTextIsCodePage866) {
     EXPECT_EQ(cp866ToUtf8(text.c_str()), "Все ОК!");
     EXPECT_EQ(utf8ToCp866("Ёё№ x"), "\xf0\xf1\xfc x");
     EXPECT_EQ(utf8ToCp866("€"), "?");
+    EXPECT_EQ(utf8ToCp866("\xD0" "A"), "?A") << "a broken sequence loses only its own bytes";
+    EXPECT_EQ(utf8ToCp866("caf\xE9.hex"), "caf?.hex");
+    EXPECT_EQ(utf8ToCp866("x\xD0"), "x?");
 }
 
 }  // namespace
