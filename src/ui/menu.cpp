@@ -239,7 +239,7 @@ int Menu_pop(const MenuList& str, SaveBufferFn obtain) {
 void Menu(MenuActionFn action) {
     MenuTables tables = freshTables();
     int pos = 0;
-    int Key = 0;  // NOLINT(readability-identifier-naming): the bar's own name
+    int Key = 0;  // the last key read in the bar
     std::array<unsigned char, static_cast<std::size_t>(kScreenCols) * 2U> row1{};
     gettext(1, 1, kScreenCols, 1, row1.data());
     drawBar();
