@@ -43,8 +43,7 @@ int claimWithin(int fd, long waitUs) {
     setitimer(ITIMER_REAL, &timer, &oldTimer);
     const int rc = ioctl(fd, PPCLAIM);
     const int err = errno;
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
+    setitimer(ITIMER_REAL, &oldTimer, nullptr);
     sigaction(SIGALRM, &old, nullptr);
     errno = err;
     return rc;

@@ -155,6 +155,10 @@ struct SimPort::Impl {
     std::map<unsigned, int> pulses;
     int cutShort = 0;
     bool dirty = false;  // changed since the state file was written
+    // Set while a call runs: a call that arrives meanwhile comes from a signal
+    // handler (the emergency switch-off) and must not touch the file or the heap.
+    bool busy = false;
+    bool interrupting = false;
     bool noChip = false;
     bool noProgrammer = false;
 
@@ -293,7 +297,7 @@ struct SimPort::Impl {
             settle(true);
             pulse.reset();
         }
-        if (next == Mode::Off && dirty) {
+        if (next == Mode::Off && dirty && !interrupting) {
             // Every operation ends unpowered: keep the chip then, since the
             // program may end without putting the board away.
             std::string ignored;
@@ -630,7 +634,15 @@ int SimPort::biosprint(int cmd, int byte) {
         return 0;
     }
     if (cmd == 0 && !impl_->noProgrammer) {
-        impl_->write(byte);
+        if (impl_->busy) {
+            impl_->interrupting = true;
+            impl_->write(byte);
+            impl_->interrupting = false;
+        } else {
+            impl_->busy = true;
+            impl_->write(byte);
+            impl_->busy = false;
+        }
     }
     return impl_->status();
 }

@@ -75,7 +75,7 @@ TEST(PpdevPort, UnusablePortSaysWhyAndFailsTheProbe) {
 TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
     const std::string path = tempFile("locked");
     std::ofstream(path) << "x";
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0000), 0);  // closed to everyone but root, who is dropped
     EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", PpdevPort(path).failure().c_str()); }),
                 ::testing::ExitedWithCode(0), "\\[.*ports_locked: Permission denied\\]");
     std::remove(path.c_str());
