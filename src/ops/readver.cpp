@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/chipword.h"
 #include "ops/ops.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
@@ -12,28 +13,11 @@
 namespace lptpic {
 namespace {
 
-constexpr std::uint16_t kWordMask = 0x3FFF;
-constexpr std::uint16_t kByteMask = 0xFF;
+using namespace chipword;  // NOLINT(google-build-using-namespace): the shared steps read as the code's own words
+
 constexpr std::uint16_t kBlankByte = 0xFF;
-constexpr std::uint16_t kIdFirst = 0x2000;
-constexpr std::uint16_t kIdCount = 4;
-constexpr std::uint16_t kConfigAddr = 0x2007;
 constexpr std::uint16_t kDataFirst = 0x2100;
 constexpr std::uint16_t kDataEnd = 0x2140;
-
-std::uint16_t readProgWord() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kWordMask);
-}
-
-std::uint16_t readDataByte() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadDataMem, 0)) & kByteMask);
-}
-
-void incAddress() { ser_pic16(cmdIncAddress, 0); }
-
-std::uint16_t imageWord(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kWordMask); }
-
-std::uint16_t imageByte(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kByteMask); }
 
 // The five-word ID group: 0x2000-0x2003, then 0x2007 after three more
 // increments, so 0x2004-0x2006 are never read. `visit` gets each address

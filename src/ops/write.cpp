@@ -6,6 +6,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/chipword.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -15,31 +16,14 @@
 namespace lptpic {
 namespace {
 
-constexpr std::uint16_t kWordMask = 0x3FFF;
-constexpr std::uint16_t kByteMask = 0xFF;
-constexpr std::uint16_t kIdFirst = 0x2000;
-constexpr std::uint16_t kIdCount = 4;
-constexpr std::uint16_t kConfigAddr = 0x2007;
+using namespace chipword;  // NOLINT(google-build-using-namespace): the shared steps read as the code's own words
+
 constexpr unsigned kCycleMs = 13;           // EEPROM programming cycle
 constexpr std::uint8_t kMaxPulses = 25;     // EPROM: pulses before a word counts as failed
 constexpr std::uint8_t kOverprogram = 3;    // EPROM: further pulses per pulse needed
 constexpr int kConfigPulses = 80;           // EPROM: the configuration word's pulses
 constexpr std::uint16_t kProtectEeprom = 0x3FF0;
 constexpr std::uint16_t kProtectEprom = 0x3F30;
-
-std::uint16_t readProgWord() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kWordMask);
-}
-
-std::uint16_t readDataByte() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadDataMem, 0)) & kByteMask);
-}
-
-void incAddress() { ser_pic16(cmdIncAddress, 0); }
-
-std::uint16_t imageWord(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kWordMask); }
-
-std::uint16_t imageByte(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kByteMask); }
 
 // EEPROM kind: one programming cycle of the loaded word or byte.
 void eepromCycle(int loadCmd, std::uint16_t data) {
