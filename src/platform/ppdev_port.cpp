@@ -68,8 +68,12 @@ PpdevPort::PpdevPort(std::string path) : path_(std::move(path)) {
         return;
     }
     if (claimWithin(fd_, kClaimWaitUs) != 0) {
-        failure_ = errno == EINTR ? path_ + ": the port is in use by another program or driver"
-                                  : path_ + ": cannot claim the port (" + std::strerror(errno) + ")";
+        // An exclusive claim is refused at once (ENXIO) while another driver
+        // such as lp is attached, and waits while another program holds it.
+        const int err = errno;
+        failure_ = err == EINTR    ? path_ + ": the port is in use by another program"
+                   : err == ENXIO ? path_ + ": cannot have the port to itself; another driver (such as lp) uses it"
+                                  : path_ + ": cannot claim the port (" + std::strerror(err) + ")";
         return;
     }
     claimed_ = true;

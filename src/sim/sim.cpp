@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -157,8 +158,8 @@ struct SimPort::Impl {
     bool dirty = false;  // changed since the state file was written
     // Set while a call runs: a call that arrives meanwhile comes from a signal
     // handler (the emergency switch-off) and must not touch the file or the heap.
-    bool busy = false;
-    bool interrupting = false;
+    volatile std::sig_atomic_t busy = 0;
+    volatile std::sig_atomic_t interrupting = 0;
     bool noChip = false;
     bool noProgrammer = false;
 
@@ -172,7 +173,8 @@ struct SimPort::Impl {
     unsigned counter = 0;
     std::uint16_t latch = kBlank;
     Latch latchKind = Latch::Prog;
-    std::array<int, 2> lastCommands{-1, -1};
+    std::array<int, 2> lastCommands{-1, -1};  // the erase sequence is told by the two before begin
+    int frameCommand = kLoadProg;              // the command whose data frame is being clocked
     std::optional<std::uint16_t> readValue;  // empty: the chip leaves the line alone
     bool driving = false;
     int drivenBit = 1;
@@ -205,6 +207,10 @@ struct SimPort::Impl {
             return &config[addr - kConfigBase];
         }
         return nullptr;
+    }
+    // As cellWord, without the wrap of program memory: only the chip's own addresses.
+    std::uint16_t* exactWord(unsigned addr) {
+        return addr < progWords() || addr >= kConfigBase ? cellWord(addr) : nullptr;
     }
     std::uint8_t* cellByte(unsigned addr) {
         if (eeprom() && addr >= kDataBase && addr < kDataBase + kDataBytes) {
@@ -297,7 +303,7 @@ struct SimPort::Impl {
             settle(true);
             pulse.reset();
         }
-        if (next == Mode::Off && dirty && !interrupting) {
+        if (next == Mode::Off && dirty && interrupting == 0) {
             // Every operation ends unpowered: keep the chip then, since the
             // program may end without putting the board away.
             std::string ignored;
@@ -394,8 +400,6 @@ struct SimPort::Impl {
         latchKind = c == kLoadData ? Latch::Data : Latch::Prog;
     }
 
-    int lastLoadCommand = kLoadProg;
-
     void clockRises() {
         if (phase == Phase::Command && bits == 0) {
             settle(true);  // anything sent to the chip ends a programming cycle
@@ -418,7 +422,7 @@ struct SimPort::Impl {
                     const int c = shift;
                     bits = 0;
                     shift = 0;
-                    lastLoadCommand = c;
+                    frameCommand = c;
                     command(c);
                 }
                 break;
@@ -428,7 +432,7 @@ struct SimPort::Impl {
                     shift |= level << (bits - 2);
                 }
                 if (bits == 16) {
-                    finishLoad(lastLoadCommand);
+                    finishLoad(frameCommand);
                     phase = Phase::Command;
                     bits = 0;
                     shift = 0;
@@ -543,9 +547,7 @@ bool SimPort::Impl::load(std::string& error) {
                     return fail(lineNo, "data byte " + hex4(addr) + " above FF");
                 }
                 *b = static_cast<std::uint8_t>(value);
-            } else if (std::uint16_t* w = (addr < progWords() || (addr >= kConfigBase && addr < kConfigBase + kConfigWords))
-                                              ? cellWord(addr)
-                                              : nullptr) {
+            } else if (std::uint16_t* w = exactWord(addr)) {
                 if (value > kBlank) {
                     return fail(lineNo, "word " + hex4(addr) + " above 3FFF");
                 }
@@ -634,14 +636,14 @@ int SimPort::biosprint(int cmd, int byte) {
         return 0;
     }
     if (cmd == 0 && !impl_->noProgrammer) {
-        if (impl_->busy) {
-            impl_->interrupting = true;
+        if (impl_->busy != 0) {
+            impl_->interrupting = 1;
             impl_->write(byte);
-            impl_->interrupting = false;
+            impl_->interrupting = 0;
         } else {
-            impl_->busy = true;
+            impl_->busy = 1;
             impl_->write(byte);
-            impl_->busy = false;
+            impl_->busy = 0;
         }
     }
     return impl_->status();
@@ -652,7 +654,7 @@ std::uint16_t SimPort::word(unsigned addr) const {
     if (const std::uint8_t* b = impl_->cellByte(addr)) {
         return *b;
     }
-    const std::uint16_t* w = addr < impl_->progWords() || addr >= kConfigBase ? impl_->cellWord(addr) : nullptr;
+    const std::uint16_t* w = impl_->exactWord(addr);
     return w != nullptr ? *w : kBlank;
 }
 
@@ -660,7 +662,7 @@ void SimPort::setWord(unsigned addr, std::uint16_t value) {
     impl_->dirty = true;
     if (std::uint8_t* b = impl_->cellByte(addr)) {
         *b = static_cast<std::uint8_t>(value & 0xFF);
-    } else if (std::uint16_t* w = addr < impl_->progWords() || addr >= kConfigBase ? impl_->cellWord(addr) : nullptr) {
+    } else if (std::uint16_t* w = impl_->exactWord(addr)) {
         *w = value & kBlank;
     }
 }
