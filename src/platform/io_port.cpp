@@ -53,7 +53,9 @@ bool parseIoSpec(const std::string& spec, unsigned& base, std::string& error) {
 IoPort::IoPort(unsigned base) : base_(base) {
     if (ioperm(base_, 3, 1) != 0) {
         const int err = errno;
-        const char* hint = err == EPERM ? " (needs root)" : err == ENOSYS ? " (this kernel gives no direct port I/O)" : "";
+        const char* hint = err == EPERM    ? " (needs root)"
+                           : err == ENOSYS ? " (this kernel gives no direct port I/O)"
+                                           : "";
         failure_ = specName(base_) + ": " + std::strerror(err) + hint;
         return;
     }
