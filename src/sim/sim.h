@@ -18,7 +18,15 @@ inline constexpr std::uint64_t kEepromCycleUs = 10000;
 struct SimOptions {
     int device = 3;         // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
     bool deviceGiven = false;  // named in the spec; otherwise a state file's device wins
-    std::string stateFile;  // keeps the chip's contents between runs when not empty
+    // Keeps the chip's contents between runs when not empty. A text file:
+    //   device F84
+    //   0000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF
+    //   ...
+    //   2000: <ID 0-3> <2004-2006> <configuration>
+    //   2100: FF FF ...   (data memory, EEPROM kind only)
+    // hexadecimal word addresses, each followed by the words from there on;
+    // "#" starts a comment; addresses not listed are blank.
+    std::string stateFile;
     bool fast = false;      // time passes instantly (virtual clock)
 };
 
