@@ -559,6 +559,10 @@ bool SimPort::Impl::load(std::string& error) {
             ++addr;
         }
     }
+    if (in.bad()) {
+        error = opt.stateFile + ": " + std::strerror(errno);  // a directory, say
+        return false;
+    }
     if (!haveDevice) {
         return fail(lineNo, "no 'device NAME' line");
     }

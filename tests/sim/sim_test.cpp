@@ -228,6 +228,8 @@ TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     std::string error;
     EXPECT_FALSE(sim.saveState(error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    o.stateFile = ::testing::TempDir();
+    EXPECT_EQ(SimPort(o, clock).failure(), o.stateFile + ": Is a directory");
 }
 
 TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
