@@ -52,7 +52,10 @@ void RealClock::waitUs(std::uint64_t us) {
 
 Clock& clock() {
     static RealClock realClock;
-    return g_clock != nullptr ? *g_clock : realClock;
+    if (g_clock != nullptr) {
+        return *g_clock;
+    }
+    return realClock;
 }
 
 void setClock(Clock* c) { g_clock = c; }

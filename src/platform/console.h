@@ -18,7 +18,7 @@ struct Cell {
 };
 
 struct ScreenModel {
-    std::array<Cell, kScreenCols * kScreenRows> cells{};
+    std::array<Cell, static_cast<std::size_t>(kScreenCols) * kScreenRows> cells{};
     // Window in absolute screen coordinates, 1-based, bounds included.
     int winLeft = 1, winTop = 1, winRight = kScreenCols, winBottom = kScreenRows;
     // Cursor in absolute screen coordinates.
@@ -27,9 +27,10 @@ struct ScreenModel {
     int cursorShape = 2;  // 0 hidden, 1 block, 2 underline
     std::uint64_t bells = 0;
 
-    Cell& at(int col, int row) { return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)]; }
-    [[nodiscard]] const Cell& at(int col, int row) const {
-        return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+    Cell& at(int col, int row) { return cells[index(col, row)]; }
+    [[nodiscard]] const Cell& at(int col, int row) const { return cells[index(col, row)]; }
+    static std::size_t index(int col, int row) {
+        return static_cast<std::size_t>(row - 1) * kScreenCols + static_cast<std::size_t>(col - 1);
     }
     // The CP866 characters of `len` cells of `row` from column `col`.
     [[nodiscard]] std::string text(int row, int col = 1, int len = kScreenCols) const;

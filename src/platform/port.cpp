@@ -9,7 +9,12 @@ PrinterPort* g_port = nullptr;
 
 }  // namespace
 
-PrinterPort& printerPort() { return g_port != nullptr ? *g_port : g_noPort; }
+PrinterPort& printerPort() {
+    if (g_port != nullptr) {
+        return *g_port;
+    }
+    return g_noPort;
+}
 
 void setPrinterPort(PrinterPort* port) { g_port = port; }
 

@@ -17,7 +17,12 @@ Terminal* g_terminal = nullptr;
 
 }  // namespace
 
-Terminal& terminal() { return g_terminal != nullptr ? *g_terminal : g_nullTerminal; }
+Terminal& terminal() {
+    if (g_terminal != nullptr) {
+        return *g_terminal;
+    }
+    return g_nullTerminal;
+}
 
 void setTerminal(Terminal* term) { g_terminal = term; }
 
