@@ -73,6 +73,7 @@ TEST_F(ReadVerTest, ReadsStoreMaskedWordsAndTouchNothingElse) {
     }
     progbuf[4] = 0xC0DE;
     progbuf[0x2104] = 0xF00D;
+    sim->stickBits(0x2101, 0x3F00, 0x2A00);  // a data read's upper bits carry no data
     rdPrg(0, 4);
     rdId();
     ser_pic16(cmdProgMode, 0);
@@ -101,6 +102,7 @@ TEST_F(ReadVerTest, ComparisonsUseFourteenAndEightBitsOnBothSides) {
     progbuf[1] |= 0x4000;  // bits above 14 never count
     progbuf[2] |= 0xC000;
     progbuf[0x2101] |= 0xAB00;  // nor a data word's high byte
+    sim->stickBits(0x2103, 0x3F00, 0x1500);  // nor the upper bits of a data read
     EXPECT_EQ(verPrg(0, 8), 0);
     ser_pic16(cmdProgMode, 0);
     EXPECT_EQ(verData(0x2100, 0x2108), 0);
@@ -125,6 +127,7 @@ TEST_F(ReadVerTest, BlankIsAllFourteenOrEightBitsSet) {
     }
     sim->setWord(0x2100, 0xFE);
     sim->setWord(0x2101, 0x7F);
+    sim->stickBits(0x2102, 0x3F00, 0x3F00);  // still blank: only the low byte counts
     sim->setWord(0x2003, 0x3FFD);
     sim->setWord(0x2007, 0x3FF7);  // outside the protection bits: program memory stays readable
     EXPECT_EQ(blankPrg(0, static_cast<std::uint16_t>(words.size())), 4);
