@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/terminal.h"
 
 namespace lptpic {
@@ -68,6 +69,9 @@ void progExit(int status) {
     if (const auto& handler = exitHandler()) {
         handler(status);
     }
+    // What was drawn last (the exit dialog clears the screen) stays on
+    // terminals that have no separate full-screen buffer.
+    present();
     terminal().restore();
     std::exit(status);
 }

@@ -27,6 +27,15 @@ public:
     void restore() override { mark("[restored]"); }
 };
 
+// Marks each showing of the screen as well, to see what the user is left with.
+class ShowingTerminal final : public Terminal {
+public:
+    void present(const ScreenModel& /*model*/) override { mark("[shown]"); }
+    KeyStroke waitKey(const ScreenModel& /*model*/) override { return {}; }
+    bool keyWaiting() override { return false; }
+    void restore() override { mark("[restored]"); }
+};
+
 int hookCalls = 0;
 void countingHook() { ++hookCalls; }
 void markingHook() { mark("[chip off]"); }
@@ -78,6 +87,17 @@ TEST_F(ProcessTest, ExitRestoresTheTerminalAndEndsWithTheStatus) {
             progExit(0);
         },
         ::testing::ExitedWithCode(0), "\\[handler\\]\\[restored\\]");
+}
+
+TEST_F(ProcessTest, ExitShowsTheLastDrawnScreenBeforeRestoring) {
+    // Without a separate full-screen buffer the screen the exit dialog cleared is what stays.
+    EXPECT_EXIT(
+        {
+            ShowingTerminal showing;
+            setTerminal(&showing);
+            progExit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\\[shown\\]\\[restored\\]$");
 }
 
 TEST_F(ProcessTest, EachHookRunsOncePerCall) {
