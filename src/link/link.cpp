@@ -31,8 +31,15 @@ int writeLines(int byte) {
         hookAdded = true;
         addEmergencyHook(&switchOffOnEmergency);
     }
-    linesLive = byte == linesOff ? 0 : 1;
-    return biosprint(0, byte, 0);
+    // Live before a powering byte goes out, dead only once linesOff is out:
+    // a signal during the write must still find something to switch off.
+    if (byte != linesOff) {
+        linesLive = 1;
+        return biosprint(0, byte, 0);
+    }
+    const int status = biosprint(0, byte, 0);
+    linesLive = 0;
+    return status;
 }
 
 // The pause between a command and its data frame: 200 empty iterations

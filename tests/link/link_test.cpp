@@ -260,5 +260,34 @@ TEST_F(LinkTest, EmergencySwitchesOffOnlyWhileTheChipIsPowered) {
     }
 }
 
+// A signal that lands while linesOff is being written must still switch off.
+TEST_F(LinkTest, EmergencyDuringTheSwitchOffWriteStillSwitchesOff) {
+    class SignalInWritePort final : public PrinterPort {
+    public:
+        explicit SignalInWritePort(Log& log) : log_(log) {}
+        int biosprint(int cmd, int byte) override {
+            if (cmd == 0) {
+                log_.push_back(hex2(byte));
+                if (byte == linesOff && armed) {
+                    armed = false;
+                    runEmergencyHooks();
+                }
+            }
+            return 0x90;
+        }
+        bool armed = false;
+
+    private:
+        Log& log_;
+    };
+    SignalInWritePort signalling(log);
+    setPrinterPort(&signalling);
+    ser_pic16(cmdProgMode, 0);
+    log.clear();
+    signalling.armed = true;
+    ser_pic16(cmdPowerOff, 0);
+    EXPECT_EQ(writes(), (Log{"34", "34"}));
+}
+
 }  // namespace
 }  // namespace lptpic
