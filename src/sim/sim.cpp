@@ -182,6 +182,7 @@ struct SimPort::Impl {
     // A begun EEPROM cycle or erase, waiting for its time.
     struct Pending {
         bool erase = false;
+        bool dataMemory = false;
         unsigned addr = 0;
         std::uint16_t value = 0;
         std::uint64_t startUs = 0;
@@ -232,10 +233,16 @@ struct SimPort::Impl {
         return static_cast<std::uint16_t>((v & ~it->second.first) | (it->second.second & it->second.first));
     }
 
-    std::optional<std::uint16_t> stored(unsigned addr) {
+    // What the read commands see: data memory only through the data-memory
+    // command, whose addresses are 0x2100 up; the program-side counter never
+    // reaches it, however far it is incremented.
+    std::optional<std::uint16_t> storedByte(unsigned addr) {
         if (const std::uint8_t* b = cellByte(addr)) {
             return applyStuck(addr, *b);
         }
+        return std::nullopt;
+    }
+    std::optional<std::uint16_t> storedWord(unsigned addr) {
         if (const std::uint16_t* w = cellWord(addr)) {
             return applyStuck(addr, *w);
         }
@@ -271,8 +278,10 @@ struct SimPort::Impl {
         if (failing.count(p.addr) != 0) {
             return;
         }
-        if (std::uint8_t* b = cellByte(p.addr)) {
-            *b = static_cast<std::uint8_t>(p.value & 0xFF);
+        if (p.dataMemory) {
+            if (std::uint8_t* b = cellByte(p.addr)) {
+                *b = static_cast<std::uint8_t>(p.value & 0xFF);
+            }
         } else if (std::uint16_t* w = cellWord(p.addr)) {
             *w = p.value & kBlank;
         }
@@ -334,7 +343,7 @@ struct SimPort::Impl {
         if (addr < kConfigBase && isProtected()) {
             return std::uint16_t{0};
         }
-        return stored(addr).value_or(kBlank);
+        return storedWord(addr).value_or(kBlank);
     }
 
     void command(int c) {
@@ -356,7 +365,7 @@ struct SimPort::Impl {
                 bits = 0;
                 break;
             case kReadData:
-                readValue = eeprom() ? stored(dataAddress()) : std::nullopt;
+                readValue = eeprom() ? storedByte(dataAddress()) : std::nullopt;
                 phase = Phase::Read;
                 bits = 0;
                 break;
@@ -386,6 +395,7 @@ struct SimPort::Impl {
         }
         Pending p;
         p.erase = eraseArmed;
+        p.dataMemory = latchKind == Latch::Data;
         p.addr = addr;
         p.value = latch;
         p.startUs = clock.nowUs();

@@ -95,6 +95,17 @@ TEST_F(SimLinkTest, ReadsAndWalksEveryMemory) {
     EXPECT_FALSE(sim->powered());
 }
 
+TEST_F(SimLinkTest, ProgramSideCounterNeverReachesDataMemory) {
+    sim->setWord(0x2100, 0x5A);
+    ser_pic16(cmdProgMode, 0);
+    toConfig();
+    inc(0x100 - 7);  // the counter at 0x2100, where a HEX file keeps data memory
+    EXPECT_EQ(read(), 0x3FFF);
+    program(0x0000);
+    EXPECT_EQ(sim->word(0x2100), 0x5A);
+    EXPECT_EQ(readData(), 0x5A);  // only the data-memory command sees it
+}
+
 TEST_F(SimLinkTest, ChipListensOnlyInProgrammingModeEnteredFromOff) {
     sim->setWord(0, 0x0123);
     ser_pic16(cmdRun, 0);
