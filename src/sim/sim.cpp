@@ -319,7 +319,10 @@ struct SimPort::Impl {
             (void)save(ignored);
         }
         if (next == Mode::Prog) {
-            listening = mode == Mode::Off || mode == Mode::Reset;
+            // The chip enters programming mode only when MCLR rises with
+            // clock and data held low (a released data line floats high).
+            const bool linesLow = (lines & (kLineClock | kLineData | kLineRelease)) == 0;
+            listening = (mode == Mode::Off || mode == Mode::Reset) && linesLow;
             counter = 0;
             latch = kBlank;
             latchKind = Latch::Prog;
@@ -469,6 +472,10 @@ struct SimPort::Impl {
 
     void write(int byte) {
         const int before = lines;
+        // The chip latches the data line as the board presents it, and the
+        // level must stand before the clock falls: one that changes in the
+        // same write as the fall is not yet seen.
+        const int levelBefore = dataLevel();
         lines = byte & 0xFF;
         setMode(modeOf(lines));
         if (!listening || noChip) {
@@ -479,7 +486,7 @@ struct SimPort::Impl {
         if (!wasHigh && isHigh) {
             clockRises();
         } else if (wasHigh && !isHigh) {
-            clockFalls(lines & kLineData);
+            clockFalls(levelBefore);
         }
     }
 

@@ -115,6 +115,42 @@ TEST_F(SimLinkTest, ChipListensOnlyInProgrammingModeEnteredFromOff) {
     EXPECT_EQ(read(), 0x0123);
 }
 
+TEST_F(SimLinkTest, ProgrammingModeNeedsClockAndDataLowAsMclrRises) {
+    for (const int entry : {0x08, 0x0A, 0x09, 0x0C}) {
+        use(kF84);
+        sim->setWord(0, 0x0123);
+        for (const int byte : {linesOff, linesProgEntry, entry}) {
+            sim->biosprint(0, byte);
+        }
+        EXPECT_EQ(read(), entry == 0x08 ? 0x0123 : 0x3FFF) << std::hex << entry;
+    }
+}
+
+TEST_F(SimLinkTest, ChipTakesOnlyBitsHeldSteadyOnTheLineAcrossTheFall) {
+    struct Case {
+        const char* what;
+        int rise;     // first write of a bit period, bit added when `riseBit`
+        bool riseBit;
+        int fall;     // second write, bit added
+        bool taken;
+    };
+    for (const Case c : {Case{"as the link sends", 0x0A, true, 0x08, true},
+                         Case{"line released: it floats high", 0x0E, true, 0x0C, false},
+                         Case{"bit put on with the fall", 0x0A, false, 0x08, false}}) {
+        use(kF84);
+        sim->setWord(0, 0x0555);
+        sim->setWord(1, 0x0AAA);
+        ser_pic16(cmdProgMode, 0);
+        sim->biosprint(0, linesProg);
+        for (int b = 0; b < 6; ++b) {  // cmdIncAddress by hand
+            const int bit = (cmdIncAddress >> b) & 1;
+            sim->biosprint(0, c.rise | (c.riseBit ? bit : 0));
+            sim->biosprint(0, c.fall | bit);
+        }
+        EXPECT_EQ(read() == 0x0AAA, c.taken) << c.what;
+    }
+}
+
 TEST_F(SimLinkTest, EepromCycleTakesEffectOnlyWhenGivenItsTime) {
     struct Case {
         unsigned waitMs;  // after begin-programming, before the next command (which adds 100 us)
