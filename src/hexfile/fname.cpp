@@ -21,6 +21,18 @@ constexpr std::size_t kExtChars = 4;  // the dot and three more
 
 bool isControl(unsigned char c) { return c < 32 || c == 127; }
 
+// The directory as shown before the field: a long one keeps its end behind "...",
+// so that it and the field stay on the prompt's row instead of wrapping below the box.
+std::string shownDirectory(const std::string& dir) {
+    constexpr std::size_t kMinShown = 10;
+    const int room = kScreenCols - (screen().curX - 1) - kFieldWidth - 1;
+    const std::size_t fits = std::max(static_cast<std::size_t>(std::max(room, 0)), kMinShown);
+    if (dir.size() <= fits) {
+        return dir;
+    }
+    return "..." + dir.substr(dir.size() - (fits - 3));
+}
+
 }  // namespace
 
 unsigned char vvodFname(std::array<unsigned char, 13>& string) {
@@ -60,7 +72,7 @@ unsigned char pathName() {
         dir += '/';
     }
     filename = dir;
-    outprintf("%s", utf8ToCp866(filename).c_str());
+    outprintf("%s", shownDirectory(utf8ToCp866(dir)).c_str());
 
     const unsigned char result = vvodFname(string);
 

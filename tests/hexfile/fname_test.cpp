@@ -106,6 +106,25 @@ TEST_F(FnameTest, RootDirectoryGetsNoSecondSlash) {
     EXPECT_EQ(row(1), "/PROG" + std::string(75, ' '));
 }
 
+TEST_F(FnameTest, LongDirectoryIsShownByItsEndAndTheFieldStaysOnTheRow) {
+    fs::path deep = dir;
+    for (int i = 0; i < 6; ++i) {
+        deep /= std::string(30, static_cast<char>('a' + i));
+    }
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    gotoxy(1, 11);
+    outprintf("  Load: ");
+    term.type("PROG");
+    term.push(keys::kEnter);
+    EXPECT_EQ(pathName(), 13);
+    EXPECT_EQ(filename, deep.string() + "/PROG.hex") << "the name is built from the whole directory";
+    const std::string shown = row(11);
+    EXPECT_EQ(shown.substr(0, 11), "  Load: ...");
+    EXPECT_EQ(shown.substr(61, 19), "ffffff/PROG        ") << "the directory's end and the field fit the row";
+    EXPECT_EQ(row(12), std::string(80, ' ')) << "nothing wraps below the prompt";
+}
+
 TEST_F(FnameTest, FieldStartsEmptyEveryTime) {
     fs::current_path(dir);
     term.type("OLD");
