@@ -154,6 +154,7 @@ struct SimPort::Impl {
     std::map<unsigned, int> pulsesNeeded;
     std::map<unsigned, std::pair<std::uint16_t, std::uint16_t>> stuck;
     std::map<unsigned, int> pulses;
+    std::map<unsigned, int> fullPulses;  // those long enough to program
     int cutShort = 0;
     bool dirty = false;  // changed since the state file was written
     // Set while a call runs: a call that arrives meanwhile comes from a signal
@@ -188,7 +189,13 @@ struct SimPort::Impl {
         std::uint64_t startUs = 0;
     };
     std::optional<Pending> pending;
-    std::optional<std::pair<unsigned, std::uint16_t>> pulse;  // EPROM pulse in progress
+    // An EPROM pulse in progress.
+    struct Pulse {
+        unsigned addr = 0;
+        std::uint16_t value = 0;
+        std::uint64_t startUs = 0;
+    };
+    std::optional<Pulse> pulse;
 
     [[nodiscard]] bool eeprom() const { return eepromDevice(opt.device); }
     [[nodiscard]] unsigned progWords() const { return kProgWords[static_cast<std::size_t>(opt.device)]; }
@@ -291,9 +298,15 @@ struct SimPort::Impl {
         if (!pulse) {
             return;
         }
-        const auto [addr, value] = *pulse;
+        const Pulse p = *pulse;
         pulse.reset();
-        const int given = ++pulses[addr];
+        const unsigned addr = p.addr;
+        const std::uint16_t value = p.value;
+        ++pulses[addr];
+        if (clock.nowUs() - p.startUs < kEpromPulseUs) {
+            return;  // too short to program anything
+        }
+        const int given = ++fullPulses[addr];
         const auto need = pulsesNeeded.find(addr);
         if (failing.count(addr) != 0 || given < (need == pulsesNeeded.end() ? 1 : need->second)) {
             return;
@@ -392,7 +405,7 @@ struct SimPort::Impl {
         const unsigned addr = latchKind == Latch::Data ? dataAddress() : progAddress();
         if (!eeprom()) {
             if (latchKind == Latch::Prog) {
-                pulse = std::make_pair(addr, latch);
+                pulse = Pulse{addr, latch, clock.nowUs()};
             }
             return;
         }

@@ -14,6 +14,8 @@ namespace lptpic {
 
 // The shortest EEPROM programming cycle the simulated chip accepts.
 inline constexpr std::uint64_t kEepromCycleUs = 10000;
+// The shortest EPROM programming pulse (begin to end programming) that programs.
+inline constexpr std::uint64_t kEpromPulseUs = 100;
 
 struct SimOptions {
     int device = 3;         // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
@@ -35,11 +37,14 @@ struct SimOptions {
 // 2 data line released to the chip, 3 programming voltage, 4 supply off,
 // 5 MCLR to supply) and answers as an attached programmer: status 0x90, with
 // bit 6 set while the data line is low. A released line that no chip drives
-// is pulled high, so an empty socket reads 0x3FFF.
+// is pulled high, so an empty socket reads 0x3FFF. The chip enters
+// programming mode only when MCLR rises with clock and data low, and latches
+// the data line on the falling clock, as it stood before the fall.
 //
 // Chip model: an EEPROM programming cycle (and the bulk erase) takes effect
 // only if nothing is clocked into the chip and the supply stays on for
-// kEepromCycleUs after begin-programming; a code-protected chip reads its
+// kEepromCycleUs after begin-programming; an EPROM pulse shorter than
+// kEpromPulseUs programs nothing; a code-protected chip reads its
 // program memory as 0 (ID and configuration stay readable).
 bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error);
 

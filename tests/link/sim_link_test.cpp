@@ -299,6 +299,24 @@ TEST_F(SimLinkTest, EpromWordReadsBackAfterItsPulses) {
     EXPECT_EQ(sim->word(3), 0x0055);
 }
 
+TEST_F(SimLinkTest, EpromPulseShorterThanItsTimeProgramsNothing) {
+    use(kCE625);
+    ser_pic16(cmdProgMode, 0);
+    ser_pic16(cmdLoadProgData, 0x0055);
+    ser_pic16(cmdBeginProg, 0);
+    clock.advance(kEpromPulseUs - 1);
+    sim->biosprint(0, linesProg);  // cmdEndProg without the entry wait of the link
+    for (int b = 0; b < 6; ++b) {
+        const int bit = (cmdEndProg >> b) & 1;
+        sim->biosprint(0, linesProg | lineClock | bit);
+        sim->biosprint(0, linesProg | bit);
+    }
+    EXPECT_EQ(read(), 0x3FFF);
+    pulse(0x0055);  // the link's pulse: begin, the entry wait, end
+    EXPECT_EQ(read(), 0x0055);
+    EXPECT_EQ(sim->pulsesAt(0), 2);
+}
+
 TEST_F(SimLinkTest, FailingWordNeverPrograms) {
     for (const int device : {kF84, kCE625}) {
         use(device);
