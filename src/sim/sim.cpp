@@ -363,7 +363,10 @@ struct SimPort::Impl {
     }
 
     void command(int c) {
-        const bool eraseArmed = lastCommands[0] == kEraseSetup1 && lastCommands[1] == kEraseSetup2;
+        // The bulk erase: commands 1 and 7 right before begin-programming, on
+        // the configuration word.
+        const bool eraseArmed =
+            lastCommands[0] == kEraseSetup1 && lastCommands[1] == kEraseSetup2 && counter == kConfigAddr;
         lastCommands = {lastCommands[1], c};
         switch (c) {
             case kLoadConfig:

@@ -41,7 +41,8 @@ struct SimOptions {
 // programming mode only when MCLR rises with clock and data low, and latches
 // the data line on the falling clock, as it stood before the fall.
 //
-// Chip model: an EEPROM programming cycle (and the bulk erase) takes effect
+// Chip model: an EEPROM programming cycle (and the bulk erase: commands 1
+// and 7, then begin-programming, on the configuration word) takes effect
 // only if nothing is clocked into the chip and the supply stays on for
 // kEepromCycleUs after begin-programming; an EPROM pulse shorter than
 // kEpromPulseUs programs nothing; a code-protected chip reads its

@@ -236,6 +236,20 @@ TEST_F(SimLinkTest, EraseCutShortErasesNothing) {
     EXPECT_EQ(sim->cyclesCutShort(), 1);
 }
 
+TEST_F(SimLinkTest, EraseAwayFromTheConfigurationWordErasesNothing) {
+    sim->setWord(0, 0x0000);
+    ser_pic16(cmdProgMode, 0);
+    ser_pic16(cmdLoadConfig, 0x3FFF);
+    inc(6);
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    ser_pic16(cmdBeginProg, 0);
+    delay(13);
+    ser_pic16(cmdEraseSetup1, 0);
+    ser_pic16(cmdEraseSetup2, 0);
+    EXPECT_EQ(sim->word(0), 0x0000);
+}
+
 TEST_F(SimLinkTest, ProtectedChipReadsProgramMemoryAsZero) {
     struct Case {
         int device;
