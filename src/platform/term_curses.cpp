@@ -384,8 +384,16 @@ KeyStroke CursesTerminal::waitKey(const ScreenModel& model) {
 
 bool CursesTerminal::keyWaiting() {
     pump(0);
-    if (decoder_.pending() && escTimeoutLeftMs() == 0) {
-        decoder_.flushTimeout();
+    // An Esc read just now may have waited in the buffer for long (typed during
+    // an operation): give the rest of a sequence its short time, then settle it,
+    // so that a lone Esc typed ahead counts as waiting.
+    while (decoder_.pending()) {
+        const int left = escTimeoutLeftMs();
+        if (left == 0) {
+            decoder_.flushTimeout();
+            break;
+        }
+        pump(left);
     }
     if (tooSmall_) {
         while (decoder_.pop()) {

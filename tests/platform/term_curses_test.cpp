@@ -63,6 +63,14 @@ void markHook() {
         if (k.code == 'q') {
             break;
         }
+        if (k.code == 'w') {
+            // Busy for a while, as during an operation, then ask whether a key waits.
+            std::this_thread::sleep_for(300ms);
+            const std::array<unsigned char, 2> waiting = {'?', static_cast<unsigned char>(term->keyWaiting())};
+            if (::write(keyFd, waiting.data(), waiting.size()) != 2) {
+                std::_Exit(4);
+            }
+        }
     }
     term->restore();
     std::_Exit(0);
@@ -194,6 +202,19 @@ TEST_F(PtyTerminal, TellsALoneEscFromSequences) {
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::kEsc, keys::kF10, KeyStroke{0x86, 0}, keys::kAltF, keys::kF1,
                                              keys::kEsc, keys::ch('q')}));
+}
+
+TEST_F(PtyTerminal, ALoneEscTypedAheadCountsAsWaiting) {
+    ASSERT_TRUE(pumpFor(5s, "\xd0\x9a"));
+    type("w");
+    for (int i = 0; i < 100 && keys_.empty(); ++i) {
+        pumpFor(20ms);
+    }
+    ASSERT_EQ(keys_, std::vector<KeyStroke>{keys::ch('w')});
+    type("\x1b");  // while the program is busy
+    pumpFor(500ms);
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::ch('w'), KeyStroke{'?', 1}, keys::kEsc, keys::ch('q')}));
 }
 
 TEST_F(PtyTerminal, TooSmallATerminalShowsAMessageUntilEnlarged) {
