@@ -106,6 +106,8 @@ void runEmergencyHooks() {
     hooksRunning = 0;
 }
 
+bool emergencyRunning() { return hooksRunning != 0; }
+
 void installSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;

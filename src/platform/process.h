@@ -16,6 +16,8 @@ void setExitHandler(std::function<void(int)> handler);
 // pointers: they run inside a signal handler.
 void addEmergencyHook(void (*hook)());
 void runEmergencyHooks();
+// True while the hooks run: what they call must not allocate or touch files.
+bool emergencyRunning();
 
 // Install handlers for SIGTERM, SIGHUP, SIGINT and crash signals that run the
 // hooks, restore the terminal and end the process.

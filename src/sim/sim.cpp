@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace lptpic {
 
 namespace {
@@ -158,7 +160,8 @@ struct SimPort::Impl {
     int cutShort = 0;
     bool dirty = false;  // changed since the state file was written
     // Set while a call runs: a call that arrives meanwhile comes from a signal
-    // handler (the emergency switch-off) and must not touch the file or the heap.
+    // handler (the emergency switch-off) and must not touch the file or the
+    // heap; nor must one that comes from the emergency hooks between calls.
     volatile std::sig_atomic_t busy = 0;
     volatile std::sig_atomic_t interrupting = 0;
     bool noChip = false;
@@ -325,7 +328,7 @@ struct SimPort::Impl {
             settle(true);
             pulse.reset();
         }
-        if (next == Mode::Off && dirty && interrupting == 0) {
+        if (next == Mode::Off && dirty && interrupting == 0 && !emergencyRunning()) {
             // Every operation ends unpowered: keep the chip then, since the
             // program may end without putting the board away.
             std::string ignored;

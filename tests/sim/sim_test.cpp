@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "sim/sim.h"
 
 namespace lptpic {
@@ -256,6 +257,32 @@ TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
     send(8, -1);
     clock.advance(kEepromCycleUs);
     sim.biosprint(0, 0x34);
+    EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos) << slurp(path);
+}
+
+SimPort* g_emergencySim = nullptr;
+
+void switchSimOff() {
+    if (g_emergencySim != nullptr) {
+        g_emergencySim->biosprint(0, 0x34);
+    }
+}
+
+// The emergency switch-off runs in a signal handler: no file is written then.
+TEST_F(SimPortTest, EmergencySwitchOffLeavesTheFileAlone) {
+    SimPort sim(options(), clock);
+    const std::string before = slurp(path);
+    sim.biosprint(0, 0x34);
+    sim.biosprint(0, 0x08);
+    sim.setWord(0, 0x0000);  // a changed chip, powered
+    g_emergencySim = &sim;
+    addEmergencyHook(&switchSimOff);
+    runEmergencyHooks();
+    g_emergencySim = nullptr;
+    EXPECT_FALSE(sim.powered());
+    EXPECT_EQ(slurp(path), before);
+    sim.biosprint(0, 0x08);
+    sim.biosprint(0, 0x34);  // an ordinary switch-off keeps the chip
     EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos) << slurp(path);
 }
 
