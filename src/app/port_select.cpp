@@ -62,7 +62,7 @@ LinkSetup openLink(const std::string& portSpec, const std::string& traceFile) {
             return setup;
         }
         if (options.fast) {
-            setup.clock = std::make_unique<VirtualClock>();
+            setup.clock = std::make_unique<VirtualClock>(VirtualClock::Record::None);
         } else {
             setup.clock = std::make_unique<RealClock>();
         }

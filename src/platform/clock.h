@@ -29,19 +29,26 @@ private:
     std::uint64_t startNs_;
 };
 
-// Time passes only by waits, instantly; every wait is recorded.
+// Time passes only by waits, instantly; every wait is recorded, unless the
+// clock is made for time alone (a long session would pile up the record).
 class VirtualClock final : public Clock {
 public:
+    enum class Record { Every, None };
+    VirtualClock() = default;
+    explicit VirtualClock(Record record) : record_(record) {}
     std::uint64_t nowUs() override { return now_; }
     void waitUs(std::uint64_t us) override {
         now_ += us;
-        waits_.push_back(us);
+        if (record_ == Record::Every) {
+            waits_.push_back(us);
+        }
     }
     void advance(std::uint64_t us) { now_ += us; }
     [[nodiscard]] const std::vector<std::uint64_t>& waits() const { return waits_; }
     void clearWaits() { waits_.clear(); }
 
 private:
+    Record record_ = Record::Every;
     std::uint64_t now_ = 0;
     std::vector<std::uint64_t> waits_;
 };

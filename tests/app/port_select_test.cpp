@@ -41,6 +41,11 @@ TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {
         LinkSetup link = openLink(spec, "");
         ASSERT_TRUE(link.clock && link.port);
         EXPECT_EQ(dynamic_cast<VirtualClock*>(link.clock.get()) != nullptr, std::string(spec) == "sim,fast");
+        if (auto* virt = dynamic_cast<VirtualClock*>(link.clock.get())) {
+            virt->waitUs(100);
+            EXPECT_EQ(virt->nowUs(), 100U);
+            EXPECT_TRUE(virt->waits().empty()) << "a whole session's waits are not kept";
+        }
         EXPECT_NE(dynamic_cast<SimPort*>(link.port.get()), nullptr);
         EXPECT_EQ(link.port->biosprint(1, 0), 0x90);
         EXPECT_EQ(link.port->failure(), "");
