@@ -230,9 +230,9 @@ struct SimPort::Impl {
         return nullptr;
     }
 
+    [[nodiscard]] std::uint16_t protectBits() const { return eeprom() ? 0x3FF0 : 0x3F30; }
     [[nodiscard]] bool isProtected() const {
-        const std::uint16_t mask = eeprom() ? 0x3FF0 : 0x3F30;
-        return (config[kConfigAddr - kConfigBase] & mask) != mask;
+        return (config[kConfigAddr - kConfigBase] & protectBits()) != protectBits();
     }
 
     std::uint16_t applyStuck(unsigned addr, std::uint16_t v) const {
@@ -293,7 +293,13 @@ struct SimPort::Impl {
                 *b = static_cast<std::uint8_t>(p.value & 0xFF);
             }
         } else if (std::uint16_t* w = cellWord(p.addr)) {
-            *w = p.value & kBlank;
+            auto v = static_cast<std::uint16_t>(p.value & kBlank);
+            if (p.addr == kConfigAddr) {
+                // Protection once set goes only with the bulk erase: rewriting
+                // the word cannot lift it and show the memory.
+                v = static_cast<std::uint16_t>(v & (*w | ~protectBits()));
+            }
+            *w = v;
         }
     }
 

@@ -46,7 +46,8 @@ struct SimOptions {
 // only if nothing is clocked into the chip and the supply stays on for
 // kEepromCycleUs after begin-programming; an EPROM pulse shorter than
 // kEpromPulseUs programs nothing; a code-protected chip reads its
-// program memory as 0 (ID and configuration stay readable).
+// program memory as 0 (ID and configuration stay readable), and only the
+// bulk erase lifts the protection.
 bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error);
 
 class SimPort final : public PrinterPort {

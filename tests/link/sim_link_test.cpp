@@ -272,6 +272,22 @@ TEST_F(SimLinkTest, ProtectedChipReadsProgramMemoryAsZero) {
     }
 }
 
+TEST_F(SimLinkTest, RewritingTheConfigurationWordCannotLiftProtection) {
+    for (const std::uint16_t config : {std::uint16_t{0x000F}, std::uint16_t{0x3FEF}}) {
+        use(kF84);
+        sim->setWord(0, 0x1555);
+        sim->setWord(0x2007, config);
+        ser_pic16(cmdProgMode, 0);
+        toConfig();
+        program(0x3FFF);
+        EXPECT_EQ(read(), config) << std::hex << config;
+        program(0x3FF1);  // the other bits still program
+        EXPECT_EQ(read(), config & 0x3FF1) << std::hex << config;
+        ser_pic16(cmdProgMode, 0);
+        EXPECT_EQ(read(), 0) << std::hex << config;
+    }
+}
+
 TEST_F(SimLinkTest, EpromBitsOnlyGoDown) {
     use(kCE625);
     ser_pic16(cmdProgMode, 0);
