@@ -2,6 +2,8 @@
 // written here, and nowhere else.
 #include "link/link.h"
 
+#include "platform/console.h"
+
 #include <csignal>
 
 #include "platform/clock.h"
@@ -130,6 +132,12 @@ int powerCommand(int cmd) {
 void del100() { biosWait(100); }
 
 int ser_pic16(int cmd, int data) {
+    // Long reads and verifies print nothing while they run: show what was printed
+    // before them. Never before the command that ends an EPROM pulse, which a
+    // redraw would stretch.
+    if (cmd != cmdEndProg) {
+        presentIfDue();
+    }
     del100();
     if (cmd > 63) {
         return powerCommand(cmd);

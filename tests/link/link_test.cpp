@@ -2,12 +2,16 @@
 // port and a clock that log every call in one sequence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "link/link.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/port.h"
 #include "platform/process.h"
 
@@ -287,6 +291,27 @@ TEST_F(LinkTest, EmergencyDuringTheSwitchOffWriteStillSwitchesOff) {
     signalling.armed = true;
     ser_pic16(cmdPowerOff, 0);
     EXPECT_EQ(writes(), (Log{"34", "34"}));
+}
+
+
+TEST_F(LinkTest, ChipCommandsShowTheScreenWhenDueButNeverInsideAPulse) {
+    ScriptedTerminal term;
+    setTerminal(&term);
+    const auto becomeDue = [] {
+        present();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    becomeDue();
+    int shown = term.presents();
+    ser_pic16(cmdEndProg, 0);
+    EXPECT_EQ(term.presents(), shown) << "a redraw before the end of a pulse would stretch it";
+    ser_pic16(cmdIncAddress, 0);
+    EXPECT_EQ(term.presents(), shown + 1);
+    becomeDue();
+    shown = term.presents();
+    ser_pic16(cmdReadProgData, 0);
+    EXPECT_EQ(term.presents(), shown + 1);
+    setTerminal(nullptr);
 }
 
 }  // namespace
