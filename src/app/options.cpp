@@ -64,7 +64,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         }
         if (auto v = valueOf(arg, "port")) {
             std::string why;
-            if (!validPortSpec(*v, why)) {
+            if (!validPortArg(*v, why)) {
                 error = "--port: " + why;
                 return ParseResult::Error;
             }

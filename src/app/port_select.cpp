@@ -18,25 +18,25 @@ namespace {
 constexpr const char* kDefaultPort = "/dev/parport0";
 constexpr const char* kPortForms = "/dev/parportN, io:0x378 or sim[:DEVICE][,state=FILE][,fast]";
 
-bool isSim(const std::string& spec) {
-    return spec == "sim" || spec.rfind("sim:", 0) == 0 || spec.rfind("sim,", 0) == 0;
+bool isSim(const std::string& arg) {
+    return arg == "sim" || arg.rfind("sim:", 0) == 0 || arg.rfind("sim,", 0) == 0;
 }
 
 }  // namespace
 
-bool validPortSpec(const std::string& spec, std::string& error) {
-    if (isSim(spec)) {
+bool validPortArg(const std::string& arg, std::string& error) {
+    if (isSim(arg)) {
         SimOptions options;
-        return parseSimSpec(spec, options, error);
+        return parseSimPort(arg, options, error);
     }
-    if (spec.rfind("io:", 0) == 0) {
+    if (arg.rfind("io:", 0) == 0) {
         unsigned base = 0;
-        return parseIoSpec(spec, base, error);
+        return parseIoPort(arg, base, error);
     }
-    if (!spec.empty() && spec.front() == '/') {
+    if (!arg.empty() && arg.front() == '/') {
         return true;  // a device path: whether it opens is the probe's business
     }
-    error = "unknown port '" + spec + "' (" + kPortForms + ")";
+    error = "unknown port '" + arg + "' (" + kPortForms + ")";
     return false;
 }
 
@@ -50,15 +50,15 @@ bool validTraceFile(const std::string& path, std::string& error) {
     return true;
 }
 
-LinkSetup openLink(const std::string& portSpec, const std::string& traceFile) {
-    const std::string spec = portSpec.empty() ? kDefaultPort : portSpec;
+LinkSetup openLink(const std::string& portArg, const std::string& traceFile) {
+    const std::string arg = portArg.empty() ? kDefaultPort : portArg;
     LinkSetup setup;
     std::string error;
-    if (isSim(spec)) {
+    if (isSim(arg)) {
         SimOptions options;
-        if (!parseSimSpec(spec, options, error)) {
+        if (!parseSimPort(arg, options, error)) {
             setup.clock = std::make_unique<RealClock>();
-            setup.port = std::make_unique<AbsentPort>(spec + ": " + error);
+            setup.port = std::make_unique<AbsentPort>(arg + ": " + error);
             return setup;
         }
         if (options.fast) {
@@ -69,15 +69,15 @@ LinkSetup openLink(const std::string& portSpec, const std::string& traceFile) {
         setup.port = std::make_unique<SimPort>(options, *setup.clock);
     } else {
         setup.clock = std::make_unique<RealClock>();
-        if (spec.rfind("io:", 0) == 0) {
+        if (arg.rfind("io:", 0) == 0) {
             unsigned base = 0;
-            if (parseIoSpec(spec, base, error)) {
+            if (parseIoPort(arg, base, error)) {
                 setup.port = std::make_unique<IoPort>(base);
             } else {
-                setup.port = std::make_unique<AbsentPort>(spec + ": " + error);
+                setup.port = std::make_unique<AbsentPort>(arg + ": " + error);
             }
         } else {
-            setup.port = std::make_unique<PpdevPort>(spec);
+            setup.port = std::make_unique<PpdevPort>(arg);
         }
     }
     if (!traceFile.empty()) {

@@ -15,16 +15,16 @@ struct LinkSetup {
 };
 
 // Checks a --port value without opening anything; false with a reason.
-bool validPortSpec(const std::string& spec, std::string& error);
+bool validPortArg(const std::string& arg, std::string& error);
 
 // Checks that a --trace file can be written (it is created if missing,
 // never truncated); false with a reason such as "t.log: Permission denied".
 bool validTraceFile(const std::string& path, std::string& error);
 
-// Opens the backend for `portSpec` ("/dev/parportN", "io:0x378", "sim[...]"),
+// Opens the backend for `portArg` ("/dev/parportN", "io:0x378", "sim[...]"),
 // wrapped in a trace when `traceFile` is not empty (lines are appended).
-// An empty spec is the default /dev/parport0. A trace file that cannot be
+// An empty arg is the default /dev/parport0. A trace file that cannot be
 // opened gives a port that fails the probe with that reason.
-LinkSetup openLink(const std::string& portSpec, const std::string& traceFile);
+LinkSetup openLink(const std::string& portArg, const std::string& traceFile);
 
 }  // namespace lptpic

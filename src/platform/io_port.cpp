@@ -22,7 +22,7 @@ namespace {
 constexpr unsigned kControlIdle = 0x0C;  // select-in asserted, init released
 constexpr unsigned kMaxBase = 0xFFFD;    // the three registers must fit in I/O space
 
-std::string specName(unsigned base) {
+std::string argName(unsigned base) {
     std::array<char, 16> buf{};
     std::snprintf(buf.data(), buf.size(), "io:0x%x", base);
     return buf.data();
@@ -30,12 +30,12 @@ std::string specName(unsigned base) {
 
 }  // namespace
 
-bool parseIoSpec(const std::string& spec, unsigned& base, std::string& error) {
-    if (spec.rfind("io:", 0) != 0) {
-        error = "not a direct I/O port: " + spec;
+bool parseIoPort(const std::string& arg, unsigned& base, std::string& error) {
+    if (arg.rfind("io:", 0) != 0) {
+        error = "not a direct I/O port: " + arg;
         return false;
     }
-    const std::string number = spec.substr(3);
+    const std::string number = arg.substr(3);
     char* end = nullptr;
     errno = 0;
     const unsigned long value = number.empty() || number[0] == '-' ? 0 : std::strtoul(number.c_str(), &end, 0);
@@ -56,7 +56,7 @@ IoPort::IoPort(unsigned base) : base_(base) {
         const char* hint = err == EPERM    ? " (needs root)"
                            : err == ENOSYS ? " (this kernel gives no direct port I/O)"
                                            : "";
-        failure_ = specName(base_) + ": " + std::strerror(err) + hint;
+        failure_ = argName(base_) + ": " + std::strerror(err) + hint;
         return;
     }
     open_ = true;
@@ -96,7 +96,7 @@ int IoPort::biosprint(int cmd, int byte) {
 #else
 
 IoPort::IoPort(unsigned base) : base_(base) {
-    failure_ = specName(base_) + ": direct port I/O is not available on this machine";
+    failure_ = argName(base_) + ": direct port I/O is not available on this machine";
 }
 
 IoPort::~IoPort() = default;

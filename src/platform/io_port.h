@@ -8,7 +8,7 @@
 namespace lptpic {
 
 // Parses "io:0x378" (hexadecimal with 0x, or decimal); false with a reason.
-bool parseIoSpec(const std::string& spec, unsigned& base, std::string& error);
+bool parseIoPort(const std::string& arg, unsigned& base, std::string& error);
 
 // Gains access to base..base+2 at construction; without it the port answers
 // status 0 and says why in failure(). Access is given up on destruction.

@@ -93,13 +93,13 @@ std::string hex4(unsigned v) {
 
 }  // namespace
 
-bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error) {
+bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
     SimOptions opt;
-    if (spec.substr(0, 3) != "sim") {
-        error = "not a simulator port: " + std::string(spec);
+    if (arg.substr(0, 3) != "sim") {
+        error = "not a simulator port: " + std::string(arg);
         return false;
     }
-    std::string_view rest = spec.substr(3);
+    std::string_view rest = arg.substr(3);
     if (!rest.empty() && rest.front() == ':') {
         const std::size_t end = rest.find(',');
         const std::string_view name = rest.substr(1, end == std::string_view::npos ? rest.npos : end - 1);
@@ -115,7 +115,7 @@ bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error) {
     }
     while (!rest.empty()) {
         if (rest.front() != ',') {
-            error = "bad simulator port '" + std::string(spec) + "' (sim[:DEVICE][,state=FILE][,fast])";
+            error = "bad simulator port '" + std::string(arg) + "' (sim[:DEVICE][,state=FILE][,fast])";
             return false;
         }
         rest.remove_prefix(1);

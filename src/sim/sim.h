@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kEpromPulseUs = 100;
 
 struct SimOptions {
     int device = 3;         // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
-    bool deviceGiven = false;  // named in the spec; otherwise a state file's device wins
+    bool deviceGiven = false;  // named in the port argument; otherwise a state file's device wins
     // Keeps the chip's contents between runs when not empty. A text file:
     //   device F84
     //   0000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF
@@ -48,7 +48,7 @@ struct SimOptions {
 // kEpromPulseUs programs nothing; a code-protected chip reads its
 // program memory as 0 (ID and configuration stay readable), and only the
 // bulk erase lifts the protection.
-bool parseSimSpec(std::string_view spec, SimOptions& out, std::string& error);
+bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error);
 
 class SimPort final : public PrinterPort {
 public:

@@ -20,9 +20,9 @@ std::string slurp(const std::string& p) {
     return s.str();
 }
 
-TEST(PortSpec, AcceptsEveryBackendAndExplainsTheRest) {
+TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
     struct Case {
-        const char* spec;
+        const char* arg;
         const char* reason;  // empty: accepted
     };
     for (const Case c : {Case{"/dev/parport0", ""}, Case{"/dev/parport3", ""}, Case{"io:0x378", ""}, Case{"sim", ""},
@@ -31,16 +31,16 @@ TEST(PortSpec, AcceptsEveryBackendAndExplainsTheRest) {
                          Case{"io:lpt1", "bad I/O port address 'lpt1'"}, Case{"sim:F85", "unknown simulated device"},
                          Case{"sim,quick", "unknown simulator option 'quick'"}, Case{"simulator", "unknown port"}}) {
         std::string error;
-        EXPECT_EQ(validPortSpec(c.spec, error), *c.reason == '\0') << c.spec;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.spec << ": " << error;
+        EXPECT_EQ(validPortArg(c.arg, error), *c.reason == '\0') << c.arg;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.arg << ": " << error;
     }
 }
 
 TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {
-    for (const char* spec : {"sim,fast", "sim"}) {
-        LinkSetup link = openLink(spec, "");
+    for (const char* arg : {"sim,fast", "sim"}) {
+        LinkSetup link = openLink(arg, "");
         ASSERT_TRUE(link.clock && link.port);
-        EXPECT_EQ(dynamic_cast<VirtualClock*>(link.clock.get()) != nullptr, std::string(spec) == "sim,fast");
+        EXPECT_EQ(dynamic_cast<VirtualClock*>(link.clock.get()) != nullptr, std::string(arg) == "sim,fast");
         if (auto* virt = dynamic_cast<VirtualClock*>(link.clock.get())) {
             virt->waitUs(100);
             EXPECT_EQ(virt->nowUs(), 100U);
@@ -79,17 +79,17 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
     const std::string badState = dir + "/open_link_state.txt";
     std::ofstream(badState) << "not a chip\n";
     struct Case {
-        std::string spec;
+        std::string arg;
         std::string trace;
         std::string reason;
     };
     for (const Case& c : {Case{"sim,fast", dir + "/no-dir/t.txt", "no-dir/t.txt: No such file or directory"},
                           Case{"sim,fast,state=" + badState, "", ":1: expected 'device NAME' first"},
                           Case{"sim:F85", "", "unknown simulated device"}}) {
-        LinkSetup link = openLink(c.spec, c.trace);
+        LinkSetup link = openLink(c.arg, c.trace);
         ASSERT_TRUE(link.clock && link.port);
         EXPECT_NE(link.port->failure().find(c.reason), std::string::npos) << link.port->failure();
-        EXPECT_EQ(link.port->biosprint(1, 0), 0) << c.spec;
+        EXPECT_EQ(link.port->biosprint(1, 0), 0) << c.arg;
     }
     std::remove(badState.c_str());
 }

@@ -83,7 +83,7 @@ TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
 
 TEST(IoPort, ParsesItsAddress) {
     struct Case {
-        const char* spec;
+        const char* arg;
         unsigned base;  // 0: refused
     };
     for (const Case c : {Case{"io:0x378", 0x378}, Case{"io:0X278", 0x278}, Case{"io:888", 888}, Case{"io:0x3bc", 0x3BC},
@@ -91,12 +91,12 @@ TEST(IoPort, ParsesItsAddress) {
                          Case{"io:0", 0}, Case{"io:0xFFFE", 0}, Case{"io:99999999999999999999", 0}, Case{"0x378", 0}}) {
         unsigned base = 7;
         std::string error;
-        EXPECT_EQ(parseIoSpec(c.spec, base, error), c.base != 0) << c.spec;
+        EXPECT_EQ(parseIoPort(c.arg, base, error), c.base != 0) << c.arg;
         if (c.base != 0) {
-            EXPECT_EQ(base, c.base) << c.spec;
+            EXPECT_EQ(base, c.base) << c.arg;
         } else {
-            EXPECT_FALSE(error.empty()) << c.spec;
-            EXPECT_EQ(base, 7U) << c.spec;
+            EXPECT_FALSE(error.empty()) << c.arg;
+            EXPECT_EQ(base, 7U) << c.arg;
         }
     }
 }

@@ -1,4 +1,4 @@
-// The simulator's spec string, its line decoding at the port, and the state
+// The simulator's arg string, its line decoding at the port, and the state
 // file that keeps a chip between runs.
 #include <gtest/gtest.h>
 
@@ -15,60 +15,60 @@
 namespace lptpic {
 namespace {
 
-struct SpecCase {
-    const char* spec;
+struct PortArgCase {
+    const char* arg;
     int device;
     bool deviceGiven;
     const char* state;
     bool fast;
 };
 
-class SimSpecGood : public ::testing::TestWithParam<SpecCase> {};
+class SimPortGood : public ::testing::TestWithParam<PortArgCase> {};
 
-TEST_P(SimSpecGood, Parses) {
+TEST_P(SimPortGood, Parses) {
     const auto& c = GetParam();
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(parseSimSpec(c.spec, o, error)) << error;
+    ASSERT_TRUE(parseSimPort(c.arg, o, error)) << error;
     EXPECT_EQ(o.device, c.device);
     EXPECT_EQ(o.deviceGiven, c.deviceGiven);
     EXPECT_EQ(o.stateFile, c.state);
     EXPECT_EQ(o.fast, c.fast);
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, SimSpecGood,
-                         ::testing::Values(SpecCase{"sim", 3, false, "", false},
-                                           SpecCase{"sim:F84", 3, true, "", false},
-                                           SpecCase{"sim:c83", 0, true, "", false},
-                                           SpecCase{"sim:CE625,state=chip.txt,fast", 6, true, "chip.txt", true},
-                                           SpecCase{"sim,fast", 3, false, "", true},
-                                           SpecCase{"sim:ce623,fast,state=a=b.txt", 4, true, "a=b.txt", true}));
+INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortGood,
+                         ::testing::Values(PortArgCase{"sim", 3, false, "", false},
+                                           PortArgCase{"sim:F84", 3, true, "", false},
+                                           PortArgCase{"sim:c83", 0, true, "", false},
+                                           PortArgCase{"sim:CE625,state=chip.txt,fast", 6, true, "chip.txt", true},
+                                           PortArgCase{"sim,fast", 3, false, "", true},
+                                           PortArgCase{"sim:ce623,fast,state=a=b.txt", 4, true, "a=b.txt", true}));
 
-struct BadSpec {
-    const char* spec;
+struct BadPortArg {
+    const char* arg;
     const char* reason;  // part of the message
 };
 
-class SimSpecBad : public ::testing::TestWithParam<BadSpec> {};
+class SimPortBad : public ::testing::TestWithParam<BadPortArg> {};
 
-TEST_P(SimSpecBad, GivesAReason) {
+TEST_P(SimPortBad, GivesAReason) {
     SimOptions o;
     o.fast = true;
     std::string error;
-    EXPECT_FALSE(parseSimSpec(GetParam().spec, o, error));
+    EXPECT_FALSE(parseSimPort(GetParam().arg, o, error));
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
     EXPECT_TRUE(o.fast);  // left alone on error
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, SimSpecBad,
-                         ::testing::Values(BadSpec{"sim:F85", "unknown simulated device 'F85'"},
-                                           BadSpec{"sim:", "unknown simulated device ''"},
-                                           BadSpec{"sim:PIC16F84", "one of C83"},
-                                           BadSpec{"sim,slow", "unknown simulator option 'slow'"},
-                                           BadSpec{"sim,state=", "needs a file name"},
-                                           BadSpec{"sim,", "unknown simulator option ''"},
-                                           BadSpec{"simx", "bad simulator port"},
-                                           BadSpec{"io:0x378", "not a simulator port"}));
+INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
+                         ::testing::Values(BadPortArg{"sim:F85", "unknown simulated device 'F85'"},
+                                           BadPortArg{"sim:", "unknown simulated device ''"},
+                                           BadPortArg{"sim:PIC16F84", "one of C83"},
+                                           BadPortArg{"sim,slow", "unknown simulator option 'slow'"},
+                                           BadPortArg{"sim,state=", "needs a file name"},
+                                           BadPortArg{"sim,", "unknown simulator option ''"},
+                                           BadPortArg{"simx", "bad simulator port"},
+                                           BadPortArg{"io:0x378", "not a simulator port"}));
 
 class SimPortTest : public ::testing::Test {
 protected:
