@@ -39,6 +39,18 @@ std::uint16_t countIf(bool differs, std::uint16_t count) {
     return differs ? static_cast<std::uint16_t>(count + 1) : count;
 }
 
+// The range loop of the verify and blank-check counters: one read and one
+// increment per word, counting the words for which `differs` holds.
+template <typename Differs>
+std::uint16_t countRange(std::uint16_t Addr, std::uint16_t Addrmax, std::uint16_t (*read)(), Differs differs) {
+    std::uint16_t err = 0;
+    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
+        err = countIf(differs(read(), i), err);
+        incAddress();
+    }
+    return err;
+}
+
 // The report shared by verPic and blankPic: the three counters, power off,
 // then the verdict on their total.
 struct Report {
@@ -97,12 +109,7 @@ void rdData(std::uint16_t Addr, std::uint16_t Addrmax) {
 }
 
 std::uint16_t verPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        err = countIf(readProgWord() != imageWord(i), err);
-        incAddress();
-    }
-    return err;
+    return countRange(Addr, Addrmax, readProgWord, [](std::uint16_t word, std::uint16_t i) { return word != imageWord(i); });
 }
 
 std::uint16_t verId() {
@@ -112,21 +119,11 @@ std::uint16_t verId() {
 }
 
 std::uint16_t verData(std::uint16_t Addr, std::uint16_t Addrmax) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        err = countIf(readDataByte() != imageByte(i), err);
-        incAddress();
-    }
-    return err;
+    return countRange(Addr, Addrmax, readDataByte, [](std::uint16_t byte, std::uint16_t i) { return byte != imageByte(i); });
 }
 
 std::uint16_t blankPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        err = countIf(readProgWord() != kErased, err);
-        incAddress();
-    }
-    return err;
+    return countRange(Addr, Addrmax, readProgWord, [](std::uint16_t word, std::uint16_t /*i*/) { return word != kErased; });
 }
 
 std::uint16_t blankId() {
@@ -136,12 +133,7 @@ std::uint16_t blankId() {
 }
 
 std::uint16_t blankData(std::uint16_t Addr, std::uint16_t Addrmax) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        err = countIf(readDataByte() != kBlankByte, err);
-        incAddress();
-    }
-    return err;
+    return countRange(Addr, Addrmax, readDataByte, [](std::uint16_t byte, std::uint16_t /*i*/) { return byte != kBlankByte; });
 }
 
 std::uint16_t verPic() {
