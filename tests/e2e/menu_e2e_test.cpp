@@ -178,6 +178,61 @@ TEST_F(MenuE2E, ProtectionQuestionAnsweredNoLeavesTheChipReadable) {
     EXPECT_TRUE(s.waitFor(" 2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 3FF7")) << s.capture();
 }
 
+// A whole session on each chip kind puts exactly the recorded bytes on the
+// port, at exactly the recorded virtual times, and saves the recorded file:
+// a change of structure must not change a single line byte or wait.
+TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
+    struct Case {
+        const char* device;
+        const char* hex;
+        bool eeprom;
+        std::size_t traceLines;
+        const char* traceSha256;
+    };
+    const Case cases[] = {
+        {"F84", "f84.hex", true, 483917, "0a12db5b9c2a93fc1b5057ce4628419737ae8cb66ff4e9bb565bead67c4c7ddc"},
+        {"CE625", "ce625.hex", false, 912880, "d0488fe112a1a0c1820794e87d4981ad73dd21eb85fa386c3f4bcd6d9e222c0d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string dev = c.device;
+        TmuxSession s({"--port=sim:" + dev + ",fast", "--device=" + dev, "--trace=session.trace"});
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+        const std::string original = fixture(c.hex);
+        put(s, "chip.hex", original);
+        put(s, "empty.hex", ":00000001FF\r\n");
+
+        loadAndWait(s, "chip");
+        report(s, "M-w", 0, kAllOk);  // write all
+        report(s, "M-v", 0, kAllOk);  // verify
+        s.keys({"Escape"});
+        loadAndWait(s, "empty");
+        readAll(s);
+        ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
+        file(s, true, "copy");
+        ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
+        ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+        if (c.eeprom) {
+            report(s, "M-w", 4, kBlank);  // erase
+        } else {
+            report(s, "M-v", 1, "  ПЗУ не стерто!");  // blank check
+        }
+        s.keys({"Escape"});
+        s.keys({"Escape"});
+        ASSERT_TRUE(s.waitFor("Enter")) << s.capture();
+        s.keys({"Enter"});
+        ASSERT_EQ(s.waitExit(), 0);
+
+        EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
+        const std::string trace = (s.dir() / "session.trace").string();
+        const CommandResult lines = runCommand("wc -l < " + shellQuote(trace));
+        EXPECT_EQ(std::stoul(lines.out), c.traceLines);
+        const CommandResult sum = runCommand("sha256sum < " + shellQuote(trace));
+        EXPECT_EQ(sum.out.substr(0, 64), c.traceSha256);
+    }
+}
+
 TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
     ASSERT_TRUE(s.started());
