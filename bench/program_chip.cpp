@@ -18,6 +18,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/console_report.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -59,24 +60,25 @@ void fillTestImage() {
 
 // Write all memories, then the comparison report, as the menu does it.
 bool writeAllAndVerify() {
+    ConsoleReport rep;
     window(23, 14, 56, 20);
     clrscr();
     ser_pic16(cmdProgMode, 0);
-    bool ok = wrPrg(0, progMemSize[tippic]) == 0;
+    bool ok = wrPrg(rep, 0, progMemSize[tippic]) == 0;
     ser_pic16(cmdPowerOff, 0);
     if (ok && eepromKind()) {
         ser_pic16(cmdProgMode, 0);
-        ok = wrData(0x2100, 0x2140) == 0;
+        ok = wrData(rep, 0x2100, 0x2140) == 0;
         ser_pic16(cmdPowerOff, 0);
     }
     if (ok) {
         ser_pic16(cmdProgMode, 0);
-        ok = wrID() == 0;
+        ok = wrID(rep) == 0;
         ser_pic16(cmdPowerOff, 0);
     }
     if (ok) {
         ser_pic16(cmdProgMode, 0);
-        ok = verPic() == 0;
+        ok = verPic(rep) == 0;
     }
     return ok;
 }

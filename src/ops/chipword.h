@@ -1,5 +1,5 @@
 // Small steps shared by the operations: one masked read, one increment, the
-// image's word or byte as the chip sees it, and the address map.
+// image's word or byte as the chip sees it.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@ namespace lptpic::chipword {
 
 inline constexpr std::uint16_t kWordMask = 0x3FFF;
 inline constexpr std::uint16_t kByteMask = 0xFF;
-inline constexpr std::uint16_t kIdFirst = 0x2000;
-inline constexpr std::uint16_t kIdCount = 4;
-inline constexpr std::uint16_t kConfigAddr = 0x2007;
 
 inline std::uint16_t readProgWord() {
     return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kWordMask);

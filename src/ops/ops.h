@@ -1,27 +1,31 @@
-// Reading, verifying, blank-checking and programming the chip.
+// Reading, verifying, blank-checking and programming the chip. Each says
+// what happens through its Report.
 #pragma once
 
 #include <cstdint>
 
+#include "ops/report.h"
+
 namespace lptpic {
 
-void rdPrg(std::uint16_t Addr, std::uint16_t Addrmax);
-void rdId();
-void rdData(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t verPrg(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t verId();
-std::uint16_t verData(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t blankPrg(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t blankId();
-std::uint16_t blankData(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t verPic();
-std::uint16_t blankPic();
+void rdPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+void rdId(Report& rep);
+void rdData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t verPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t verId(Report& rep);
+std::uint16_t verData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t blankPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t blankId(Report& rep);
+std::uint16_t blankData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t verPic(Report& rep);
+std::uint16_t blankPic(Report& rep);
 
 // 0 when written and verified, otherwise the failing position + 1.
-std::uint16_t wrPrg(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t wrData(std::uint16_t Addr, std::uint16_t Addrmax);
-std::uint16_t wrID();
+std::uint16_t wrPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t wrData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
+std::uint16_t wrID(Report& rep);
 void wrCEprom(std::uint16_t data);
-void errwr(std::uint16_t err);
+// Reports the failure that a write returned (its position + 1).
+void errwr(Report& rep, std::uint16_t err);
 
 }  // namespace lptpic

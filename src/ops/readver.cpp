@@ -7,8 +7,6 @@
 #include "link/link.h"
 #include "ops/chipword.h"
 #include "ops/ops.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
 
 namespace lptpic {
 namespace {
@@ -16,16 +14,15 @@ namespace {
 using namespace chipword;  // NOLINT(google-build-using-namespace): the shared steps read as the code's own words
 
 constexpr std::uint16_t kBlankByte = 0xFF;
-constexpr std::uint16_t kDataFirst = 0x2100;
-constexpr std::uint16_t kDataEnd = 0x2140;
 
-// The five-word ID group: 0x2000-0x2003, then 0x2007 after three more
-// increments, so 0x2004-0x2006 are never read. `visit` gets each address
-// and the word read there; the counter is left on 0x2007.
+// The five-word ID group: the ID words, then the configuration word after
+// three more increments, so the words between are never read. `visit` gets
+// each address and the word read there; the counter is left on the
+// configuration word.
 template <typename Visit>
 void idWalk(Visit visit) {
     ser_pic16(cmdLoadConfig, kWordMask);
-    for (std::uint16_t i = kIdFirst; i < kIdFirst + kIdCount; ++i) {
+    for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
         visit(i, readProgWord());
         incAddress();
     }
@@ -35,119 +32,113 @@ void idWalk(Visit visit) {
     visit(kConfigAddr, readProgWord());
 }
 
-std::uint16_t countIf(bool differs, std::uint16_t count) {
-    return differs ? static_cast<std::uint16_t>(count + 1) : count;
+// What a verify or blank check expects at an address.
+using Expected = std::uint16_t (*)(std::uint16_t addr);
+std::uint16_t erasedWord(std::uint16_t /*addr*/) { return kErased; }
+std::uint16_t erasedByte(std::uint16_t /*addr*/) { return kBlankByte; }
+
+// One word compared: a difference is reported and counted.
+void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
+             std::uint16_t& count) {
+    if (got != want) {
+        rep.mismatch(op, mem, addr, got, want);
+        ++count;
+    }
 }
 
 // The range loop of the verify and blank-check counters: one read and one
-// increment per word, counting the words for which `differs` holds.
-template <typename Differs>
-std::uint16_t countRange(std::uint16_t Addr, std::uint16_t Addrmax, std::uint16_t (*read)(), Differs differs) {
+// increment per word, counting the words that differ from `expected`.
+std::uint16_t countRange(Report& rep, Op op, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax,
+                         std::uint16_t (*read)(), Expected expected) {
     std::uint16_t err = 0;
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        err = countIf(differs(read(), i), err);
+        compare(rep, op, mem, i, read(), expected(i), err);
         incAddress();
+        rep.progress(op, mem, i, Addr, Addrmax);
     }
+    return err;
+}
+
+std::uint16_t countId(Report& rep, Op op, Expected expected) {
+    std::uint16_t err = 0;
+    idWalk([&](std::uint16_t addr, std::uint16_t word) { compare(rep, op, Memory::Id, addr, word, expected(addr), err); });
     return err;
 }
 
 // The report shared by verPic and blankPic: the three counters, power off,
 // then the verdict on their total.
-struct Report {
-    const char* heading;
-    std::uint16_t (*prg)(std::uint16_t, std::uint16_t);
-    std::uint16_t (*id)();
-    std::uint16_t (*data)(std::uint16_t, std::uint16_t);
-    const char* failed;
-    const char* passed;
+struct Check {
+    Op op;
+    std::uint16_t (*prg)(Report&, std::uint16_t, std::uint16_t);
+    std::uint16_t (*id)(Report&);
+    std::uint16_t (*data)(Report&, std::uint16_t, std::uint16_t);
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-std::uint16_t runReport(const Report& r) {
-    static constexpr auto kCountThenId = cp866("%4d ошибок\n\r  ID, Config:      ");
-    static constexpr auto kCount = cp866("%4d ошибок\n\r");
-
-    cprintf("%s", r.heading);
-    const std::uint16_t errPrg = r.prg(0, progMemSize[tippic]);
-    cprintf(kCountThenId.c_str(), static_cast<int>(errPrg));
-    const std::uint16_t errId = r.id();
-    cprintf(kCount.c_str(), static_cast<int>(errId));
+std::uint16_t runCheck(Report& rep, const Check& c) {
+    rep.heading(c.op);
+    rep.begin(c.op, Memory::Program);
+    const std::uint16_t errPrg = c.prg(rep, kProgFirst, progMemSize[tippic]);
+    rep.counted(c.op, Memory::Program, errPrg);
+    rep.begin(c.op, Memory::Id);
+    const std::uint16_t errId = c.id(rep);
+    rep.counted(c.op, Memory::Id, errId);
     std::uint16_t errData = 0;
-    if (tippic < 4) {
+    if (eepromKind()) {
         ser_pic16(cmdProgMode, 0);
-        cprintf("  Data memory:     ");
-        errData = r.data(kDataFirst, kDataEnd);
-        cprintf(kCount.c_str(), static_cast<int>(errData));
+        rep.begin(c.op, Memory::Data);
+        errData = c.data(rep, kDataFirst, kDataEnd);
+        rep.counted(c.op, Memory::Data, errData);
     }
     ser_pic16(cmdPowerOff, 0);
     const auto total = static_cast<std::uint16_t>(errPrg + errId + errData);
-    cprintf("%s", total != 0 ? r.failed : r.passed);
+    rep.verdict(c.op, total);
     return total;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
 
-void rdPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
+void rdPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
         progbuf[i] = readProgWord();
         incAddress();
+        rep.progress(Op::Read, Memory::Program, i, Addr, Addrmax);
     }
 }
 
-void rdId() {
+void rdId(Report& /*rep*/) {
     idWalk([](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
 }
 
-void rdData(std::uint16_t Addr, std::uint16_t Addrmax) {
+void rdData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
         progbuf[i] = readDataByte();
         incAddress();
+        rep.progress(Op::Read, Memory::Data, i, Addr, Addrmax);
     }
 }
 
-std::uint16_t verPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(Addr, Addrmax, readProgWord, [](std::uint16_t word, std::uint16_t i) { return word != imageWord(i); });
+std::uint16_t verPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    return countRange(rep, Op::Verify, Memory::Program, Addr, Addrmax, readProgWord, imageWord);
 }
 
-std::uint16_t verId() {
-    std::uint16_t err = 0;
-    idWalk([&err](std::uint16_t addr, std::uint16_t word) { err = countIf(word != imageWord(addr), err); });
-    return err;
+std::uint16_t verId(Report& rep) { return countId(rep, Op::Verify, imageWord); }
+
+std::uint16_t verData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    return countRange(rep, Op::Verify, Memory::Data, Addr, Addrmax, readDataByte, imageByte);
 }
 
-std::uint16_t verData(std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(Addr, Addrmax, readDataByte, [](std::uint16_t byte, std::uint16_t i) { return byte != imageByte(i); });
+std::uint16_t blankPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    return countRange(rep, Op::Blank, Memory::Program, Addr, Addrmax, readProgWord, erasedWord);
 }
 
-std::uint16_t blankPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(Addr, Addrmax, readProgWord, [](std::uint16_t word, std::uint16_t /*i*/) { return word != kErased; });
+std::uint16_t blankId(Report& rep) { return countId(rep, Op::Blank, erasedWord); }
+
+std::uint16_t blankData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    return countRange(rep, Op::Blank, Memory::Data, Addr, Addrmax, readDataByte, erasedByte);
 }
 
-std::uint16_t blankId() {
-    std::uint16_t err = 0;
-    idWalk([&err](std::uint16_t /*addr*/, std::uint16_t word) { err = countIf(word != kErased, err); });
-    return err;
-}
+std::uint16_t verPic(Report& rep) { return runCheck(rep, {Op::Verify, verPrg, verId, verData}); }
 
-std::uint16_t blankData(std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(Addr, Addrmax, readDataByte, [](std::uint16_t byte, std::uint16_t /*i*/) { return byte != kBlankByte; });
-}
-
-std::uint16_t verPic() {
-    static constexpr auto kHeading = cp866("     Сравнение PIC c буфером\n\r  Program memory:  ");
-    static constexpr auto kFailed = cp866("  Несовпадение данных!\a\n\r");
-    static constexpr auto kPassed = cp866("  Все ОК!\n\r");
-    return runReport({kHeading.c_str(), verPrg, verId, verData, kFailed.c_str(), kPassed.c_str()});
-}
-
-std::uint16_t blankPic() {
-    static constexpr auto kHeading = cp866("     Проверка PIC на чистоту\n\r  Program memory:  ");
-    static constexpr auto kFailed = cp866("  ПЗУ не стерто!\a\n\r");
-    static constexpr auto kPassed = cp866("  ПЗУ чисто\n\r");
-    return runReport({kHeading.c_str(), blankPrg, blankId, blankData, kFailed.c_str(), kPassed.c_str()});
-}
+std::uint16_t blankPic(Report& rep) { return runCheck(rep, {Op::Blank, blankPrg, blankId, blankData}); }
 
 }  // namespace lptpic

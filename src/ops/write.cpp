@@ -9,9 +9,6 @@
 #include "ops/chipword.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
-#include "platform/keyboard.h"
 
 namespace lptpic {
 namespace {
@@ -35,9 +32,9 @@ void eepromCycle(int loadCmd, std::uint16_t data) {
 // EPROM kind: pulses until the word reads back, at most kMaxPulses, then
 // kOverprogram times as many again without reading. A word that first reads
 // back on the last allowed pulse is written too and gets its further pulses.
-bool pulseWord(std::uint16_t data) {
+// `got` is the last word read back.
+bool pulseWord(std::uint16_t data, std::uint16_t& got) {
     std::uint8_t j = 0;
-    std::uint16_t got = 0;
     do {
         wrCEprom(data);
         ++j;
@@ -53,42 +50,56 @@ bool pulseWord(std::uint16_t data) {
     return true;
 }
 
+// A word or byte that did not read back: reported, and the position + 1 returned.
+std::uint16_t failed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
+                     std::uint16_t position) {
+    rep.mismatch(op, mem, addr, got, want);
+    return static_cast<std::uint16_t>(position + 1);
+}
+
 // One word at the counter: skipped when it already reads back equal,
 // otherwise programmed by the method of the device kind; then the counter
-// moves on. False when the word does not read back.
-bool writeWord(std::uint16_t i) {
+// moves on. 0 when it reads back, otherwise its address + 1.
+std::uint16_t writeWord(Report& rep, Memory mem, std::uint16_t i) {
     const std::uint16_t data = imageWord(i);
-    if (readProgWord() != data) {
+    std::uint16_t got = readProgWord();
+    if (got != data) {
         if (eepromKind()) {
             eepromCycle(cmdLoadProgData, data);
-            if (readProgWord() != data) {
-                return false;
+            got = readProgWord();
+            if (got != data) {
+                return failed(rep, Op::Write, mem, i, got, data, i);
             }
-        } else if (!pulseWord(data)) {
-            return false;
+        } else if (!pulseWord(data, got)) {
+            return failed(rep, Op::Write, mem, i, got, data, i);
         }
     }
     incAddress();
-    return true;
+    return 0;
+}
+
+// The read-back of words written: 0 when each reads as the image, otherwise
+// the address + 1 of the first that does not.
+std::uint16_t checkWords(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax) {
+    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
+        const std::uint16_t got = readProgWord();
+        if (got != imageWord(i)) {
+            return failed(rep, Op::WriteCheck, mem, i, got, imageWord(i), i);
+        }
+        incAddress();
+    }
+    return 0;
 }
 
 // The configuration word as it is to be programmed: when the image asks for
 // code protection, the user decides; the image itself is never changed.
-std::uint16_t configToWrite() {
+std::uint16_t configToWrite(Report& rep) {
     const std::uint16_t mask = eepromKind() ? kProtectEeprom : kProtectEprom;
-    std::uint16_t data = imageWord(kConfigAddr);
-    if ((data & mask) == mask) {
+    const std::uint16_t data = imageWord(kConfigAddr);
+    if ((data & mask) == mask || rep.protect()) {
         return data;
     }
-    cprintf("%s", cp866("  Защиту устанавливать? (Y/N)").c_str());
-    const auto answer = static_cast<unsigned char>(static_cast<unsigned>(mygetch()) & 0xFFU);
-    if (answer == 'Y' || answer == 'y') {
-        cprintf("  Y\n\r");
-    } else {
-        cprintf("  N\n\r");
-        data = static_cast<std::uint16_t>(data | mask);
-    }
-    return data;
+    return static_cast<std::uint16_t>(data | mask);
 }
 
 }  // namespace
@@ -99,69 +110,64 @@ void wrCEprom(std::uint16_t data) {
     ser_pic16(cmdEndProg, 0);
 }
 
-std::uint16_t wrPrg(std::uint16_t Addr, std::uint16_t Addrmax) {
-    cprintf("%s", cp866("      Запись Program Memory\n\r").c_str());
+std::uint16_t wrPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    rep.begin(Op::Write, Memory::Program);
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        if (!writeWord(i)) {
-            return static_cast<std::uint16_t>(i + 1);
+        if (const std::uint16_t err = writeWord(rep, Memory::Program, i); err != 0) {
+            return err;
         }
-        cprintf(" %04X\r", static_cast<unsigned>(i));
+        rep.progress(Op::Write, Memory::Program, i, Addr, Addrmax);
     }
-    clrscr();
-    cprintf("%s", cp866("  Проверка записи Program Memory\n\r").c_str());
+    rep.begin(Op::WriteCheck, Memory::Program);
     ser_pic16(cmdProgMode, 0);
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        if (readProgWord() != imageWord(i)) {
-            return static_cast<std::uint16_t>(i + 1);
-        }
-        incAddress();
-    }
-    return 0;
+    return checkWords(rep, Memory::Program, Addr, Addrmax);
 }
 
-std::uint16_t wrData(std::uint16_t Addr, std::uint16_t Addrmax) {
-    cprintf("%s", cp866("        Запись Data Memory\n\r").c_str());
+std::uint16_t wrData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
+    rep.begin(Op::Write, Memory::Data);
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
         const std::uint16_t data = imageByte(i);
-        if (readDataByte() != data) {
+        std::uint16_t got = readDataByte();
+        if (got != data) {
             eepromCycle(cmdLoadDataMem, data);
-            if (readDataByte() != data) {
-                return static_cast<std::uint16_t>(i - Addr + 1);
+            got = readDataByte();
+            if (got != data) {
+                return failed(rep, Op::Write, Memory::Data, i, got, data, static_cast<std::uint16_t>(i - Addr));
             }
         }
         incAddress();
-        cprintf(" %04X\r", static_cast<unsigned>(i - Addr));
+        rep.progress(Op::Write, Memory::Data, i, Addr, Addrmax);
     }
+    rep.begin(Op::WriteCheck, Memory::Data);
     ser_pic16(cmdProgMode, 0);
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        if (readDataByte() != imageByte(i)) {
-            return static_cast<std::uint16_t>(i - Addr + 1);
+        const std::uint16_t got = readDataByte();
+        if (got != imageByte(i)) {
+            return failed(rep, Op::WriteCheck, Memory::Data, i, got, imageByte(i),
+                          static_cast<std::uint16_t>(i - Addr));
         }
         incAddress();
     }
     return 0;
 }
 
-std::uint16_t wrID() {
-    cprintf("%s", cp866("        Запись ID, Config\n\r").c_str());
+std::uint16_t wrID(Report& rep) {
+    rep.begin(Op::Write, Memory::Id);
     ser_pic16(cmdLoadConfig, kWordMask);
-    for (std::uint16_t i = kIdFirst; i < kIdFirst + kIdCount; ++i) {
-        if (!writeWord(i)) {
-            return static_cast<std::uint16_t>(i + 1);
+    for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
+        if (const std::uint16_t err = writeWord(rep, Memory::Id, i); err != 0) {
+            return err;
         }
     }
     ser_pic16(cmdProgMode, 0);
     ser_pic16(cmdLoadConfig, kWordMask);
-    for (std::uint16_t i = kIdFirst; i < kIdFirst + kIdCount; ++i) {
-        if (readProgWord() != imageWord(i)) {
-            return static_cast<std::uint16_t>(i + 1);
-        }
-        incAddress();
+    if (const std::uint16_t err = checkWords(rep, Memory::Id, kIdFirst, kIdLast + 1); err != 0) {
+        return err;
     }
     for (int k = 0; k < 3; ++k) {
         incAddress();
     }
-    const std::uint16_t data = configToWrite();
+    const std::uint16_t data = configToWrite(rep);
     if (readProgWord() != data) {
         if (eepromKind()) {
             eepromCycle(cmdLoadProgData, data);
@@ -171,20 +177,12 @@ std::uint16_t wrID() {
             }
         }
     }
-    if (readProgWord() != data) {
-        return static_cast<std::uint16_t>(kConfigAddr + 1);
+    if (const std::uint16_t got = readProgWord(); got != data) {
+        return failed(rep, Op::Write, Memory::Id, kConfigAddr, got, data, kConfigAddr);
     }
     return 0;
 }
 
-void errwr(std::uint16_t err) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    cprintf(cp866("  Ошибка по адресу  %04X\a\n\r").c_str(), static_cast<unsigned>(static_cast<std::uint16_t>(err - 1)));
-#pragma GCC diagnostic pop
-    cprintf("%s", cp866("      Нажмите любую клавишу").c_str());
-    mygetch();
-}
+void errwr(Report& rep, std::uint16_t err) { rep.writeFailed(static_cast<std::uint16_t>(err - 1)); }
 
 }  // namespace lptpic

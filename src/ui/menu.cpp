@@ -108,10 +108,7 @@ void drawBar() {
 MenuTables freshTables() {
     MenuTables t;
     t.lists = {string1, string2, string3, string4, string5, string6};
-    if (!eepromKind()) {
-        t.lists[1][kDataMemoryEntry] = "";
-        t.lists[3][kDataMemoryEntry] = "";
-    }
+    dataMemoryRule(t);
     return t;
 }
 
@@ -172,6 +169,12 @@ std::unique_ptr<unsigned char[]> heapBuffer(std::size_t bytes) {
 }
 
 }  // namespace
+
+void dataMemoryRule(MenuTables& tables) {
+    const bool shown = eepromKind();
+    tables.lists[1][kDataMemoryEntry] = shown ? string2[kDataMemoryEntry] : "";
+    tables.lists[3][kDataMemoryEntry] = shown ? string4[kDataMemoryEntry] : "";
+}
 
 int Menu_pop(const MenuList& str) { return Menu_pop(str, heapBuffer); }
 

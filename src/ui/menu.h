@@ -15,6 +15,10 @@ struct MenuTables {
     std::array<MenuList, 6> lists{};
 };
 
+// Read and Write offer DataMemory only for a device that has data memory
+// (the selected one).
+void dataMemoryRule(MenuTables& tables);
+
 // The action step, called once per pass of the bar's key loop.
 using MenuActionFn = void (*)(int pos, int choice, MenuTables& tables);
 

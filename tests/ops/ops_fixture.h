@@ -13,6 +13,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/console_report.h"
 #include "ops/ops.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
@@ -189,6 +190,7 @@ protected:
 
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<CommandLog> log;
+    ConsoleReport rep;
 };
 
 }  // namespace lptpic::testing

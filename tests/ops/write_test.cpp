@@ -29,7 +29,7 @@ TEST_F(WriteTest, EepromWordGetsOneTimedCycleAndIsReadBack) {
     useDevice(3);
     fillImage(3);
     progbuf[1] = 0x3FFF;  // already reads back equal: skipped
-    EXPECT_EQ(wrPrg(0, 3), 0);
+    EXPECT_EQ(wrPrg(rep, 0, 3), 0);
     const Cmds expected = {
         kRd, cmd(cmdLoadProgData, pattern(0)), cmd(cmdBeginProg), kRd, kInc,  // word 0
         kRd, kInc,                                                            // word 1
@@ -55,7 +55,7 @@ TEST_F(WriteTest, UnchangedImageProgramsNothingButShowsEveryAddress) {
         sim->setWord(a, pattern(a));
         progbuf[a] = static_cast<std::uint16_t>(pattern(a) | 0xC000);  // high bits never count
     }
-    EXPECT_EQ(wrPrg(0, 0x400), 0);
+    EXPECT_EQ(wrPrg(rep, 0, 0x400), 0);
     EXPECT_EQ(log->count(cmdLoadProgData), 0);
     EXPECT_EQ(log->count(cmdBeginProg), 0);
     EXPECT_EQ(log->count(cmdReadProgData), 2 * 0x400);
@@ -70,7 +70,7 @@ TEST_F(WriteTest, ProgressRowShowsTheLastAddressHandled) {
         sim->setWord(a, pattern(a));  // skipped words are shown too
     }
     sim->failWord(9);
-    EXPECT_EQ(wrPrg(0, 0x10), 10);
+    EXPECT_EQ(wrPrg(rep, 0, 0x10), 10);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"      Запись Program Memory", " 0008"}));
     // Nothing after the failing word is written.
     EXPECT_EQ(sim->word(8), pattern(8));
@@ -109,7 +109,7 @@ TEST_F(WriteTest, EpromPulseCounts) {
         } else {
             sim->needPulses(5, c.needed);
         }
-        EXPECT_EQ(wrPrg(0, 8), c.result);
+        EXPECT_EQ(wrPrg(rep, 0, 8), c.result);
         EXPECT_EQ(sim->pulsesAt(5), c.pulses);
         if (c.result == 0) {
             EXPECT_EQ(sim->word(5), pattern(5));
@@ -126,7 +126,7 @@ TEST_F(WriteTest, EpromPulseIsLoadBeginEndWithNoReadBetweenExtraPulses) {
     useDevice(4);
     progbuf[0] = 0x1234;
     sim->needPulses(0, 2);
-    EXPECT_EQ(wrPrg(0, 1), 0);
+    EXPECT_EQ(wrPrg(rep, 0, 1), 0);
     const Cmds pulse = {cmd(cmdLoadProgData, 0x1234), cmd(cmdBeginProg), cmd(cmdEndProg)};
     Cmds expected = {kRd};
     for (int k = 0; k < 2; ++k) {
@@ -157,9 +157,9 @@ TEST_F(WriteTest, VerifyPassMismatchEndsTheWrite) {
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
-        {"program memory", [] { return wrPrg(0, 4); }, 10, 3, {"  Проверка записи Program Memory"}},
-        {"data memory", [] { return wrData(0x2100, 0x2104); }, 11, 4, {"        Запись Data Memory", " 0003"}},
-        {"ID locations", [] { return wrID(); }, 9, 0x2002, {"        Запись ID, Config"}},
+        {"program memory", [this] { return wrPrg(rep, 0, 4); }, 10, 3, {"  Проверка записи Program Memory"}},
+        {"data memory", [this] { return wrData(rep, 0x2100, 0x2104); }, 11, 4, {"        Запись Data Memory", " 0003"}},
+        {"ID locations", [this] { return wrID(rep); }, 9, 0x2002, {"        Запись ID, Config"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,13 +183,13 @@ TEST_F(WriteTest, DataFailureGivesByteNumberPlusOne) {
         progbuf[0x2100 + a] = static_cast<std::uint16_t>(0x4200 + a);  // high byte never counts
     }
     sim->failWord(0x2100 + 5);
-    EXPECT_EQ(wrData(0x2100, 0x2140), 6);
+    EXPECT_EQ(wrData(rep, 0x2100, 0x2140), 6);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись Data Memory", " 0004"}));
     EXPECT_EQ(sim->word(0x2104), 4);
     EXPECT_EQ(sim->word(0x2106) & 0xFF, 0xFF);
 
     term.push(keys::ch(' '));
-    errwr(6);
+    errwr(rep, 6);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись Data Memory", "  Ошибка по адресу  0005",
                                                    "      Нажмите любую клавишу"}));
 }
@@ -198,7 +198,7 @@ TEST_F(WriteTest, DataWriteProgramsDiffersOnlyAndVerifiesAfterProgMode) {
     useDevice(0);
     progbuf[0x2100] = 0x0012;
     progbuf[0x2101] = 0xFFFF;  // low byte blank: skipped
-    EXPECT_EQ(wrData(0x2100, 0x2102), 0);
+    EXPECT_EQ(wrData(rep, 0x2100, 0x2102), 0);
     const Cmds expected = {kRdData, cmd(cmdLoadDataMem, 0x12), cmd(cmdBeginProg), kRdData, kInc,
                            kRdData, kInc, cmd(cmdProgMode), kRdData, kInc, kRdData, kInc};
     EXPECT_EQ(log->sent, expected);
@@ -220,7 +220,7 @@ TEST_F(WriteTest, ErrorMessageShowsTheFailingAddressAndWaitsForAKey) {
         openBox();
         term.push(keys::kF1);  // any key ends the wait
         const auto bells = screen().bells;
-        errwr(c.err);
+        errwr(rep, c.err);
         EXPECT_EQ(boxRows(), (std::vector<std::string>{c.shown, "      Нажмите любую клавишу"}));
         EXPECT_EQ(screen().bells - bells, 1U);
         EXPECT_EQ(term.left(), 0U);
@@ -233,7 +233,7 @@ TEST_F(WriteTest, IdWordsAreWrittenThenVerifiedAfterProgMode) {
         progbuf[a] = pattern(a);
     }
     progbuf[0x2005] = 0x1111;  // never written
-    EXPECT_EQ(wrID(), 0);
+    EXPECT_EQ(wrID(rep), 0);
     for (unsigned a = 0x2000; a < 0x2004; ++a) {
         EXPECT_EQ(sim->word(a), pattern(a)) << a;
     }
@@ -266,7 +266,7 @@ TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
         }
         progbuf[0x2007] = c.config;
         sim->failWord(c.failing);
-        EXPECT_EQ(wrID(), c.result);
+        EXPECT_EQ(wrID(rep), c.result);
         if (c.failing == 0x2007) {
             EXPECT_EQ(log->count(cmdReadProgData), 4 + 4 + 4 + 2);
             if (c.device > 3) {
@@ -278,7 +278,7 @@ TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
             EXPECT_EQ(sim->word(c.failing + 1), 0x3FFF);
         }
         term.push(keys::kEnter);
-        errwr(c.result);
+        errwr(rep, c.result);
         char shown[40];
         std::snprintf(shown, sizeof shown, "  Ошибка по адресу  %04X", c.failing);
         EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись ID, Config", shown, "      Нажмите любую клавишу"}));
@@ -325,7 +325,7 @@ TEST_F(WriteTest, ProtectionQuestion) {
         if (asked) {
             term.push(c.answer);
         }
-        EXPECT_EQ(wrID(), 0);
+        EXPECT_EQ(wrID(rep), 0);
         EXPECT_EQ(sim->word(0x2007), c.written);
         EXPECT_EQ(progbuf[0x2007], c.config | 0xC000);  // the image keeps its word
         EXPECT_EQ(term.left(), 0U);
@@ -342,11 +342,11 @@ TEST_F(WriteTest, DecliningProtectionLeavesOneConfigurationMismatch) {
     useDevice(3);
     progbuf[0x2007] = 0x3FE7;
     term.push(keys::ch('n'));
-    EXPECT_EQ(wrID(), 0);
+    EXPECT_EQ(wrID(rep), 0);
     ser_pic16(cmdPowerOff, 0);
     ser_pic16(cmdProgMode, 0);
     openBox();
-    EXPECT_EQ(verPic(), 1);
+    EXPECT_EQ(verPic(rep), 1);
     EXPECT_EQ(boxRows()[2], "  ID, Config:         1 ошибок");
     EXPECT_EQ(boxRows()[4], "  Несовпадение данных!");
 }
@@ -364,19 +364,19 @@ TEST_F(WriteTest, WholeChipWriteThenVerify) {
         for (unsigned a = 0x2100; a < 0x2140; ++a) {
             progbuf[a] = static_cast<std::uint16_t>(a & 0xFF);
         }
-        EXPECT_EQ(wrPrg(0, static_cast<std::uint16_t>(size)), 0);
+        EXPECT_EQ(wrPrg(rep, 0, static_cast<std::uint16_t>(size)), 0);
         if (dev < 4) {
             ser_pic16(cmdPowerOff, 0);
             ser_pic16(cmdProgMode, 0);
-            EXPECT_EQ(wrData(0x2100, 0x2140), 0);
+            EXPECT_EQ(wrData(rep, 0x2100, 0x2140), 0);
         }
         ser_pic16(cmdPowerOff, 0);
         ser_pic16(cmdProgMode, 0);
-        EXPECT_EQ(wrID(), 0);
+        EXPECT_EQ(wrID(rep), 0);
         ser_pic16(cmdPowerOff, 0);
         ser_pic16(cmdProgMode, 0);
         openBox();
-        EXPECT_EQ(verPic(), 0);
+        EXPECT_EQ(verPic(rep), 0);
         EXPECT_EQ(sim->cyclesCutShort(), 0);
     }
 }

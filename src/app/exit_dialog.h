@@ -1,4 +1,4 @@
-// Dialogs shared by the main loop and the menu actions.
+// The exit dialog, opened by Esc on the main screen and by File Quit.
 #pragma once
 
 namespace lptpic {

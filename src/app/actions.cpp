@@ -1,6 +1,6 @@
 // The commands behind the menu items: file load and save, reading, verifying,
 // writing and erasing the chip, the device choice, run and reset.
-#include "ops/actions.h"
+#include "app/actions.h"
 
 #include <array>
 #include <cstdint>
@@ -9,15 +9,16 @@
 #include <string>
 #include <system_error>
 
+#include "app/exit_dialog.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/console_report.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
-#include "ui/dialogs.h"
 #include "ui/views.h"
 
 namespace lptpic {
@@ -27,9 +28,6 @@ namespace {
 constexpr int kAttrBox = 112;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
-
-constexpr std::uint16_t kDataFirst = 0x2100;
-constexpr std::uint16_t kDataEnd = 0x2140;
 
 // Screen under a file box (80 x 3 cells) or an operation box (34 x 7 cells).
 using BoxBuffer = std::array<unsigned char, 500>;
@@ -103,6 +101,7 @@ void fileLoadSave(bool save) {
 }
 
 void readChip(int choice) {
+    ConsoleReport rep;
     window(kReadBox.left, kReadBox.top, kReadBox.right, kReadBox.bottom);
     textattr(kAttrBox);
     clrscr();
@@ -111,24 +110,24 @@ void readChip(int choice) {
     powerOn();
     switch (choice) {
         case 0:
-            rdPrg(0, progEnd());
-            rdId();
+            rdPrg(rep, kProgFirst, progEnd());
+            rdId(rep);
             if (eepromKind()) {
                 powerOn();  // the data memory is reached from address 0 again
-                rdData(kDataFirst, kDataEnd);
+                rdData(rep, kDataFirst, kDataEnd);
             }
             oblmem = 1;
             break;
         case 1:
-            rdPrg(0, progEnd());
+            rdPrg(rep, kProgFirst, progEnd());
             oblmem = 1;
             break;
         case 2:
-            rdId();
+            rdId(rep);
             oblmem = 2;
             break;
         default:
-            rdData(kDataFirst, kDataEnd);
+            rdData(rep, kDataFirst, kDataEnd);
             oblmem = 3;
             break;
     }
@@ -137,59 +136,59 @@ void readChip(int choice) {
 }
 
 void verifyChip(bool blank) {
+    ConsoleReport rep;
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
     powerOn();
     if (blank) {
-        blankPic();
+        blankPic(rep);
     } else {
-        verPic();
+        verPic(rep);
     }
     askKey();
     closeBox(kOperationBox, buf1);
 }
 
 // One stage of writing: programmed and powered off; false (after the report) when it failed.
-template <typename WriteFn>
-bool writeStage(WriteFn write) {
-    const std::uint16_t err = write();
+using WriteFn = std::uint16_t (*)(Report&);
+bool writeStage(Report& rep, WriteFn write) {
+    const std::uint16_t err = write(rep);
     powerOff();
     if (err != 0) {
-        errwr(err);
+        errwr(rep, err);
         return false;
     }
     return true;
 }
 
-std::uint16_t writeProg() { return wrPrg(0, progEnd()); }
-std::uint16_t writeData() { return wrData(kDataFirst, kDataEnd); }
-std::uint16_t writeId() { return wrID(); }
+std::uint16_t writeProg(Report& rep) { return wrPrg(rep, kProgFirst, progEnd()); }
+std::uint16_t writeData(Report& rep) { return wrData(rep, kDataFirst, kDataEnd); }
 
-void writeAll() {
-    if (!writeStage(writeProg)) {
+void writeAll(Report& rep) {
+    if (!writeStage(rep, writeProg)) {
         return;
     }
     if (eepromKind()) {
         clrscr();
         powerOn();
-        if (!writeStage(writeData)) {
+        if (!writeStage(rep, writeData)) {
             return;
         }
     }
     clrscr();
     powerOn();
-    if (!writeStage(writeId)) {
+    if (!writeStage(rep, wrID)) {
         return;
     }
     clrscr();
     powerOn();
-    verPic();
+    verPic(rep);
     askKey();
 }
 
-void eraseChip() {
-    ser_pic16(cmdLoadConfig, 0x3FFF);
-    for (std::uint8_t j = 0; j < 7; ++j) {
+void eraseChip(Report& rep) {
+    ser_pic16(cmdLoadConfig, kErased);
+    for (std::uint8_t j = 0; j < kConfigAddr - kIdFirst; ++j) {
         ser_pic16(cmdIncAddress, 0);
     }
     ser_pic16(cmdEraseSetup1, 0);
@@ -199,29 +198,28 @@ void eraseChip() {
     ser_pic16(cmdEraseSetup1, 0);
     ser_pic16(cmdEraseSetup2, 0);
     powerOn();
-    blankPic();
+    blankPic(rep);
     askKey();
 }
 
 void writeChip(int choice) {
+    ConsoleReport rep;
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
     powerOn();
     switch (choice) {
-        case 0: writeAll(); break;
-        case 1: writeStage(writeProg); break;
-        case 2: writeStage(writeId); break;
-        case 3: writeStage(writeData); break;
-        default: eraseChip(); break;
+        case 0: writeAll(rep); break;
+        case 1: writeStage(rep, writeProg); break;
+        case 2: writeStage(rep, wrID); break;
+        case 3: writeStage(rep, writeData); break;
+        default: eraseChip(rep); break;
     }
     closeBox(kOperationBox, buf1);
 }
 
 void chooseDevice(int choice, MenuTables& tables) {
-    const char* entry = choice >= 4 ? "" : " DataMemory ";
-    tables.lists[1][3] = entry;
-    tables.lists[3][3] = entry;
     tippic = static_cast<std::uint8_t>(choice);
+    dataMemoryRule(tables);
     pechatPic();
 }
 

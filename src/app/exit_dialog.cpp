@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "app/exit_dialog.h"
 
 #include <array>
 

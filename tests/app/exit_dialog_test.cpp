@@ -1,7 +1,7 @@
 #include <string>
 
 #include "support/platform_fixture.h"
-#include "ui/dialogs.h"
+#include "app/exit_dialog.h"
 
 namespace lptpic {
 namespace {

@@ -1,6 +1,6 @@
 // The menu actions on the simulated programmer: what the chip ends up
 // holding, what the screen shows and the order of the chip commands.
-#include "ops/actions.h"
+#include "app/actions.h"
 
 #include <gtest/gtest.h>
 

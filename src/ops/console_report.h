@@ -1,0 +1,22 @@
+// The operations' report as the full-screen program shows it: headings,
+// progress and counts in the operation box, questions answered by a key.
+#pragma once
+
+#include "ops/report.h"
+
+namespace lptpic {
+
+class ConsoleReport final : public Report {
+public:
+    void heading(Op op) override;
+    void begin(Op op, Memory mem) override;
+    void progress(Op op, Memory mem, std::uint16_t addr, std::uint16_t first, std::uint16_t end) override;
+    void mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t /*addr*/, std::uint16_t /*chip*/,
+                  std::uint16_t /*expected*/) override {}
+    void counted(Op op, Memory mem, std::uint16_t count) override;
+    void verdict(Op op, std::uint16_t total) override;
+    bool protect() override;
+    void writeFailed(std::uint16_t addr) override;
+};
+
+}  // namespace lptpic

@@ -1,0 +1,37 @@
+// How the chip operations say what happens while they run: the full-screen
+// program draws it in the operation box, the command line prints it.
+#pragma once
+
+#include <cstdint>
+
+namespace lptpic {
+
+enum class Op { Read, Verify, Blank, Write, WriteCheck };
+enum class Memory { Program, Id, Data };
+
+class Report {
+public:
+    Report() = default;
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+    virtual ~Report() = default;
+
+    // A whole-chip verify or blank check begins.
+    virtual void heading(Op op) = 0;
+    // One memory of an operation begins.
+    virtual void begin(Op op, Memory mem) = 0;
+    // `addr` of the range [first, end) is done.
+    virtual void progress(Op op, Memory mem, std::uint16_t addr, std::uint16_t first, std::uint16_t end) = 0;
+    // The chip holds `chip` at `addr` where `expected` was wanted.
+    virtual void mismatch(Op op, Memory mem, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) = 0;
+    // The words of one memory that differed.
+    virtual void counted(Op op, Memory mem, std::uint16_t count) = 0;
+    // The end of a whole-chip verify or blank check, with the words that differed.
+    virtual void verdict(Op op, std::uint16_t total) = 0;
+    // The image's configuration word asks for code protection: set it?
+    virtual bool protect() = 0;
+    // Writing stopped at `addr`.
+    virtual void writeFailed(std::uint16_t addr) = 0;
+};
+
+}  // namespace lptpic
