@@ -19,6 +19,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "sim/sim.h"
+#include "support/command_log.h"
 #include "support/platform_fixture.h"
 
 namespace lptpic {
@@ -27,76 +28,8 @@ namespace {
 using namespace lptpic::keys;
 namespace fs = std::filesystem;
 
-// One chip command or power pseudo-command as it went over the lines.
-struct Cmd {
-    int code;
-    int data = 0;         // load frames only
-    std::uint64_t t = 0;  // virtual microseconds at its first line write
-};
-
-// Passes everything to the simulator and keeps the line bytes written.
-class RecordingPort final : public PrinterPort {
-public:
-    RecordingPort(PrinterPort& inner, Clock& clock) : inner_(inner), clock_(clock) {}
-    int biosprint(int cmd, int byte) override {
-        if (cmd == 0) {
-            writes.push_back(byte);
-            times.push_back(clock_.nowUs());
-        }
-        return inner_.biosprint(cmd, byte);
-    }
-    std::vector<int> writes;
-    std::vector<std::uint64_t> times;
-
-private:
-    PrinterPort& inner_;
-    Clock& clock_;
-};
-
-// The line bytes turned back into commands (the link's framing).
-std::vector<Cmd> decode(const RecordingPort& rec) {
-    const auto& w = rec.writes;
-    std::vector<Cmd> out;
-    auto at = [&](std::size_t i) { return i < w.size() ? w[i] : -1; };
-    std::size_t i = 0;
-    while (i < w.size()) {
-        const std::uint64_t t = rec.times[i];
-        if (w[i] == linesOff) {
-            if (at(i + 1) == linesProgEntry && at(i + 2) == linesProg) {
-                out.push_back({cmdProgMode, 0, t});
-                i += 3;
-            } else if (at(i + 1) == linesRun) {
-                out.push_back({cmdRun, 0, t});
-                i += 2;
-            } else {
-                out.push_back({cmdPowerOff, 0, t});
-                i += 1;
-            }
-            continue;
-        }
-        if (w[i] != linesProg) {
-            out.push_back({-1, w[i], t});  // a byte no frame explains
-            ++i;
-            continue;
-        }
-        int code = 0;
-        for (int b = 0; b < 6; ++b) {
-            code |= (at(i + 1 + 2 * static_cast<std::size_t>(b)) & 1) << b;
-        }
-        i += 13;
-        int data = 0;
-        if (code == cmdLoadConfig || code == cmdLoadProgData || code == cmdLoadDataMem) {
-            for (int b = 0; b < 14; ++b) {
-                data |= (at(i + 2 + 2 * static_cast<std::size_t>(b)) & 1) << b;
-            }
-            i += 32;
-        } else if (code == cmdReadProgData || code == cmdReadDataMem) {
-            i += 33;
-        }
-        out.push_back({code, data, t});
-    }
-    return out;
-}
+using testing::CommandLog;
+using Cmd = testing::SentCommand;
 
 std::vector<int> codes(const std::vector<Cmd>& cmds) {
     std::vector<int> c;
@@ -170,13 +103,13 @@ protected:
         options.device = device;
         options.fast = true;
         sim = std::make_unique<SimPort>(options, vclock);
-        rec = std::make_unique<RecordingPort>(*sim, vclock);
+        rec = std::make_unique<CommandLog>(*sim, vclock);
         setPrinterPort(rec.get());
         tippic = static_cast<std::uint8_t>(device);
     }
 
     void act(int pos, int choice) { Menu_action(pos, choice, tables); }
-    std::vector<Cmd> cmds() const { return decode(*rec); }
+    const std::vector<Cmd>& cmds() const { return rec->sent; }
 
     // The key the next read would deliver after the action: a pushed-back one, or the sentinel.
     int nextKey() {
@@ -235,7 +168,7 @@ protected:
 
     MenuTables tables;
     std::unique_ptr<SimPort> sim;
-    std::unique_ptr<RecordingPort> rec;
+    std::unique_ptr<CommandLog> rec;
 };
 
 // ---- dispatch -----------------------------------------------------------
@@ -563,8 +496,8 @@ TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
                                       cmdProgMode}));
     EXPECT_EQ(all[1].data, 0x3FFF);
     // Between begin-programming and the next command: the 13 ms wait and the entry wait.
-    EXPECT_GE(all[12].t - all[11].t, 13000U + 100U);
-    EXPECT_LT(all[12].t - all[11].t, 13500U);
+    EXPECT_GE(all[12].atUs - all[11].atUs, 13000U + 100U);
+    EXPECT_LT(all[12].atUs - all[11].atUs, 13500U);
     EXPECT_EQ(all.back().code, cmdPowerOff);
     EXPECT_EQ(verdict, "  ПЗУ чисто");
     EXPECT_EQ(sim->word(0x10), kErased);
