@@ -20,14 +20,14 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "ui/views.h"
+#include "platform/keys.h"
+#include "ui/palette.h"
 
 namespace lptpic {
 
 namespace {
 
-constexpr int kAttrBox = 112;
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
+constexpr int kAttrBox = palette::kBlackOnGrey;
 
 // Screen under a file box (80 x 3 cells) or an operation box (34 x 7 cells).
 using BoxBuffer = std::array<unsigned char, 500>;
@@ -77,7 +77,7 @@ void fileLoadSave(bool save) {
     openBox(kFileBox, buf1);
     cprintf("%s", save ? cp866("\n  Сохранить файл: ").c_str() : cp866("\n  Загрузить файл: ").c_str());
     const unsigned char j = pathName();
-    if (j == kEnter) {
+    if (j == kKeyEnter) {
         clrscr();
         char failed = 0;
         if (save) {
@@ -94,7 +94,7 @@ void fileLoadSave(bool save) {
             getch();
             filename.clear();
         } else {
-            ungetch(kEsc);
+            ungetch(kKeyEsc);
         }
     }
     closeBox(kFileBox, buf1);
@@ -131,7 +131,7 @@ void readChip(int choice) {
             oblmem = 3;
             break;
     }
-    ungetch(kEsc);
+    ungetch(kKeyEsc);
     powerOff();
 }
 

@@ -6,20 +6,22 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/keys.h"
+#include "ui/palette.h"
 
 namespace lptpic {
 
 void vihod() {
     std::array<unsigned char, std::size_t{24} * 4 * 2> saved{};
     gettext(30, 9, 53, 12, saved.data());
-    textattr(48);
+    textattr(palette::kBlackOnCyan);
     window(30, 9, 53, 12);
     clrscr();
     cprintf("%s", cp866("\n   Выход из программы?           (Enter)").c_str());
     window(1, 1, 80, 25);
     // A key typed ahead answers the dialog, so no mygetch here.
-    if (getch() == 13) {
-        textattr(7);
+    if (getch() == kKeyEnter) {
+        textattr(palette::kGreyOnBlack);
         clrscr();
         _setcursortype(2);
         progExit(0);

@@ -15,6 +15,8 @@
 #include "ui/hexentry.h"
 #include "ui/menu.h"
 #include "ui/views.h"
+#include "platform/keys.h"
+#include "ui/palette.h"
 
 namespace lptpic {
 
@@ -41,14 +43,14 @@ void loadCommandLineFile(const std::string& path) {
     }
 }
 
-// The bottom row while an F5 dialog is open; leaves attribute 112 current.
+// The bottom row while an F5 dialog is open; leaves black on grey current.
 void f5KeyHint() {
     window(1, 25, 80, 25);
-    textattr(113);
+    textattr(palette::kBlueOnGrey);
     clrscr();
     gotoxy(69, 1);
     cprintf("Enter");
-    textattr(112);
+    textattr(palette::kBlackOnGrey);
     cprintf("  Exit");
 }
 
@@ -60,14 +62,14 @@ void showView(MainState& st, std::uint16_t addr, std::uint8_t view) {
 }
 
 void afterMenu(MainState& st) {
-    textattr(30);
+    textattr(palette::kYellowOnBlue);
     clrscr();
     if (oblmem == 2) {
-        st.Addr = 0x2000;
-        Dump(0x2000, 2);
+        st.Addr = kIdFirst;
+        Dump(kIdFirst, 2);
     } else if (oblmem == 3) {
-        st.Addr = 0x2100;
-        Dump(0x2100, 3);
+        st.Addr = kDataFirst;
+        Dump(kDataFirst, 3);
     } else {
         oblmem = 1;
         st.Addr = 0;
@@ -83,7 +85,7 @@ void helpPrg() {
     std::array<unsigned char, std::size_t{61} * 18 * 2> saved{};
     gettext(10, 4, 70, 21, saved.data());
     window(10, 4, 70, 21);
-    textattr(48);
+    textattr(palette::kBlackOnCyan);
     clrscr();
     cputs(cp866("\n       Программатор PIC контроллеров версия 2 (24.05.99)\n\n\r").c_str());
     cputs(cp866("     Программатор, собранный  по схеме  AN589  (DS00589A by\n\r  Microchip) подключается к порту LPT1. Исходный файл должен\n\r  быть в формате Intel HEX8M. Размещение данных в нем:\n\r  Program Memory - с адреса 0000H,\n\r  ID location ............. 2000H - 2003H,\n\r  Configuration Word ...... 2007H,\n\r  Data Memory ............. 2100H - 213FH.\n\r     По каждому  адресу  хранится  2 байта (lsb first), для\n\r  Data Memory значащим  является только младший байт. Такой\n\r  формат поддерживается MPASM (оператор DW).\n\r     HEX файл  должен  находиться  в директории, из которой\n\r  запускалась  эта программа. Допускается  ввод его имени в\n\r  командной строке.\n\n\r                     Нажмите любую клавишу").c_str());
@@ -103,7 +105,7 @@ void addressDialog(MainState& st) {
         st.Addr = kLastPage;
     }
     window(1, 1, 80, 25);
-    textattr(30);
+    textattr(palette::kYellowOnBlue);
     clrscr();
     Dump(st.Addr, 1);
 }
@@ -115,55 +117,55 @@ void idConfigDialog(MainState& st) {
     gotoxy(13, 1);
     cprintf("%s", cp866("Редактирование (xxxx, Enter)\n\r  2000:  ").c_str());
     int c = wherex();
-    for (std::uint16_t a = 0x2000; a <= 0x2003; ++a) {
+    for (std::uint16_t a = kIdFirst; a <= kIdLast; ++a) {
         progbuf[a] = vvod4Hex(progbuf[a]);
         c += 5;
         gotoxy(c, 2);
     }
     outprintf("---- ---- ---- ");
-    progbuf[0x2007] = vvod4Hex(progbuf[0x2007]);
+    progbuf[kConfigAddr] = vvod4Hex(progbuf[kConfigAddr]);
     window(1, 1, 80, 25);
-    textattr(30);
+    textattr(palette::kYellowOnBlue);
     clrscr();
-    st.Addr = 0x2000;
-    Dump(0x2000, 2);
+    st.Addr = kIdFirst;
+    Dump(kIdFirst, 2);
 }
 
 void mainKey(MainState& st, int scan, MenuRunner menu) {
     switch (scan) {
-        case 0x3B:  // F1
+        case scan::kF1:
             helpPrg();
-            textattr(30);
+            textattr(palette::kYellowOnBlue);
             break;
-        case 0x3C:  // F2
+        case scan::kF2:
             showView(st, 0, 1);
             break;
-        case 0x3D:  // F3
-            showView(st, 0x2000, 2);
+        case scan::kF3:
+            showView(st, kIdFirst, 2);
             break;
-        case 0x3E:  // F4: only devices with data memory have the view
+        case scan::kF4:  // only devices with data memory have the view
             if (eepromKind()) {
-                showView(st, 0x2100, 3);
+                showView(st, kDataFirst, 3);
             }
             break;
-        case 0x3F:  // F5
+        case scan::kF5:
             if (oblmem == 1) {
                 addressDialog(st);
             } else if (oblmem == 2) {
                 idConfigDialog(st);
             }
             break;
-        case 0x44:  // F10
+        case scan::kF10:
             menu();
             afterMenu(st);
             break;
-        case 0x49:  // PgUp
+        case scan::kPgUp:
             if (oblmem == 1) {
                 st.Addr = st.Addr > 0x7F ? static_cast<std::uint16_t>(st.Addr - kPage) : 0;
                 Dump(st.Addr, 1);
             }
             break;
-        case 0x51:  // PgDn
+        case scan::kPgDn:
             if (oblmem == 1) {
                 st.Addr = st.Addr < kLastPage ? static_cast<std::uint16_t>(st.Addr + kPage) : kLastPage;
                 Dump(st.Addr, 1);
@@ -186,16 +188,16 @@ void startUp(MainState& st, const std::optional<std::string>& hexFile) {
         loadCommandLineFile(*hexFile);
     }
     _setcursortype(0);
-    textattr(30);
+    textattr(palette::kYellowOnBlue);
     clrscr();
     Dump(st.Addr, oblmem);
 }
 
 void keyLoop(MainState& st, MenuRunner menu) {
     for (;;) {
-        if (st.Key == 27) {
+        if (st.Key == kKeyEsc) {
             vihod();
-            textattr(30);
+            textattr(palette::kYellowOnBlue);
         }
         st.Key = static_cast<std::uint16_t>(getch());
         if (st.Key != 0) {

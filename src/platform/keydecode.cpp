@@ -4,55 +4,23 @@
 #include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/keys.h"
 
 namespace lptpic {
 
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
-constexpr unsigned char kEnterCode = 13;
-constexpr unsigned char kEscCode = 27;
-constexpr unsigned char kBackspaceCode = 8;
-
-// PC scan codes of the keys that have no character.
-constexpr unsigned char kScanF1 = 0x3B;
-constexpr unsigned char kScanF10 = 0x44;
-constexpr unsigned char kScanF11 = 0x85;
-constexpr unsigned char kScanF12 = 0x86;
-constexpr unsigned char kScanHome = 0x47;
-constexpr unsigned char kScanUp = 0x48;
-constexpr unsigned char kScanPgUp = 0x49;
-constexpr unsigned char kScanLeft = 0x4B;
-constexpr unsigned char kScanRight = 0x4D;
-constexpr unsigned char kScanEnd = 0x4F;
-constexpr unsigned char kScanDown = 0x50;
-constexpr unsigned char kScanPgDn = 0x51;
-constexpr unsigned char kScanIns = 0x52;
-constexpr unsigned char kScanDel = 0x53;
 
 // Longest parameter run of a sequence still worth reading; longer ones are junk.
 constexpr std::size_t kMaxParams = 16;
-
-// Scan codes of the letter keys, 'a' to 'z'.
-constexpr std::array<unsigned char, 26> kLetterScan = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-};
 
 // The Latin key under each Cyrillic letter а..я of the Russian layout, so that
 // Alt works with either layout active, as it does on a PC.
 constexpr std::string_view kRussianLayout = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
 
 // The Alt scan code of a Latin letter key, or 0 for other keys.
-constexpr unsigned char altScan(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') {
-        c = static_cast<unsigned char>(c - 'A' + 'a');
-    }
-    if (c >= 'a' && c <= 'z') {
-        return kLetterScan[static_cast<std::size_t>(c - 'a')];
-    }
-    return 0;
-}
+constexpr unsigned char altScan(unsigned char c) { return scan::letter(c); }
 
 constexpr unsigned char altScanCyrillic(char32_t u) {
     if (u >= 0x0410 && u <= 0x042F) {
@@ -67,18 +35,18 @@ constexpr unsigned char altScanCyrillic(char32_t u) {
 // Scan code of ESC [ n ~, or 0 when n means nothing here.
 constexpr unsigned char tildeScan(int n) {
     switch (n) {
-        case 1: case 7: return kScanHome;
-        case 2: return kScanIns;
-        case 3: return kScanDel;
-        case 4: case 8: return kScanEnd;
-        case 5: return kScanPgUp;
-        case 6: return kScanPgDn;
+        case 1: case 7: return scan::kHome;
+        case 2: return scan::kIns;
+        case 3: return scan::kDel;
+        case 4: case 8: return scan::kEnd;
+        case 5: return scan::kPgUp;
+        case 6: return scan::kPgDn;
         case 11: case 12: case 13: case 14: case 15:
-            return static_cast<unsigned char>(kScanF1 + (n - 11));
+            return static_cast<unsigned char>(scan::kF1 + (n - 11));
         case 17: case 18: case 19: case 20: case 21:
-            return static_cast<unsigned char>(kScanF1 + 5 + (n - 17));
-        case 23: return kScanF11;
-        case 24: return kScanF12;
+            return static_cast<unsigned char>(scan::kF1 + 5 + (n - 17));
+        case 23: return scan::kF11;
+        case 24: return scan::kF12;
         default: return 0;
     }
 }
@@ -86,14 +54,14 @@ constexpr unsigned char tildeScan(int n) {
 // Scan code of the final letter shared by ESC [ x and ESC O x, or 0.
 constexpr unsigned char letterKeyScan(unsigned char final) {
     switch (final) {
-        case 'A': return kScanUp;
-        case 'B': return kScanDown;
-        case 'C': return kScanRight;
-        case 'D': return kScanLeft;
-        case 'H': return kScanHome;
-        case 'F': return kScanEnd;
+        case 'A': return scan::kUp;
+        case 'B': return scan::kDown;
+        case 'C': return scan::kRight;
+        case 'D': return scan::kLeft;
+        case 'H': return scan::kHome;
+        case 'F': return scan::kEnd;
         case 'P': case 'Q': case 'R': case 'S':
-            return static_cast<unsigned char>(kScanF1 + (final - 'P'));
+            return static_cast<unsigned char>(scan::kF1 + (final - 'P'));
         default: return 0;
     }
 }
@@ -134,7 +102,7 @@ void KeyDecoder::feed(unsigned char b) {
 
 void KeyDecoder::flushTimeout() {
     if (state_ == State::Esc) {
-        emit(KeyStroke{kEscCode, 0});
+        emit(KeyStroke{kKeyEsc, 0});
     } else if (state_ == State::Ss3 && params_.empty()) {
         emitScan(altScan('o'));  // ESC O alone was Alt-O, not the start of a sequence
     }
@@ -161,9 +129,9 @@ void KeyDecoder::ground(unsigned char b) {
     if (b == kEscByte) {
         state_ = State::Esc;
     } else if (b == '\r' || b == '\n') {
-        emit(KeyStroke{kEnterCode, 0});
+        emit(KeyStroke{kKeyEnter, 0});
     } else if (b == 0x7F || b == 0x08) {
-        emit(KeyStroke{kBackspaceCode, 0});
+        emit(KeyStroke{kKeyBackspace, 0});
     } else if (b == 0) {
         // Ctrl-Space: as code 0 it would read as the start of an extended key.
     } else if (b < 0x80) {
@@ -182,15 +150,15 @@ void KeyDecoder::afterEsc(unsigned char b) {
         state_ = State::Ss3;
         params_.clear();
     } else if (b == kEscByte) {
-        emit(KeyStroke{kEscCode, 0});  // the first Esc was alone; the second may start a sequence
+        emit(KeyStroke{kKeyEsc, 0});  // the first Esc was alone; the second may start a sequence
     } else if (const unsigned char scan = altScan(b); scan != 0) {
         emitScan(scan);
         state_ = State::Ground;
     } else if (b >= '1' && b <= '9') {
-        emitScan(static_cast<unsigned char>(kScanF1 + (b - '1')));  // Alt-digit stands in for an F-key
+        emitScan(static_cast<unsigned char>(scan::kF1 + (b - '1')));  // Alt-digit stands in for an F-key
         state_ = State::Ground;
     } else if (b == '0') {
-        emitScan(kScanF10);
+        emitScan(scan::kF10);
         state_ = State::Ground;
     } else if (b >= 0xC2 && b <= 0xF4) {
         startUtf8(b, State::EscUtf8);
@@ -252,7 +220,7 @@ void KeyDecoder::sequenceByte(unsigned char b) {
     }
     if (state_ == State::Linux) {
         if (b >= 'A' && b <= 'E') {
-            emitScan(static_cast<unsigned char>(kScanF1 + (b - 'A')));
+            emitScan(static_cast<unsigned char>(scan::kF1 + (b - 'A')));
         }
         state_ = State::Ground;
         return;
@@ -296,7 +264,7 @@ void KeyDecoder::finishSs3(unsigned char final) {
     if (const unsigned char scan = letterKeyScan(final); scan != 0) {
         emitScan(scan);
     } else if (final == 'M') {
-        emit(KeyStroke{kEnterCode, 0});  // keypad Enter in application mode
+        emit(KeyStroke{kKeyEnter, 0});  // keypad Enter in application mode
     } else if (final >= 'j' && final <= 'y') {
         emit(KeyStroke{static_cast<unsigned char>(final - 0x40), 0});  // keypad * + , - . / 0-9
     }

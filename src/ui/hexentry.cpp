@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 
 namespace lptpic {
 
@@ -25,14 +26,14 @@ std::uint16_t vvod4Hex(std::uint16_t vvod) {
             outprintf("%c", digit);
             string[i] = digit;
             ++i;
-        } else if (letter == 13) {
+        } else if (letter == kKeyEnter) {
             // the loop ends
-        } else if (letter == 0x4B) {
+        } else if (letter == scan::kLeft) {
             if (i > 0) {
                 outprintf("\b");
                 --i;
             }
-        } else if (letter == 0x4D) {
+        } else if (letter == scan::kRight) {
             if (i < 3) {
                 gotoxy(wherex() + 1, wherey());
                 ++i;
@@ -40,7 +41,7 @@ std::uint16_t vvod4Hex(std::uint16_t vvod) {
         } else {
             outprintf("\a");
         }
-    } while (letter != 13);
+    } while (letter != kKeyEnter);
     unsigned value = 0;
     std::sscanf(string, "%x", &value);  // NOLINT(cert-err34-c): always four hex digits
     _setcursortype(0);

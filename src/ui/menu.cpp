@@ -9,34 +9,25 @@
 #include "image/image.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "ui/palette.h"
 
 namespace lptpic {
 
 namespace {
 
-constexpr int kAttrBar = 112;
-constexpr int kAttrBarHot = 113;
-constexpr int kAttrCurrent = 48;
-constexpr int kAttrCurrentHot = 49;
-constexpr int kAttrLeave = 7;
+constexpr int kAttrBar = palette::kBlackOnGrey;
+constexpr int kAttrBarHot = palette::kBlueOnGrey;
+constexpr int kAttrCurrent = palette::kBlackOnCyan;
+constexpr int kAttrCurrentHot = palette::kBlueOnCyan;
+constexpr int kAttrLeave = palette::kGreyOnBlack;
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-
-constexpr int kScanUp = 0x48;
-constexpr int kScanDown = 0x50;
-constexpr int kScanLeft = 0x4B;
-constexpr int kScanRight = 0x4D;
-constexpr int kScanAltW = 0x11;
-constexpr int kScanAltR = 0x13;
-constexpr int kScanAltD = 0x20;
-constexpr int kScanAltF = 0x21;
-constexpr int kScanAltG = 0x22;
-constexpr int kScanAltV = 0x2F;
+constexpr int kEnter = kKeyEnter;
+constexpr int kEsc = kKeyEsc;
 
 // Left and Right as a pull-down hands them back to the bar (result - 100).
-constexpr int kPoppedLeft = 200 + kScanLeft - 100;
-constexpr int kPoppedRight = 200 + kScanRight - 100;
+constexpr int kPoppedLeft = 200 + scan::kLeft - 100;
+constexpr int kPoppedRight = 200 + scan::kRight - 100;
 
 constexpr int kTopItems = 6;
 constexpr int kLastTop = kTopItems - 1;
@@ -118,12 +109,12 @@ int wrapNext(int pos) { return pos == kLastTop ? 0 : pos + 1; }
 // The top item an Alt hot key selects, or -1.
 int topOfAlt(int scan) {
     switch (scan) {
-        case kScanAltF: return 0;
-        case kScanAltR: return 1;
-        case kScanAltV: return 2;
-        case kScanAltW: return 3;
-        case kScanAltD: return 4;
-        case kScanAltG: return 5;
+        case scan::kAltF: return 0;
+        case scan::kAltR: return 1;
+        case scan::kAltV: return 2;
+        case scan::kAltW: return 3;
+        case scan::kAltD: return 4;
+        case scan::kAltG: return 5;
         default: return -1;
     }
 }
@@ -131,8 +122,8 @@ int topOfAlt(int scan) {
 // A code read after 0 in the bar; returns the new current item.
 int barKey(int pos, int code) {
     switch (code) {
-        case kScanLeft: return wrapPrev(pos);
-        case kScanRight: return wrapNext(pos);
+        case scan::kLeft: return wrapPrev(pos);
+        case scan::kRight: return wrapNext(pos);
         case kPoppedLeft:
             ungetch(kEnter);
             return wrapPrev(pos);
@@ -151,7 +142,7 @@ int barKey(int pos, int code) {
 
 // A scan code read in a pull-down: the code that ends the list, or 0 to go on.
 int popEndCode(int scan) {
-    if (scan == kScanLeft || scan == kScanRight) {
+    if (scan == scan::kLeft || scan == scan::kRight) {
         return 200 + scan;
     }
     if (topOfAlt(scan) >= 0) {
@@ -224,9 +215,9 @@ int Menu_pop(const MenuList& str, SaveBufferFn obtain) {
         } else if (key == 0) {
             item(pos, kAttrBar);
             const int scan = getch();
-            if (scan == kScanUp) {
+            if (scan == scan::kUp) {
                 pos = pos == 0 ? num : pos - 1;
-            } else if (scan == kScanDown) {
+            } else if (scan == scan::kDown) {
                 pos = pos == num ? 0 : pos + 1;
             } else if (const int end = popEndCode(scan); end != 0) {
                 flag = end;

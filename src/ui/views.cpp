@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
+#include "ui/palette.h"
 
 namespace lptpic {
 
@@ -32,10 +33,10 @@ std::string statusName(std::size_t room) {
 }
 
 void programView(std::uint16_t Beg) {
-    textcolor(12);
+    textcolor(palette::kLightRed);
     gotoxy(33, 4);
     cprintf("Program Memory");
-    textcolor(14);
+    textcolor(palette::kYellow);
     unsigned adr = Beg;
     for (int r = 0; r < 16; ++r) {
         gotoxy(15, 6 + r);
@@ -49,10 +50,10 @@ void programView(std::uint16_t Beg) {
 }
 
 void configView(std::uint16_t Beg) {
-    textcolor(12);
+    textcolor(palette::kLightRed);
     gotoxy(23, 8);
     cprintf("ID Location and Configuration Word");
-    textcolor(14);
+    textcolor(palette::kYellow);
     gotoxy(15, 10);
     cprintf(" %04X:  ", static_cast<unsigned>(Beg));
     for (unsigned k = 0; k < 4; ++k) {
@@ -65,14 +66,14 @@ void configView(std::uint16_t Beg) {
 }
 
 void dataView(std::uint16_t Beg) {
-    textcolor(12);
+    textcolor(palette::kLightRed);
     gotoxy(35, 8);
     cprintf("Data Memory");
-    textcolor(14);
+    textcolor(palette::kYellow);
     unsigned adr = Beg;
     for (int r = 0; r < 4; ++r) {
         gotoxy(12, 10 + r);
-        cprintf(" %04X:  ", (adr - 0x2100U) & 0xFFFFU);
+        cprintf(" %04X:  ", (adr - kDataFirst) & 0xFFFFU);
         for (int k = 0; k < 16; ++k) {
             gotoxy(20 + 3 * k, 10 + r);
             cprintf("%02X ", static_cast<unsigned>(Dread(static_cast<std::uint16_t>(adr % kImageWords))));
@@ -85,9 +86,9 @@ void dataView(std::uint16_t Beg) {
 
 void pechatPic() {
     window(1, 24, 80, 24);
-    textbackground(1);
+    textbackground(palette::kBlue);
     clrscr();
-    textattr(49);
+    textattr(palette::kBlueOnCyan);
     const std::string head = std::string("  PIC16") + marcaPic[tippic] + " (";
     char size[16];
     std::snprintf(size, sizeof size, "%XH)   ", static_cast<unsigned>(progMemSize[tippic]));
@@ -99,23 +100,23 @@ void pechatPic() {
 
 void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     pechatPic();
-    textattr(32);
+    textattr(palette::kBlackOnGreen);
     gotoxy(10, 1);
     cprintf("%s", cp866("    Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)   ").c_str());
-    textattr(112);
+    textattr(palette::kBlackOnGrey);
     gotoxy(1, 25);
     cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");
     gotoxy(49, 25);
     if (newoblmem == 2) {
         cprintf("Edit   ");
     } else if (newoblmem == 3) {
-        textcolor(8);
+        textcolor(palette::kDarkGrey);
         cprintf("Address");
     }
-    textcolor(eepromKind() ? 0 : 8);
+    textcolor(eepromKind() ? palette::kBlack : palette::kDarkGrey);
     gotoxy(37, 25);
     cprintf("DataMem");
-    textcolor(1);
+    textcolor(palette::kBlue);
     struct KeyName {
         int col;
         const char* name;
@@ -125,7 +126,7 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
         gotoxy(k.col, 25);
         cprintf("%s", k.name);
     }
-    textattr(30);
+    textattr(palette::kYellowOnBlue);
     switch (newoblmem) {
         case 1:
             programView(Beg);

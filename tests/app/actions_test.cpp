@@ -264,7 +264,7 @@ TEST_F(ActionsTest, ReadAllSendsTheChipCommandsInOrder) {
             expected.insert(expected.end(), {cmdReadProgData, cmdIncAddress});
         }
         expected.insert(expected.end(), {cmdIncAddress, cmdIncAddress, cmdIncAddress, cmdReadProgData});
-        if (device < 4) {
+        if (eepromKind(static_cast<std::uint8_t>(device))) {
             expected.push_back(cmdProgMode);
             for (int k = 0; k < 64; ++k) {
                 expected.insert(expected.end(), {cmdReadDataMem, cmdIncAddress});
@@ -343,7 +343,7 @@ TEST_F(ActionsTest, WriteOfOneMemoryProgramsItAndClosesWithoutAKeyWait) {
         act(3, c.choice);
         EXPECT_EQ(sim->word(7) == progbuf[7], c.choice == 1);
         EXPECT_EQ(sim->word(0x2007) == progbuf[0x2007], c.choice == 2);
-        if (c.device < 4) {
+        if (eepromKind(static_cast<std::uint8_t>(c.device))) {
             EXPECT_EQ(sim->word(0x2101) == progbuf[0x2101], c.choice == 3);
         }
         const std::string o = outline(cmds());
@@ -417,11 +417,11 @@ TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
         const auto first = [&](int code) { return std::find(all.begin(), all.end(), code) - all.begin(); };
         const auto last = [&](int code) { return all.rend() - std::find(all.rbegin(), all.rend(), code); };
         EXPECT_LT(first(cmdLoadProgData), first(cmdLoadConfig));
-        if (c.device < 4) {
+        if (eepromKind(static_cast<std::uint8_t>(c.device))) {
             EXPECT_LT(first(cmdLoadProgData), first(cmdLoadDataMem));
             EXPECT_LT(last(cmdLoadDataMem), first(cmdLoadConfig));
         }
-        EXPECT_EQ(dataLoads, c.device < 4);
+        EXPECT_EQ(dataLoads, eepromKind(static_cast<std::uint8_t>(c.device)));
         EXPECT_FALSE(sim->powered());
         EXPECT_EQ(nextKey(), '#');
         term.onExhausted(nullptr);

@@ -197,8 +197,8 @@ TEST_F(ReadVerTest, ReportsCountEachRegionAndGiveTheVerdict) {
         EXPECT_EQ(log->sent.back().bells, bells);  // off before the verdict
         EXPECT_EQ(log->count(cmdPowerOff), 1);
         // Data memory needs its own entry into programming mode; the EPROM kind has none.
-        EXPECT_EQ(log->count(cmdProgMode), c.device < 4 ? 1 : 0);
-        const int words = progMemSize[static_cast<unsigned>(c.device)] + 5 + (c.device < 4 ? 64 : 0);
+        EXPECT_EQ(log->count(cmdProgMode), eepromKind(static_cast<std::uint8_t>(c.device)) ? 1 : 0);
+        const int words = progMemSize[static_cast<unsigned>(c.device)] + 5 + (eepromKind(static_cast<std::uint8_t>(c.device)) ? 64 : 0);
         EXPECT_EQ(log->count(cmdReadProgData) + log->count(cmdReadDataMem), words);
     }
 }

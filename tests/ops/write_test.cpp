@@ -365,7 +365,7 @@ TEST_F(WriteTest, WholeChipWriteThenVerify) {
             progbuf[a] = static_cast<std::uint16_t>(a & 0xFF);
         }
         EXPECT_EQ(wrPrg(rep, 0, static_cast<std::uint16_t>(size)), 0);
-        if (dev < 4) {
+        if (eepromKind(static_cast<std::uint8_t>(dev))) {
             ser_pic16(cmdPowerOff, 0);
             ser_pic16(cmdProgMode, 0);
             EXPECT_EQ(wrData(rep, 0x2100, 0x2140), 0);
