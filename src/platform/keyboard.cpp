@@ -9,6 +9,7 @@ namespace {
 
 int g_pushedBack = -1;   // the one-slot push-back
 int g_pendingScan = -1;  // scan code of a key whose 0 was already returned
+bool g_textEntry = false;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ int getch() {
         return c;
     }
     const KeyStroke k = terminal().waitKey(screen());
-    if (k.code == 0) {
+    if (k.code == 0 || (k.scan != 0 && !g_textEntry)) {
         g_pendingScan = k.scan;
         return 0;
     }
@@ -51,6 +52,11 @@ int mygetch() {
 void resetKeyboard() {
     g_pushedBack = -1;
     g_pendingScan = -1;
+    g_textEntry = false;
 }
+
+TextEntry::TextEntry() : outer_(g_textEntry) { g_textEntry = true; }
+
+TextEntry::~TextEntry() { g_textEntry = outer_; }
 
 }  // namespace lptpic

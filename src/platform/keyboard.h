@@ -12,4 +12,17 @@ int mygetch();
 // Forget the push-back slot and any half-read key (tests, start-up).
 void resetKeyboard();
 
+// While a text field is open, a character that may also be an Alt key
+// (xterm's 8-bit meta) is taken as the character.
+class TextEntry {
+public:
+    TextEntry();
+    ~TextEntry();
+    TextEntry(const TextEntry&) = delete;
+    TextEntry& operator=(const TextEntry&) = delete;
+
+private:
+    bool outer_;
+};
+
 }  // namespace lptpic

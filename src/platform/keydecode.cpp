@@ -22,6 +22,15 @@ constexpr std::string_view kRussianLayout = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
 // The Alt scan code of a Latin letter key, or 0 for other keys.
 constexpr unsigned char altScan(unsigned char c) { return scan::letter(c); }
 
+// What Alt makes of a character: a letter its Alt key, a digit the F-key it
+// stands in for (Alt-1 F1 ... Alt-0 F10); 0 for every other character.
+constexpr unsigned char altOf(unsigned char c) {
+    if (c >= '1' && c <= '9') {
+        return static_cast<unsigned char>(scan::kF1 + (c - '1'));
+    }
+    return c == '0' ? scan::kF10 : altScan(c);
+}
+
 constexpr unsigned char altScanCyrillic(char32_t u) {
     if (u >= 0x0410 && u <= 0x042F) {
         u += 0x20;  // upper case to lower case
@@ -151,21 +160,17 @@ void KeyDecoder::afterEsc(unsigned char b) {
         params_.clear();
     } else if (b == kEscByte) {
         emit(KeyStroke{kKeyEsc, 0});  // the first Esc was alone; the second may start a sequence
-    } else if (const unsigned char scan = altScan(b); scan != 0) {
+    } else if (const unsigned char scan = altOf(b); scan != 0) {
         emitScan(scan);
-        state_ = State::Ground;
-    } else if (b >= '1' && b <= '9') {
-        emitScan(static_cast<unsigned char>(scan::kF1 + (b - '1')));  // Alt-digit stands in for an F-key
-        state_ = State::Ground;
-    } else if (b == '0') {
-        emitScan(scan::kF10);
         state_ = State::Ground;
     } else if (b >= 0xC2 && b <= 0xF4) {
         startUtf8(b, State::EscUtf8);
     } else {
-        // Alt with a key that has no use here (Alt-Enter, Alt-minus): nothing, as on
-        // a PC. Read as Esc and the key, Alt-Enter would confirm the exit dialog.
+        // Only a letter or a digit makes an Alt key with Esc: Esc typed ahead of
+        // Enter, Backspace or any other key is two keys.
+        emit(KeyStroke{kKeyEsc, 0});
         state_ = State::Ground;
+        ground(b);
     }
 }
 
@@ -185,7 +190,10 @@ void KeyDecoder::startUtf8(unsigned char lead, State next) {
 
 void KeyDecoder::utf8Byte(unsigned char b, bool alt) {
     if (!isContinuation(b)) {
-        // A broken character: drop it and read the byte afresh.
+        // A broken character: drop it (not the Esc before it) and read the byte afresh.
+        if (alt) {
+            emit(KeyStroke{kKeyEsc, 0});
+        }
         state_ = State::Ground;
         ground(b);
         return;
@@ -198,12 +206,18 @@ void KeyDecoder::utf8Byte(unsigned char b, bool alt) {
     if (alt) {
         if (const unsigned char scan = altScanCyrillic(cp_); scan != 0) {
             emitScan(scan);
+            return;
         }
-        return;
+        emit(KeyStroke{kKeyEsc, 0});  // Esc and a character that is no letter: two keys
     }
+    const int c = unicodeToCp866(cp_);
+    // xterm's default 8-bit meta sends Alt-x as the character x + 0x80.
+    const unsigned char meta = cp_ >= 0xA0 && cp_ <= 0xFF ? altOf(static_cast<unsigned char>(cp_ - 0x80)) : 0;
     // Only characters of the code page reach the program; ASCII never comes this way.
-    if (const int c = unicodeToCp866(cp_); c >= 0x80) {
-        emit(KeyStroke{static_cast<unsigned char>(c), 0});
+    if (c >= 0x80) {
+        emit(KeyStroke{static_cast<unsigned char>(c), meta});
+    } else if (meta != 0) {
+        emitScan(meta);
     }
 }
 

@@ -8,6 +8,8 @@
 namespace lptpic {
 
 // One keystroke in those terms: a character code, or code 0 and a scan code.
+// Both set: a character that may also be an Alt key (xterm's 8-bit meta); a
+// text field takes the character, everything else the Alt key.
 struct KeyStroke {
     unsigned char code = 0;
     unsigned char scan = 0;

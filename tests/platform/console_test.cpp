@@ -198,6 +198,21 @@ TEST_F(KeyboardTest, ExtendedKeysArriveAsZeroThenScanCode) {
     EXPECT_THROW(getch(), ScriptExhausted);
 }
 
+// The degree sign that a default xterm sends for Alt-0 is F10 everywhere
+// but in a text field, where it is the character.
+TEST_F(KeyboardTest, AMetaCharacterIsItsAltKeyOutsideATextField) {
+    const KeyStroke degree{0xF8, keys::kF10.scan};
+    term.push({degree, degree, degree});
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), keys::kF10.scan);
+    {
+        const TextEntry field;
+        EXPECT_EQ(getch(), 0xF8);
+    }
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(getch(), keys::kF10.scan);
+}
+
 TEST_F(KeyboardTest, PushBackHoldsOneCharacterAndKbhitDoesNotSeeIt) {
     EXPECT_EQ(ungetch(27), 27);
     EXPECT_EQ(ungetch(13), -1);

@@ -98,8 +98,34 @@ TEST(KeyDecoder, AltLettersArriveAsEscPrefix) {
          {keys::kAltF, keys::kAltW, keys::kAltR, keys::kAltV, keys::kAltD, keys::kAltG}},
         {"Alt-O alone", "\x1bO", {scan(0x18)}},
         {"Alt with Russian layout", "\x1b\xd0\xb0\x1b\xd0\xa6\x1b\xd1\x8f", {keys::kAltF, keys::kAltW, scan(0x2C)}},
-        {"Alt-Enter is no Esc and Enter", "\x1b\r\x1b\nq", {code('q')}},
-        {"Alt with other keys gives nothing", "\x1b-\x1b\t\x1b\x7f\x1b\xd1\x85\x1b\xc3\xa9q", {code('q')}},
+    });
+}
+
+// Only a letter or a digit makes an Alt key with the Esc before it: Esc typed
+// ahead of any other key (during a long write, say) is two keys.
+TEST(KeyDecoder, EscBeforeAnyOtherKeyIsTwoKeys) {
+    expectAll({
+        {"Esc Enter", "\x1b\r", {keys::kEsc, keys::kEnter}},
+        {"Esc LF", "\x1b\n", {keys::kEsc, keys::kEnter}},
+        {"Esc Backspace", "\x1b\x7f", {keys::kEsc, keys::kBackspace}},
+        {"Esc arrow", "\x1b\x1b[A", {keys::kEsc, keys::kUp}},
+        {"Esc punctuation and Tab", "\x1b-\x1b\t", {keys::kEsc, code('-'), keys::kEsc, code(9)}},
+        {"Esc Cyrillic non-letter", "\x1b\xd1\x85", {keys::kEsc, code(0xE5)}},
+        {"Esc broken character", "\x1b\xd0q", {keys::kEsc, code('q')}},
+    });
+}
+
+// A default xterm sends Alt-x as the character x + 0x80 (UTF-8 of U+00A0-U+00FF).
+TEST(KeyDecoder, XtermEightBitMetaIsAlt) {
+    expectAll({
+        {"Alt-W Alt-F", "\xc3\xb7\xc3\xa6", {keys::kAltW, keys::kAltF}},
+        {"Alt-upper-case letter", "\xc3\x97", {keys::kAltW}},
+        {"Alt-1 Alt-5", "\xc2\xb1\xc2\xb5", {keys::kF1, keys::kF5}},
+        {"Alt with no use", "\xc2\xad\xc2\xbd" "q", {code('q')}},
+        // The four that CP866 holds keep their character for a text field.
+        {"Alt-0 is the degree sign", "\xc2\xb0", {KeyStroke{0xF8, scan::kF10}}},
+        {"Alt-7 is the middle dot", "\xc2\xb7", {KeyStroke{0xFA, scan::kF1 + 6}}},
+        {"currency sign and no-break space stay characters", "\xc2\xa4\xc2\xa0", {code(0xFD), code(0xFF)}},
     });
 }
 
@@ -115,7 +141,7 @@ TEST(KeyDecoder, CyrillicBecomesCp866) {
          {code(0x80), code(0x9F), code(0xA0), code(0xAF), code(0xE0), code(0xEF)}},
         {"Yo", "\xd0\x81\xd1\x91", {code(0xF0), code(0xF1)}},
         {"mixed with Latin", "x\xd0\x96y", {code('x'), code(0x86), code('y')}},
-        {"outside the code page dropped", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z", {code('z')}},
+        {"outside the code page dropped", "\xe2\x82\xac\xf0\x9f\x98\x80\xc2\x85z", {code('z')}},
         {"overlong ASCII dropped", "\xe0\x81\x81q", {code('q')}},
         {"stray continuation dropped", "\x80\xbfq", {code('q')}},
         {"broken character dropped, next byte kept", "\xd0q\xd0\x1b[A", {code('q'), keys::kUp}},
