@@ -40,9 +40,9 @@ void onWindowChange(int /*sig*/) {
 
 }  // namespace
 
-Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TtyInput::Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-Fd& Fd::operator=(Fd&& other) noexcept {
+TtyInput::Fd& TtyInput::Fd::operator=(Fd&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
@@ -50,7 +50,7 @@ Fd& Fd::operator=(Fd&& other) noexcept {
     return *this;
 }
 
-void Fd::close() {
+void TtyInput::Fd::close() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

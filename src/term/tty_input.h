@@ -16,23 +16,6 @@
 
 namespace lptpic {
 
-// A file descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept;
-    Fd& operator=(Fd&& other) noexcept;
-    ~Fd() { close(); }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    void close();
-    int fd_ = -1;
-};
-
 struct WindowSize {
     int cols = 0;
     int rows = 0;
@@ -62,6 +45,23 @@ public:
     bool takeResize();
 
 private:
+    // A file descriptor that closes itself.
+    class Fd {
+    public:
+        Fd() = default;
+        explicit Fd(int fd) : fd_(fd) {}
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        Fd(Fd&& other) noexcept;
+        Fd& operator=(Fd&& other) noexcept;
+        ~Fd() { close(); }
+        [[nodiscard]] int get() const { return fd_; }
+
+    private:
+        void close();
+        int fd_ = -1;
+    };
+
     // Reads what the terminal has sent and reports a resize; waits up to `timeoutMs` (-1 for ever).
     void pump(int timeoutMs);
     void readInput();
