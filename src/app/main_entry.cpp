@@ -11,8 +11,8 @@
 #include "platform/clock.h"
 #include "platform/port.h"
 #include "platform/process.h"
-#include "platform/term_curses.h"
 #include "platform/terminal.h"
+#include "term/curses_terminal.h"
 
 int main(int argc, char** argv) {
     using namespace lptpic;

@@ -26,23 +26,4 @@ Terminal& terminal() {
 
 void setTerminal(Terminal* term) { g_terminal = term; }
 
-void ScriptedTerminal::type(std::string_view text) {
-    for (const char c : text) {
-        keys_.push_back(KeyStroke{static_cast<unsigned char>(c), 0});
-    }
-}
-
-KeyStroke ScriptedTerminal::waitKey(const ScreenModel& /*model*/) {
-    ++presents_;
-    if (keys_.empty()) {
-        if (exhausted_) {
-            return exhausted_();
-        }
-        throw ScriptExhausted{};
-    }
-    const KeyStroke k = keys_.front();
-    keys_.pop_front();
-    return k;
-}
-
 }  // namespace lptpic

@@ -14,6 +14,7 @@
 #include "platform/terminal.h"
 #include "platform/port.h"
 #include "platform/process.h"
+#include "support/scripted_terminal.h"
 
 namespace lptpic {
 namespace {

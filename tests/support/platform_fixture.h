@@ -13,6 +13,7 @@
 #include "platform/port.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "support/scripted_terminal.h"
 
 namespace lptpic::testing {
 

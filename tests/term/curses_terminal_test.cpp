@@ -1,6 +1,6 @@
 // The curses terminal driven through a pseudo-terminal: what it sends to the
 // terminal and which keys it delivers for the bytes a terminal sends.
-#include "platform/term_curses.h"
+#include "term/curses_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -44,9 +44,7 @@ void markHook() {
         std::_Exit(3);
     }
     ScreenModel model;
-    for (Cell& c : model.cells) {
-        c = Cell{' ', 0x1E};
-    }
+    model.cells.fill(Cell{' ', 0x1E});
     static constexpr auto kText = cp866("Все ОК");
     const std::string_view text = kText.c_str();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -132,9 +130,6 @@ protected:
                 for (ssize_t i = 0; i + 1 < n; i += 2) {
                     keys_.push_back(KeyStroke{static_cast<unsigned char>(buf[static_cast<std::size_t>(i)]),
                                               static_cast<unsigned char>(buf[static_cast<std::size_t>(i) + 1])});
-                }
-                if (n <= 0) {
-                    fds[1].fd = -1;
                 }
             }
         }

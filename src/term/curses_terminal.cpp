@@ -4,35 +4,27 @@
 #include <curses.h>
 #undef NCURSES_NOMACROS
 
-#include "platform/term_curses.h"
+#include "term/curses_terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
-#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/keydecode.h"
-#include "platform/process.h"
+#include "term/tty_input.h"
 
 namespace lptpic {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Curses numbers of the CGA colours 0-7 (black, blue, green, cyan, red, magenta, brown, light grey).
 constexpr std::array<short, 8> kCgaToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -60,47 +52,6 @@ wchar_t glyphOf(unsigned char c) {
     return ::wcwidth(wc) == 1 ? wc : L'?';
 }
 
-// A file descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { close(); }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    int fd_ = -1;
-};
-
-// The write end of the pipe that wakes the key wait when the window is resized.
-volatile std::sig_atomic_t g_resizeWakeFd = -1;
-
-void onWindowChange(int /*sig*/) {
-    const int saved = errno;
-    const int fd = g_resizeWakeFd;
-    if (fd >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
-    }
-    errno = saved;
-}
-
 // ncursesw needs a UTF-8 locale to draw Cyrillic and box characters; where the
 // environment names none, fall back to the one every system has.
 void chooseLocale() {
@@ -120,7 +71,7 @@ bool canPositionCursor() {
 
 class CursesTerminal final : public Terminal {
 public:
-    CursesTerminal() = default;
+    CursesTerminal() : input_([this] { handleResize(); }) {}
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
     ~CursesTerminal() override;
@@ -139,20 +90,12 @@ private:
     void drawTooSmall();
     void placeCursor(const ScreenModel& model);
     void setCursorShape(int shape);
-    // Reads what the terminal has sent and handles a resize; waits up to `timeoutMs` (-1 for ever).
-    void pump(int timeoutMs);
-    void readInput();
     // Applies a pending resize of the terminal; true when there was one.
     bool takeResize();
     void handleResize();
-    [[noreturn]] void inputLost();
-    int escTimeoutLeftMs() const;
 
+    TtyInput input_;  // first made, last gone: the resize signal is caught until curses has ended
     SCREEN* screen_ = nullptr;
-    Fd wakeRead_;
-    Fd wakeWrite_;
-    struct sigaction oldWinch_ {};
-    bool winchInstalled_ = false;
     bool restored_ = false;
     bool tooSmall_ = false;
     bool sixteenColours_ = false;
@@ -162,9 +105,6 @@ private:
     ScreenModel shown_{};      // what is on the terminal now
     bool shownValid_ = false;  // false: redraw every cell
     int cursorShape_ = -1;     // the curses visibility set last
-
-    KeyDecoder decoder_;
-    SteadyClock::time_point lastByte_{};
 };
 
 CursesTerminal::~CursesTerminal() {
@@ -175,29 +115,13 @@ CursesTerminal::~CursesTerminal() {
     if (screen_ != nullptr) {
         ::delscreen(screen_);
     }
-    if (winchInstalled_) {
-        ::sigaction(SIGWINCH, &oldWinch_, nullptr);
-    }
-    g_resizeWakeFd = -1;
 }
 
 bool CursesTerminal::open(std::string& error) {
-    std::array<int, 2> fds{};
-    if (::pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("cannot set up the terminal: ") + std::strerror(errno);
+    if (!input_.open(error)) {  // before curses starts, so that curses keeps its own resize handler out
         return false;
     }
-    wakeRead_ = Fd(fds[0]);
-    wakeWrite_ = Fd(fds[1]);
     chooseLocale();
-
-    // Installed before curses starts, so that curses keeps its own handler out.
-    g_resizeWakeFd = wakeWrite_.get();
-    struct sigaction sa {};
-    sa.sa_handler = onWindowChange;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    winchInstalled_ = ::sigaction(SIGWINCH, &sa, &oldWinch_) == 0;
 
     screen_ = ::newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
@@ -369,87 +293,29 @@ void CursesTerminal::present(const ScreenModel& model) {
 KeyStroke CursesTerminal::waitKey(const ScreenModel& model) {
     present(model);
     for (;;) {
-        if (const auto k = decoder_.pop()) {
-            if (!tooSmall_) {
-                return *k;
-            }
-            continue;  // typed blind while the screen cannot be shown
+        const KeyStroke k = input_.waitKey();
+        if (!tooSmall_) {
+            return k;
         }
-        pump(decoder_.pending() ? escTimeoutLeftMs() : -1);
-        if (decoder_.pending() && escTimeoutLeftMs() == 0) {
-            decoder_.flushTimeout();
-        }
+        // typed blind while the screen cannot be shown
     }
 }
 
 bool CursesTerminal::keyWaiting() {
-    pump(0);
-    // An Esc read just now may have waited in the buffer for long (typed during
-    // an operation): give the rest of a sequence its short time, then settle it,
-    // so that a lone Esc typed ahead counts as waiting.
-    while (decoder_.pending()) {
-        const int left = escTimeoutLeftMs();
-        if (left == 0) {
-            decoder_.flushTimeout();
-            break;
-        }
-        pump(left);
-    }
+    const bool waiting = input_.keyWaiting();
     if (tooSmall_) {
-        while (decoder_.pop()) {
-        }
+        input_.dropKeys();
         return false;
     }
-    return decoder_.hasKey();
-}
-
-int CursesTerminal::escTimeoutLeftMs() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        lastByte_ + std::chrono::milliseconds(kEscTimeoutMs) - SteadyClock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-void CursesTerminal::pump(int timeoutMs) {
-    std::array<pollfd, 2> fds = {pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{wakeRead_.get(), POLLIN, 0}};
-    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
-    if (ready <= 0) {
-        return;  // timed out, or a signal came (a resize is seen through the pipe next time)
-    }
-    if ((fds[1].revents & POLLIN) != 0) {
-        handleResize();
-    }
-    if ((fds[0].revents & POLLIN) != 0) {
-        readInput();
-    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        inputLost();
-    }
-}
-
-void CursesTerminal::readInput() {
-    std::array<unsigned char, 256> buf{};
-    const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
-    if (n > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            decoder_.feed(buf[static_cast<std::size_t>(i)]);
-        }
-        lastByte_ = SteadyClock::now();
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        inputLost();
-    }
+    return waiting;
 }
 
 bool CursesTerminal::takeResize() {
-    std::array<char, 64> drain{};
-    bool resized = false;
-    while (::read(wakeRead_.get(), drain.data(), drain.size()) > 0) {
-        resized = true;
-    }
-    if (!resized) {
+    if (!input_.takeResize()) {
         return false;
     }
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        ::resizeterm(ws.ws_row, ws.ws_col);
+    if (const auto size = windowSize()) {
+        ::resizeterm(size->rows, size->cols);
     }
     tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
     shownValid_ = false;
@@ -462,14 +328,6 @@ void CursesTerminal::handleResize() {
         const ScreenModel last = shown_;
         present(last);
     }
-}
-
-// The terminal has gone (hung up, closed): end as a hangup does.
-void CursesTerminal::inputLost() {
-    std::raise(SIGHUP);
-    // Hangups are ignored (nohup): still nothing more can be typed.
-    runEmergencyHooks();
-    progExit(1);
 }
 
 void CursesTerminal::restore() {
