@@ -82,7 +82,7 @@ void writeFullImage(benchmark::State& state) {
 }
 
 // writePIC as File Save runs it; the default terminal answers the overwrite question with Enter.
-void writePIC(benchmark::State& state) {
+void saveDevice(benchmark::State& state) {
     const Scratch scratch;
     fillPattern();
     lptpic::tippic = static_cast<std::uint8_t>(state.range(0));
@@ -99,6 +99,6 @@ void writePIC(benchmark::State& state) {
 
 BENCHMARK(readFullImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeFullImage)->Unit(benchmark::kMillisecond);
-BENCHMARK(writePIC)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveDevice)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,7 +9,7 @@
 
 namespace {
 
-void serPic16(benchmark::State& state) {
+void serialCall(benchmark::State& state) {
     lptpic::VirtualClock clock;
     lptpic::SimPort sim(lptpic::SimOptions{}, clock);
     lptpic::setClock(&clock);
@@ -27,7 +27,7 @@ void serPic16(benchmark::State& state) {
 }  // namespace
 
 // Increment (command only, 13 writes), load (45 writes), read (46 writes, 14 reads).
-BENCHMARK(serPic16)->Arg(lptpic::cmdIncAddress)->Arg(lptpic::cmdLoadProgData)->Arg(lptpic::cmdReadProgData)
+BENCHMARK(serialCall)->Arg(lptpic::cmdIncAddress)->Arg(lptpic::cmdLoadProgData)->Arg(lptpic::cmdReadProgData)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

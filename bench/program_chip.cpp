@@ -106,7 +106,7 @@ Measure runOn(int device, Clock& clk) {
     return m;
 }
 
-int deviceIndex(std::string_view name) {
+int deviceNamed(std::string_view name) {
     for (int i = 0; i < kDeviceCount; ++i) {
         if (name == marcaPic[static_cast<unsigned>(i)]) {
             return i;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--device=")) {
-            const int d = deviceIndex(arg.substr(9));
+            const int d = deviceNamed(arg.substr(9));
             if (d < 0) {
                 std::fprintf(stderr, "unknown device: %s\n", argv[i] + 9);
                 return 2;

@@ -76,8 +76,8 @@ unsigned char pathName() {
 
     const unsigned char result = vvodFname(string);
 
-    const std::string typed(reinterpret_cast<const char*>(string.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-                            ::strnlen(reinterpret_cast<const char*>(string.data()), string.size()));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    const std::string typed(reinterpret_cast<const char*>(string.data()),
+                            ::strnlen(reinterpret_cast<const char*>(string.data()), string.size()));
     std::string file;
     std::string ext;
     const std::size_t dot = typed.find('.');

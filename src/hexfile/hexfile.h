@@ -16,6 +16,9 @@ extern std::FILE* outputfile;
 
 // Reads `filename` into progbuf; 0 at the end record, 1 after a printed failure.
 char readihex();
+// The same from a stream that is already open, such as one over memory; the
+// stream stays open, inputfile points at it only while it is read.
+char readihexFrom(std::FILE* stream);
 // Next character of inputfile, carriage returns skipped; EOF at the end.
 int getachar();
 // One byte written as two hex digits (white space before it skipped), added to checksum.

@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t kImageEnd = 0x2200;  // words; the message shows it as the maximum
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }  // NOLINT(cert-err33-c): read-only stream
+    void operator()(std::FILE* f) const { std::fclose(f); }  // a read-only stream: nothing to lose on close
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -37,7 +37,7 @@ public:
 // Only regular files are read: a directory, FIFO or device would fail on read
 // or block for ever. Opening without blocking keeps a FIFO from stalling here.
 FilePtr openRegular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
@@ -117,14 +117,17 @@ std::uint8_t getbyte() {
 }
 
 char readihex() {
-    int lineCount = 1;
     const FilePtr file = openRegular(filename);
     if (!file) {
         outprintf("\n\a  Could not open input file %s", utf8ToCp866(filename).c_str());
         return 1;
     }
-    const InputScope scope(file.get());
+    return readihexFrom(file.get());
+}
 
+char readihexFrom(std::FILE* stream) {
+    const InputScope scope(stream);
+    int lineCount = 1;
     // Byte address base from the extended address records (types 02 and 04).
     std::uint32_t base = 0;
     for (;;) {

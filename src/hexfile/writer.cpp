@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinkHops = 40;
 
 struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }  // NOLINT(cert-err33-c): only on failure paths
+    void operator()(std::FILE* f) const { std::fclose(f); }  // only on failure paths: the error is reported already
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -58,7 +58,7 @@ public:
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             const fs::path p = dir / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
             // 0666 like an ordinary new file, so the umask decides as usual.
-            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 path_ = p;
                 return fd;
@@ -152,8 +152,8 @@ void writeihex(std::uint16_t current, std::uint16_t top) {
 
 char writePIC() {
     if (::access(filename.c_str(), F_OK) == 0) {
-        outprintf(cp866("\n  Файл %s существует. Переписать? (Enter)").c_str(),  // NOLINT
-                  utf8ToCp866(filename).c_str());
+        outprintf("%s%s%s", cp866("\n  Файл ").c_str(), utf8ToCp866(filename).c_str(),
+                  cp866(" существует. Переписать? (Enter)").c_str());
         if (getch() != 13) {
             ungetch(13);
             return 1;

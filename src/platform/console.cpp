@@ -104,16 +104,17 @@ void screenPut(unsigned char ch) {
     }
 }
 
-std::string vformat(const char* format, va_list args) {
+// The format comes from the callers of cprintf and outprintf, checked there.
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);  // NOLINT: the console formats like printf
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (n <= 0) {
         return {};
     }
     std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);  // NOLINT
+    std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(static_cast<std::size_t>(n));
     return out;
 }

@@ -10,20 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
 namespace {
 
-class LinkE2E : public ::testing::Test {
+class LinkE2E : public E2ETest {
 protected:
-    void SetUp() override {
-        if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-    }
     // A file beside the session's own directory, so it outlives the session.
     static std::string outside(const char* name) {
         return (std::filesystem::temp_directory_path() / ("lptpic-link-e2e-" + std::to_string(::getpid()) + name))
@@ -59,8 +53,7 @@ TEST_F(LinkE2E, StartUpTraceHoldsTheOneInitCall) {
         std::filesystem::remove(trace);
         {
             TmuxSession s({"--port=" + c.port, "--trace=" + trace});
-            ASSERT_TRUE(s.started());
-            ASSERT_TRUE(s.waitFor("Program Memory", 20s)) << s.capture();
+            ASSERT_TRUE(ready(s, "Program Memory", 20s));
         }
         const std::string text = readWholeFile(trace);
         EXPECT_EQ(text.find('\n'), text.size() - 1) << c.port << ": one line\n" << text;
@@ -76,14 +69,10 @@ TEST_F(LinkE2E, SignalInRunModeSwitchesTheChipOff) {
     const std::string trace = outside("-signal.trace");
     std::filesystem::remove(trace);
     TmuxSession s({"--port=sim,fast", "--trace=" + trace});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    ASSERT_TRUE(ready(s));
     s.keys({"F10", "M-g", "Enter"});  // Go: the chip runs
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (readWholeFile(trace).find(" 0 24 ") == std::string::npos && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_NE(readWholeFile(trace).find(" 0 24 "), std::string::npos) << readWholeFile(trace);
+    ASSERT_TRUE(waitUntil([&] { return readWholeFile(trace).find(" 0 24 ") != std::string::npos; }, 5s))
+        << readWholeFile(trace);
     const pid_t pid = processWithArg("--trace=" + trace);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -100,8 +89,7 @@ TEST_F(LinkE2E, ChipContentsComeFromAndGoToTheStateFile) {
     std::ofstream(state) << "device F84\n0000: 1234 0ABC\n";
     {
         TmuxSession s({"--port=sim:F84,fast,state=" + state, "--device=F84"});
-        ASSERT_TRUE(s.started());
-        ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+        ASSERT_TRUE(ready(s));
         s.keys({"F10", "M-r", "Enter"});  // Read all memory: what the file held
         ASSERT_TRUE(s.waitFor(" 0000:  1234 0ABC 3FFF", 10s)) << s.capture();
         s.keys({"F10", "M-w", "Up", "Enter"});  // Write, Erase

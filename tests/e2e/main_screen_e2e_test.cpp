@@ -14,21 +14,13 @@ const std::string kWarning = "К порту LPT1 не подключен про�
 const std::string kFirstRow = std::string(14, ' ') + " 0000:  3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF";
 const std::string kKeyBar = " F1 Help  F2 ProgMem  F3 Config  F4 DataMem  F5 Address  F10 Menu     Esc Exit";
 
-class MainScreenE2E : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-    }
-};
+using MainScreenE2E = E2ETest;
 
 TEST_F(MainScreenE2E, WithoutProgrammerTheWarningStaysSixSecondsThenTheMainScreen) {
     const auto start = std::chrono::steady_clock::now();
     // A port that cannot exist, so that no machine's real parallel port answers.
     TmuxSession s({"--port=/dev/lptpic-e2e-no-such-port"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor(kWarning, 5s)) << s.capture();
+    ASSERT_TRUE(ready(s, kWarning));
     EXPECT_EQ(s.line(3), "Ждите, через несколько секунд DEMO режим...");
     EXPECT_NE(s.line(4).find("/dev/lptpic-e2e-no-such-port"), std::string::npos) << "the reason is shown";
     ASSERT_TRUE(s.waitFor("Program Memory", 20s)) << s.capture();
@@ -39,8 +31,7 @@ TEST_F(MainScreenE2E, WithoutProgrammerTheWarningStaysSixSecondsThenTheMainScree
 
 TEST_F(MainScreenE2E, WithTheSimulatorTheMainScreenComesAtOnce) {
     TmuxSession s({"--port=sim,fast"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    ASSERT_TRUE(ready(s));
     const std::string screen = s.capture();
     EXPECT_EQ(screen.find("DEMO"), std::string::npos);
     EXPECT_EQ(s.line(1), "             Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)");
@@ -53,8 +44,7 @@ TEST_F(MainScreenE2E, WithTheSimulatorTheMainScreenComesAtOnce) {
 
 TEST_F(MainScreenE2E, PagingViewsAndHelp) {
     TmuxSession s({"--port=sim,fast", "--device=F84"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    ASSERT_TRUE(ready(s));
     s.keys({"PgDn"});
     ASSERT_TRUE(s.waitFor(" 0080:  3FFF")) << s.capture();
     EXPECT_EQ(s.line(21), std::string(14, ' ') + " 00F8:  3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF");
@@ -75,8 +65,7 @@ TEST_F(MainScreenE2E, PagingViewsAndHelp) {
 
 TEST_F(MainScreenE2E, EscThenEnterEndsWithStatusZeroAndTheTerminalRestored) {
     TmuxSession s({"--port=sim,fast"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
+    ASSERT_TRUE(ready(s));
     s.keys({"Escape"});
     ASSERT_TRUE(s.waitFor("Выход из программы?")) << s.capture();
     s.keys({"Enter"});
@@ -96,8 +85,7 @@ TEST_F(MainScreenE2E, ATerminalSmallerThan80x25GetsAMessageUntilResized) {
     small.cols = 70;
     small.rows = 20;
     TmuxSession s({"--port=sim,fast"}, small);
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("80x25", 5s)) << s.capture();
+    ASSERT_TRUE(ready(s, "80x25"));
     EXPECT_EQ(s.capture().find("Program Memory"), std::string::npos);
     s.resize(80, 25);
     ASSERT_TRUE(s.waitFor("Program Memory")) << s.capture();

@@ -37,16 +37,16 @@ std::string rowWith(const std::string& screen, const std::string& needle) {
     return {};
 }
 
-class MenuE2E : public ::testing::Test {
+class MenuE2E : public E2ETest {
 protected:
-    void SetUp() override {
-        if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
-            GTEST_SKIP() << "tmux is not installed";
-        }
-    }
-
     static void put(TmuxSession& s, const std::string& name, const std::string& text) {
         std::ofstream(s.dir() / name, std::ios::binary) << text;
+    }
+    // Copies the HEX fixture `name` into the session's directory as `as`; its text.
+    static std::string putFixture(TmuxSession& s, const std::string& name, const std::string& as) {
+        std::string text = fixture(name);
+        put(s, as, text);
+        return text;
     }
     // F10 (ignored when the bar is already open), the item's Alt key, `downs` times Down, Enter.
     static void choose(TmuxSession& s, const std::string& alt, int downs) {
@@ -68,6 +68,12 @@ protected:
         ASSERT_TRUE(s.waitGone(kLoadPrompt)) << s.capture();
         ASSERT_TRUE(s.waitFor("Program Memory")) << s.capture();
     }
+    // File Save as `name`, back at the menu bar once the box is gone.
+    static void saveAndWait(TmuxSession& s, const std::string& name) {
+        file(s, true, name);
+        ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
+        ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    }
     // Runs a chip command whose report ends in the key prompt; the screen of the report.
     static std::string report(TmuxSession& s, const std::string& alt, int downs, const std::string& verdict) {
         choose(s, alt, downs);
@@ -87,10 +93,8 @@ protected:
 
 TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
-    const std::string original = fixture("f84.hex");
-    put(s, "f84.hex", original);
+    ASSERT_TRUE(ready(s));
+    const std::string original = putFixture(s, "f84.hex", "f84.hex");
     put(s, "empty.hex", ":00000001FF\r\n");
 
     loadAndWait(s, "f84");
@@ -107,9 +111,7 @@ TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
     ASSERT_TRUE(s.waitFor("0000:  3FFF 3FFF")) << s.capture();
     readAll(s);
     ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
-    file(s, true, "copy");
-    ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
-    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    ASSERT_NO_FATAL_FAILURE(saveAndWait(s, "copy"));
     EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
 
     // Erase checks the chip blank itself; the separate blank check agrees.
@@ -123,10 +125,8 @@ TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
 
 TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
     TmuxSession s({"--port=sim:CE625,fast"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("PIC16CE625", 5s)) << s.capture();
-    const std::string original = fixture("ce625.hex");
-    put(s, "ce625.hex", original);
+    ASSERT_TRUE(ready(s, "PIC16CE625"));
+    const std::string original = putFixture(s, "ce625.hex", "ce625.hex");
     put(s, "empty.hex", ":00000001FF\r\n");
     loadAndWait(s, "ce625");
 
@@ -151,17 +151,14 @@ TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
     loadAndWait(s, "empty");
     readAll(s);
     ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
-    file(s, true, "copy");
-    ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
-    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    ASSERT_NO_FATAL_FAILURE(saveAndWait(s, "copy"));
     EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
 }
 
 TEST_F(MenuE2E, ProtectionQuestionAnsweredNoLeavesTheChipReadable) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
-    put(s, "prot.hex", fixture("protect84.hex"));
+    ASSERT_TRUE(ready(s));
+    putFixture(s, "protect84.hex", "prot.hex");
     loadAndWait(s, "prot");
 
     choose(s, "M-w", 2);  // ID, Config
@@ -197,10 +194,8 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
         SCOPED_TRACE(c.device);
         const std::string dev = c.device;
         TmuxSession s({"--port=sim:" + dev + ",fast", "--device=" + dev, "--trace=session.trace"});
-        ASSERT_TRUE(s.started());
-        ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
-        const std::string original = fixture(c.hex);
-        put(s, "chip.hex", original);
+        ASSERT_TRUE(ready(s));
+        const std::string original = putFixture(s, c.hex, "chip.hex");
         put(s, "empty.hex", ":00000001FF\r\n");
 
         loadAndWait(s, "chip");
@@ -210,9 +205,7 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
         loadAndWait(s, "empty");
         readAll(s);
         ASSERT_TRUE(s.waitFor("0000:  2805 0000 3001 0086")) << s.capture();
-        file(s, true, "copy");
-        ASSERT_TRUE(s.waitGone(kSavePrompt)) << s.capture();
-        ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+        ASSERT_NO_FATAL_FAILURE(saveAndWait(s, "copy"));
         if (c.eeprom) {
             report(s, "M-w", 4, kBlank);  // erase
         } else {
@@ -235,10 +228,8 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
 
 TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 5s)) << s.capture();
-    const std::string original = fixture("f84.hex");
-    put(s, "f84.hex", original);
+    ASSERT_TRUE(ready(s));
+    const std::string original = putFixture(s, "f84.hex", "f84.hex");
     put(s, "old.hex", "keep me\r\n");
     loadAndWait(s, "f84");
 
@@ -258,8 +249,7 @@ TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
 
 TEST_F(MenuE2E, DemonstrationModeLeavesChipCommandsSilent) {
     TmuxSession s({"--port=/dev/lptpic-e2e-no-such-port"});
-    ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.waitFor("Program Memory", 20s)) << s.capture();
+    ASSERT_TRUE(ready(s, "Program Memory", 20s));
     s.keys({"F10"});
     ASSERT_TRUE(s.waitFor("Esc  Exit")) << s.capture();
     const std::string bar = s.capture();

@@ -2,13 +2,16 @@
 // terminal of a given size, send keys, read the screen back as text, wait
 // for a text, learn the exit status and the terminal modes it left.
 //
-//   e2e::TmuxSession s({"--port=sim,fast"});
-//   ASSERT_TRUE(s.waitFor("Program Memory"));
-//   s.keys({"F3"});          // tmux key names: F1, PgDn, Escape, Enter, Left ...
-//   s.text("0123");          // literal characters
-//   auto status = s.waitExit();
+//   TEST_F(SomeE2E, ...) {   // class SomeE2E : public e2e::E2ETest {};
+//       e2e::TmuxSession s({"--port=sim,fast"});
+//       ASSERT_TRUE(ready(s));   // started, and the main screen is up
+//       s.keys({"F3"});          // tmux key names: F1, PgDn, Escape, Enter, Left ...
+//       s.text("0123");          // literal characters
+//       auto status = s.waitExit();
+//   }
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +76,21 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Polls `done` every 50 ms until it holds; false after `timeout`.
+template <typename Pred>
+bool waitUntil(Pred done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 class TmuxSession {
@@ -151,17 +169,17 @@ public:
 
     // Polls the screen until `needle` appears; false after `timeout`.
     bool waitFor(const std::string& needle, std::chrono::milliseconds timeout = 15s) {
-        return poll([&] { return capture().find(needle) != std::string::npos; }, timeout);
+        return waitUntil([&] { return capture().find(needle) != std::string::npos; }, timeout);
     }
     // Polls until `needle` is gone from the screen.
     bool waitGone(const std::string& needle, std::chrono::milliseconds timeout = 15s) {
-        return poll([&] { return capture().find(needle) == std::string::npos; }, timeout);
+        return waitUntil([&] { return capture().find(needle) == std::string::npos; }, timeout);
     }
 
     // The program's exit status once it has ended, or nullopt after `timeout`.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 15s) {
         const auto file = dir_ / "exit-status";
-        if (!poll([&] { return std::filesystem::exists(file); }, timeout)) {
+        if (!waitUntil([&] { return std::filesystem::exists(file); }, timeout)) {
             return std::nullopt;
         }
         return std::atoi(readWholeFile(file).c_str());
@@ -197,24 +215,34 @@ private:
         s << "echo \"[lptpic ended: $st]\"\n";
         s << "exec sleep 600\n";
     }
-    template <typename Pred>
-    static bool poll(Pred done, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (done()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-    }
 
     Config config_;
     std::string socket_;
     std::filesystem::path dir_;
     bool started_ = false;
+};
+
+// Base of the fixtures that drive the binary in tmux: skipped where tmux is missing.
+class E2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+
+    // The session started and shows `text` within `timeout`; the screen when not.
+    static ::testing::AssertionResult ready(TmuxSession& s, const std::string& text = "Program Memory",
+                                            std::chrono::milliseconds timeout = 5s) {
+        if (!s.started()) {
+            return ::testing::AssertionFailure() << "the tmux session did not start";
+        }
+        if (!s.waitFor(text, timeout)) {
+            return ::testing::AssertionFailure() << "no \"" << text << "\" after " << timeout.count() << " ms:\n"
+                                                 << s.capture();
+        }
+        return ::testing::AssertionSuccess();
+    }
 };
 
 }  // namespace lptpic::e2e

@@ -14,7 +14,7 @@ namespace {
 
 bool haveTool(const char* tool) {
     const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;  // NOLINT(cert-env33-c): a test looking for a tool
+    return std::system(cmd.c_str()) == 0;
 }
 
 std::string quoted(const std::string& s) {
@@ -31,11 +31,11 @@ std::pair<std::string, int> run(const std::string& cmd) {
         void operator()(std::FILE* f) const { pclose(f); }
     };
     std::string out;
-    std::FILE* p = ::popen(cmd.c_str(), "r");  // NOLINT(cert-env33-c)
+    std::FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) {
         return {out, -1};
     }
-    char buf[4096];  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+    char buf[4096];
     for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
         out.append(buf, n);
     }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "hex_fixture.h"
@@ -157,6 +158,17 @@ TEST_F(ReaderTest, StartAddressRecordsAreIgnored) {
     for (const std::uint16_t w : progbuf) {
         ASSERT_EQ(w, kErased);
     }
+}
+
+TEST_F(ReaderTest, AnOpenStreamIsReadUpToTheEndRecordAndLeftOpen) {
+    std::string text = ":020000003412B8\r\n:00000001FF\r\nrest";
+    std::FILE* f = ::fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readihexFrom(f), 0);
+    EXPECT_EQ(progbuf[0], 0x1234);
+    EXPECT_EQ(inputfile, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'F');  // still open, at the end record's checksum
+    std::fclose(f);
 }
 
 TEST_F(ReaderTest, LongLineEndsInAMessage) {
