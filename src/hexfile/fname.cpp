@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 
 namespace lptpic {
 
@@ -38,27 +39,29 @@ std::string shownDirectory(const std::string& dir) {
 unsigned char vvodFname(std::array<unsigned char, 13>& string) {
     std::int8_t i = 0;
     unsigned char letter = 0;
+    const TextEntry field;
     _setcursortype(2);
     do {
         letter = static_cast<unsigned char>(getch());
-        // K and M are the scan codes of Left and Right, which arrive after a 0.
-        if (!isControl(letter) && letter != 'K' && letter != 'M' && letter != ' ' && i < kFieldWidth) {
+        // The scan codes of Left and Right arrive after a 0 and read as K and M.
+        if (!isControl(letter) && letter != scan::kLeft && letter != scan::kRight && letter != ' ' &&
+            i < kFieldWidth) {
             outprintf("%c", letter);
             string[static_cast<unsigned char>(i)] = letter;
             ++i;
         }
-        if (letter == 8 && i > 0) {
+        if (letter == kKeyBackspace && i > 0) {
             outprintf("\b \b");
             --i;
             string[static_cast<unsigned char>(i)] = 0;
-        } else if (letter == 'K' && i > 0) {
+        } else if (letter == scan::kLeft && i > 0) {
             outprintf("\b");
             --i;
-        } else if (letter == 'M' && i < kFieldWidth - 1) {
+        } else if (letter == scan::kRight && i < kFieldWidth - 1) {
             gotoxy(wherex() + 1, wherey());
             ++i;
         }
-    } while (letter != 13 && letter != 27);
+    } while (letter != kKeyEnter && letter != kKeyEsc);
     _setcursortype(0);
     return letter;
 }

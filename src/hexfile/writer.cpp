@@ -194,11 +194,11 @@ char writePIC() {
     }
     {
         const OutputScope scope(file.get());
-        writeihex(0, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
-        writeihex(0x2000, 0x2003);
-        writeihex(0x2007, 0x2007);
-        if (tippic < 4) {
-            writeihex(0x2100, 0x213F);
+        writeihex(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
+        writeihex(kIdFirst, kIdLast);
+        writeihex(kConfigAddr, kConfigAddr);
+        if (eepromKind()) {
+            writeihex(kDataFirst, kDataLast);
         }
         ok = std::fputs(":00000001FF\r\n", file.get()) >= 0 && ok;
     }

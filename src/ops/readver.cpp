@@ -11,7 +11,7 @@
 namespace lptpic {
 namespace {
 
-using namespace chipword;  // NOLINT(google-build-using-namespace): the shared steps read as the code's own words
+using namespace chipword;  // the shared steps read as the code's own words
 
 constexpr std::uint16_t kBlankByte = 0xFF;
 

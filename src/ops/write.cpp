@@ -13,7 +13,7 @@
 namespace lptpic {
 namespace {
 
-using namespace chipword;  // NOLINT(google-build-using-namespace): the shared steps read as the code's own words
+using namespace chipword;  // the shared steps read as the code's own words
 
 constexpr unsigned kCycleMs = 13;           // EEPROM programming cycle
 constexpr std::uint8_t kMaxPulses = 25;     // EPROM: pulses before a word counts as failed

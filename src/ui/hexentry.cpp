@@ -43,7 +43,7 @@ std::uint16_t vvod4Hex(std::uint16_t vvod) {
         }
     } while (letter != kKeyEnter);
     unsigned value = 0;
-    std::sscanf(string, "%x", &value);  // NOLINT(cert-err34-c): always four hex digits
+    std::sscanf(string, "%x", &value);  // always four hex digits
     _setcursortype(0);
     return static_cast<std::uint16_t>(value);
 }

@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The 0 of a function key is ignored, its scan code (F1: ';') typed like a character.
         NameCase{"ControlCodesIgnored", "\t\x01" "A\x7f", {keys::kF1}, "A;.hex", "A;"},
         NameCase{"ColonIsPartOfTheName", "C:X", {}, "C:X.hex", "C:X"},
-        NameCase{"CyrillicBecomesUtf8", cp866("Ф1").c_str(), {}, "Ф1.hex", "Ф1"}),
+        NameCase{"CyrillicBecomesUtf8", cp866("Ф1").c_str(), {}, "Ф1.hex", "Ф1"},
+        // xterm's 8-bit meta: the degree sign is Alt-0 elsewhere, a character here.
+        NameCase{"MetaCharacterStaysACharacter", "A", {KeyStroke{0xF8, keys::kF10.scan}}, "A°.hex", "A°"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FnameTest, EscEndsTheEntryAndStillBuildsTheName) {
