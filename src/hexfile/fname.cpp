@@ -27,11 +27,7 @@ bool isControl(unsigned char c) { return c < 32 || c == 127; }
 std::string shownDirectory(const std::string& dir) {
     constexpr std::size_t kMinShown = 10;
     const int room = kScreenCols - (screen().curX - 1) - kFieldWidth - 1;
-    const std::size_t fits = std::max(static_cast<std::size_t>(std::max(room, 0)), kMinShown);
-    if (dir.size() <= fits) {
-        return dir;
-    }
-    return "..." + dir.substr(dir.size() - (fits - 3));
+    return fitLeft(dir, std::max(static_cast<std::size_t>(std::max(room, 0)), kMinShown));
 }
 
 }  // namespace
@@ -64,6 +60,12 @@ unsigned char vvodFname(std::array<unsigned char, 13>& string) {
     } while (letter != kKeyEnter && letter != kKeyEsc);
     _setcursortype(0);
     return letter;
+}
+
+std::string shownFilename(std::size_t besides) {
+    // The last column stays free: a character there would move the cursor below the row.
+    const std::size_t room = kScreenCols - 1 > besides ? kScreenCols - 1 - besides : 0;
+    return fitLeft(utf8ToCp866(filename), room);
 }
 
 unsigned char pathName() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace lptpic {
 
@@ -33,6 +34,9 @@ void writeihex(std::uint16_t current, std::uint16_t top);
 
 // Asks for a name in the current directory and builds `filename`; the key that ended the entry.
 unsigned char pathName();
+// `filename` in CP866 as it fits on a message row beside `besides` cells of
+// text, shortened at the front, so the message never wraps out of its box.
+std::string shownFilename(std::size_t besides);
 // The one-line name editor: 11 characters at most, zero bytes behind them; returns 13 or 27.
 unsigned char vvodFname(std::array<unsigned char, 13>& string);
 

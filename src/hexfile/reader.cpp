@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -119,7 +120,8 @@ std::uint8_t getbyte() {
 char readihex() {
     const FilePtr file = openRegular(filename);
     if (!file) {
-        outprintf("\n\a  Could not open input file %s", utf8ToCp866(filename).c_str());
+        constexpr std::string_view kText = "  Could not open input file ";
+        outprintf("\n\a%s%s", kText.data(), shownFilename(kText.size()).c_str());
         return 1;
     }
     return readihexFrom(file.get());

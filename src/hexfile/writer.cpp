@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -99,17 +100,15 @@ std::optional<fs::path> saveTarget(const fs::path& name) {
     return std::nullopt;
 }
 
-char openFailed() {
-    outprintf("\n\r\a  Could not open output file %s", utf8ToCp866(filename).c_str());
+char saveFailed(std::string_view text) {
+    outprintf("\n\r\a%s%s", std::string(text).c_str(), shownFilename(text.size()).c_str());
     clreol();
     return 1;
 }
 
-char writeFailed() {
-    outprintf("\n\r\a  Could not write output file %s", utf8ToCp866(filename).c_str());
-    clreol();
-    return 1;
-}
+char openFailed() { return saveFailed("  Could not open output file "); }
+
+char writeFailed() { return saveFailed("  Could not write output file "); }
 
 constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
                                           '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
@@ -152,8 +151,11 @@ void writeihex(std::uint16_t current, std::uint16_t top) {
 
 char writePIC() {
     if (::access(filename.c_str(), F_OK) == 0) {
-        outprintf("%s%s%s", cp866("\n  Файл ").c_str(), utf8ToCp866(filename).c_str(),
-                  cp866(" существует. Переписать? (Enter)").c_str());
+        static constexpr auto kBefore = cp866("  Файл ");
+        static constexpr auto kAfter = cp866(" существует. Переписать? (Enter)");
+        const std::string before(kBefore.c_str());
+        const std::string after(kAfter.c_str());
+        outprintf("\n%s%s%s", before.c_str(), shownFilename(before.size() + after.size()).c_str(), after.c_str());
         if (getch() != 13) {
             ungetch(13);
             return 1;

@@ -272,4 +272,13 @@ void presentIfDue() {
     }
 }
 
+std::string fitLeft(const std::string& text, std::size_t room) {
+    if (text.size() <= room) {
+        return text;
+    }
+    const std::string ellipsis = "...";
+    const std::size_t keep = room > ellipsis.size() ? room - ellipsis.size() : 0;
+    return ellipsis.substr(0, room - keep) + text.substr(text.size() - keep);
+}
+
 }  // namespace lptpic

@@ -65,6 +65,10 @@ void _setcursortype(int type);  // NOLINT(bugprone-reserved-identifier): the con
 int outprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int outputs(const char* text);
 
+// `text` as it fits in `room` cells: a longer one keeps its end (for a path,
+// the part that names the file) behind "...".
+std::string fitLeft(const std::string& text, std::size_t room);
+
 // Show the model on the terminal now / when the last showing is ~50 ms old.
 void present();
 void presentIfDue();

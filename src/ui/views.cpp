@@ -24,12 +24,7 @@ std::string statusName(std::size_t room) {
     std::string shown = utf8ToCp866(filename);
     std::replace_if(
         shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-    if (shown.size() > room) {
-        const std::string ellipsis = "...";
-        const std::size_t keep = room > ellipsis.size() ? room - ellipsis.size() : 0;
-        shown = ellipsis.substr(0, room - keep) + shown.substr(shown.size() - keep);
-    }
-    return shown;
+    return fitLeft(shown, room);
 }
 
 void programView(std::uint16_t Beg) {

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,47 @@ TEST_F(FnameTest, CursorIsShownWhileTyping) {
     EXPECT_EQ(screen().cursorShape, 0);
     EXPECT_EQ(buf[0], 'A');
     EXPECT_EQ(buf[1], 0);
+}
+
+// Every message that names the file keeps to its one row, however long the
+// path: shortened at the front, so it cannot wrap out of the file box.
+TEST_F(FnameTest, MessagesWithALongPathKeepToTheirRow) {
+    fs::path deep = dir;
+    for (int i = 0; i < 4; ++i) {
+        deep /= std::string(50, static_cast<char>('a' + i));
+    }
+    fs::create_directories(deep);
+    std::ofstream(deep / "old.hex") << "old\r\n";
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::function<char()> run;
+        std::string start;  // the message row up to the path
+        std::string end;    // and after it
+    };
+    const std::vector<Case> cases = {
+        {"load", deep / "prog.hex", [] { return readihex(); }, "  Could not open input file ...", ""},
+        {"save over", deep / "old.hex", [] { return writePIC(); }, cp866("  Файл ...").c_str(),
+         cp866(" существует. Переписать? (Enter)").c_str()},
+        {"save", deep / "none" / "prog.hex", [] { return writePIC(); }, "  Could not open output file ...", ""},
+    };
+    term.push(keys::ch('n'));  // the overwrite question declined
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        filename = c.file.string();
+        EXPECT_EQ(c.run(), 1);
+        const std::string message = screen().text(2, 1, kScreenCols);
+        EXPECT_EQ(message.substr(0, c.start.size()), c.start);
+        std::string trimmed = message;
+        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+        EXPECT_LE(trimmed.size(), static_cast<std::size_t>(kScreenCols - 1));
+        const std::string shownEnd = filename.substr(filename.size() - 20) + c.end;
+        ASSERT_GE(trimmed.size(), shownEnd.size());
+        EXPECT_EQ(trimmed.substr(trimmed.size() - shownEnd.size()), shownEnd);
+        EXPECT_EQ(screen().text(3, 1, kScreenCols), std::string(kScreenCols, ' ')) << "nothing wrapped below";
+    }
+    EXPECT_EQ(term.left(), 0U);
 }
 
 }  // namespace
