@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
 
 namespace lptpic {
 
