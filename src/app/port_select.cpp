@@ -119,7 +119,7 @@ std::string portFormsHelp(const std::string& indent) {
         const std::string piece =
             std::string(last && i > 0 ? "or " : "") + kPortKinds[i].form + kPortKinds[i].note + (last ? "" : ",");
         if (!line.empty() && indent.size() + line.size() + 1 + piece.size() > kWidth) {
-            out += line + "\n" + indent;
+            out.append(line).append("\n").append(indent);
             line.clear();
         }
         line += (line.empty() ? "" : " ") + piece;

@@ -50,7 +50,7 @@ Board::Start Board::startFrom(const SimOptions& options) {
 
 Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile, startFrom(options), clock) {}
 
-Board::Board(std::string stateFile, Start start, Clock& clock)
+Board::Board(std::string stateFile, Start&& start, Clock& clock)
     : stateFile_(std::move(stateFile)), failure_(std::move(start.failure)), chip_(std::move(start.memory), clock) {}
 
 Board::~Board() {

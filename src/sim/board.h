@@ -63,7 +63,7 @@ private:
         std::string failure;
     };
     static Start startFrom(const SimOptions& options);
-    Board(std::string stateFile, Start start, Clock& clock);
+    Board(std::string stateFile, Start&& start, Clock& clock);
 
     bool save(std::string& error);
     void write(int byte);

@@ -5,12 +5,12 @@ namespace lptpic::sim {
 Chip::Chip(ChipMemory memory, Clock& clock) : memory_(std::move(memory)), clock_(clock) {}
 
 const ChipMemory& Chip::memory() {
-    settle(false);
+    endCycle(false);
     return memory_;
 }
 
 std::uint16_t Chip::word(unsigned addr) {
-    settle(false);
+    endCycle(false);
     if (const std::uint8_t* b = memory_.cellByte(addr)) {
         return *b;
     }
@@ -69,7 +69,7 @@ unsigned Chip::progAddress() const { return counter_ < kConfigBase ? counter_ % 
 
 // Ends a begun cycle: done if its time has passed, otherwise it is cut
 // short when something interrupts it, or kept waiting.
-void Chip::settle(bool interrupted) {
+void Chip::endCycle(bool interrupted) {
     if (!pending_) {
         return;
     }
@@ -136,11 +136,11 @@ void Chip::enterProgramming() {
 }
 
 void Chip::leaveProgramming() {
-    settle(true);
+    endCycle(true);
     pulse_.reset();
 }
 
-void Chip::commandStarts() { settle(true); }
+void Chip::commandStarts() { endCycle(true); }
 
 void Chip::increment() {
     counter_ = counter_ < kConfigBase ? (counter_ + 1) % kConfigBase : kConfigBase | ((counter_ + 1) & 0x1FFFU);

@@ -77,7 +77,7 @@ public:
     // What a read frame after command c shifts out; empty: the chip leaves the line alone.
     std::optional<std::uint16_t> readOut(int c);
     // Commits a begun cycle whose time has passed.
-    void settle() { settle(false); }
+    void settle() { endCycle(false); }
 
 private:
     enum class Latch { Prog, Data };
@@ -105,7 +105,7 @@ private:
     std::optional<std::uint16_t> storedWord(unsigned addr);
     [[nodiscard]] unsigned progAddress() const;
     [[nodiscard]] unsigned dataAddress() const { return kDataBase + (counter_ % kDataBytes); }
-    void settle(bool interrupted);
+    void endCycle(bool interrupted);
     void commitCycle(const Pending& p);
     void endPulse();
     void increment();

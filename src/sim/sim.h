@@ -21,8 +21,6 @@ public:
 
     int biosprint(int cmd, int byte) override { return printer_.biosprint(cmd, byte); }
 
-    sim::Board& board() { return board_; }
-
     // The chip's memories by chip word address: program memory from 0,
     // ID 0x2000-0x2003, configuration 0x2007, data memory 0x2100-0x213F.
     [[nodiscard]] std::uint16_t word(unsigned addr) const { return board_.chip().word(addr); }

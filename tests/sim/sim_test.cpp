@@ -114,6 +114,24 @@ TEST_F(SimPortTest, StatusFollowsTheDataLine) {
     EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0xB0);  // an open port: "out of paper"
 }
 
+// The board at the register level: the control register means nothing to
+// it, and its raw status is what the BIOS turns into the statuses above.
+TEST_F(SimPortTest, BoardIgnoresTheControlRegister) {
+    sim::Board board(SimOptions{}, clock);
+    const auto status = [&board] { return biosStatusFromRaw(board.readStatus()); };
+    board.writeData(0x08);
+    EXPECT_EQ(status(), 0xD0);
+    for (int control = 0; control < 0x100; ++control) {
+        board.writeControl(static_cast<std::uint8_t>(control));
+    }
+    EXPECT_TRUE(board.powered());
+    EXPECT_EQ(status(), 0xD0);
+    board.writeData(0x09);
+    EXPECT_EQ(status(), 0x90);
+    board.setNoProgrammer(true);
+    EXPECT_EQ(status(), 0xB0);
+}
+
 TEST_F(SimPortTest, LinesDecideThePower) {
     SimPort sim(SimOptions{}, clock);
     struct Step {
@@ -192,6 +210,7 @@ TEST_P(SimStateBad, FailsWithTheReasonAndKeepsTheFile) {
         EXPECT_NE(sim.failure().find(GetParam().reason), std::string::npos) << sim.failure();
         EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0);  // the probe fails
         sim.biosprint(kPrinterWrite, 0x08);
+        EXPECT_FALSE(sim.powered());
     }
     EXPECT_EQ(slurp(path), GetParam().text);  // never overwritten
 }
