@@ -4,7 +4,7 @@
 
 #include "link/link.h"
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "sim/sim.h"
 
 namespace {

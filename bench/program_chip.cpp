@@ -22,7 +22,7 @@
 #include "ops/ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "sim/sim.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/port_select.h"
 #include "image/image.h"
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "term/curses_terminal.h"

@@ -2,21 +2,21 @@
 
 #include <array>
 
+#include "app/actions.h"
+#include "app/exit_dialog.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
-#include "app/actions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
-#include "platform/port.h"
-#include "app/exit_dialog.h"
+#include "platform/keys.h"
+#include "port/port.h"
 #include "ui/hexentry.h"
 #include "ui/menu.h"
-#include "ui/views.h"
-#include "platform/keys.h"
 #include "ui/palette.h"
+#include "ui/views.h"
 
 namespace lptpic {
 

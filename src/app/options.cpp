@@ -64,11 +64,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         }
         if (auto v = valueOf(arg, "port")) {
             std::string why;
-            if (!validPortArg(*v, why)) {
+            if (!parsePortArg(*v, opts.port, why)) {
                 error = "--port: " + why;
                 return ParseResult::Error;
             }
-            opts.port = *v;
         } else if (auto t = valueOf(arg, "trace")) {
             if (t->empty()) {
                 error = "option --trace needs a file name";
@@ -91,12 +90,14 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
 }
 
 std::string usageText() {
+    const std::string indent(19, ' ');
     return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer.\n"
            "\n"
            "  FILE.hex         Intel HEX8M file loaded at start-up\n"
-           "  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
-           "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
+           "  --port=PORT      " +
+           portFormsHelp(indent) +
+           "\n"
            "  --trace=FILE     append every printer-port call to FILE\n"
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625; a PIC16 prefix is accepted)\n"

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/port_select.h"
+
 namespace lptpic {
 
 struct Options {
-    std::string port = "/dev/parport0";
+    PortArg port = defaultPortArg();     // parsed once, here; opened at start-up
     std::string trace;
     std::uint8_t device = 6;             // index into the device table
     std::optional<std::string> hexFile;  // the first argument that is not an option

@@ -1,11 +1,15 @@
-// The printer-port backend and clock chosen on the command line.
+// The printer-port backend and clock chosen on the command line: one table
+// of port kinds, used to parse --port, to list its forms and to open it.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
+#include "sim/sim_options.h"
 
 namespace lptpic {
 
@@ -14,17 +18,55 @@ struct LinkSetup {
     std::unique_ptr<PrinterPort> port;   // never null: a port that cannot be opened fails the probe
 };
 
-// Checks a --port value without opening anything; false with a reason.
-bool validPortArg(const std::string& arg, std::string& error);
+struct PpdevPath {
+    std::string path;
+};
+struct IoBase {
+    unsigned base = 0;
+};
+
+// What a --port value says, once parsed.
+using PortValue = std::variant<PpdevPath, IoBase, SimOptions>;
+
+// One way of reaching the programmer.
+struct PortKind {
+    const char* name;  // for tests and messages: "ppdev", "io", "sim"
+    const char* form;  // as --help and the errors show it
+    const char* note;  // what --help adds after the form
+    bool (*matches)(const std::string& arg);
+    bool (*parse)(const std::string& arg, PortValue& value, std::string& error);
+    // Opens the port and the clock it runs on; a port that cannot be had
+    // still comes back, failing the probe with the reason.
+    LinkSetup (*open)(const PortValue& value);
+};
+
+// Every kind, in the order --help lists them.
+std::span<const PortKind> portKinds();
+
+// A --port value: the text as given, its kind and what it says.
+struct PortArg {
+    std::string text;
+    const PortKind* kind = nullptr;
+    PortValue value;
+};
+
+// Parses a --port value without opening anything; false with a reason.
+bool parsePortArg(const std::string& text, PortArg& out, std::string& error);
+
+// The port used when --port is not given: /dev/parport0.
+PortArg defaultPortArg();
+
+// The forms of --port for the help text, wrapped before column 80 with the
+// lines after the first indented by `indent`, the first starting there too.
+std::string portFormsHelp(const std::string& indent);
 
 // Checks that a --trace file can be written (it is created if missing,
 // never truncated); false with a reason such as "t.log: Permission denied".
 bool validTraceFile(const std::string& path, std::string& error);
 
-// Opens the backend for `portArg` ("/dev/parportN", "io:0x378", "sim[...]"),
-// wrapped in a trace when `traceFile` is not empty (lines are appended).
-// An empty arg is the default /dev/parport0. A trace file that cannot be
-// opened gives a port that fails the probe with that reason.
-LinkSetup openLink(const std::string& portArg, const std::string& traceFile);
+// Opens the port, wrapped in a trace when `traceFile` is not empty (lines
+// are appended). A trace file that cannot be opened gives a port that fails
+// the probe with that reason.
+LinkSetup openLink(const PortArg& port, const std::string& traceFile);
 
 }  // namespace lptpic

@@ -7,8 +7,8 @@
 #include <csignal>
 
 #include "platform/clock.h"
-#include "platform/port.h"
 #include "platform/process.h"
+#include "port/port.h"
 
 namespace lptpic {
 
@@ -24,7 +24,7 @@ bool hookAdded = false;
 void switchOffOnEmergency() {
     if (linesLive != 0) {
         linesLive = 0;
-        biosprint(0, linesOff, 0);
+        biosprint(kPrinterWrite, linesOff, 0);
     }
 }
 
@@ -37,9 +37,9 @@ int writeLines(int byte) {
     // a signal during the write must still find something to switch off.
     if (byte != linesOff) {
         linesLive = 1;
-        return biosprint(0, byte, 0);
+        return biosprint(kPrinterWrite, byte, 0);
     }
-    const int status = biosprint(0, byte, 0);
+    const int status = biosprint(kPrinterWrite, byte, 0);
     linesLive = 0;
     return status;
 }
@@ -81,7 +81,7 @@ void loadFrame(int data) {
 int readClock(bool sample) {
     writeLines(linesProg | lineRelease | lineClock);
     writeLines(linesProg | lineRelease);
-    return sample ? biosprint(2, 0, 0) : 0;
+    return sample ? biosprint(kPrinterStatus, 0, 0) : 0;
 }
 
 int readFrame() {
@@ -159,7 +159,7 @@ int ser_pic16(int cmd, int data) {
 }
 
 int probePic() {
-    const int status = biosprint(1, 0, 0);
+    const int status = biosprint(kPrinterInit, 0, 0);
     return (status & 0xB8) ^ 0x90;
 }
 

@@ -35,7 +35,9 @@ TEST(OptionsTest, AcceptedCommandLines) {
         Options o;
         std::string error;
         ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
-        EXPECT_EQ(o.port, c.port);
+        EXPECT_EQ(o.port.text, c.port);
+        ASSERT_NE(o.port.kind, nullptr);
+        EXPECT_EQ(o.port.kind->name, std::string(c.port.rfind("sim", 0) == 0 ? "sim" : "ppdev"));
         EXPECT_EQ(o.trace, c.trace);
         EXPECT_EQ(o.device, c.device);
         EXPECT_EQ(o.hexFile, c.hexFile);
@@ -77,6 +79,12 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parseOptions({"x.hex", "--help", "--bogus"}, o, error), ParseResult::Help);
     EXPECT_EQ(parseOptions({"--version"}, o, error), ParseResult::Version);
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
+    // The port forms come from the table of port kinds, laid out as ever.
+    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
+                               "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
+                               "  --trace=FILE"),
+              std::string::npos)
+        << usageText();
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);
 }
 

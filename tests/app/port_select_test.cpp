@@ -1,4 +1,5 @@
-// Choosing the port backend and the program's clock from the command line.
+// The table of port kinds: parsing --port once, listing its forms, and
+// opening the backend and the program's clock from the parsed value.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "app/port_select.h"
-#include "platform/ppdev_port.h"
 #include "sim/sim.h"
 
 namespace lptpic {
@@ -20,25 +20,67 @@ std::string slurp(const std::string& p) {
     return s.str();
 }
 
+PortArg parsed(const std::string& text) {
+    PortArg arg;
+    std::string error;
+    EXPECT_TRUE(parsePortArg(text, arg, error)) << text << ": " << error;
+    return arg;
+}
+
 TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
     struct Case {
         const char* arg;
-        const char* reason;  // empty: accepted
+        const char* kind;    // empty: refused
+        const char* reason;  // for a refused one, part of the message
     };
-    for (const Case c : {Case{"/dev/parport0", ""}, Case{"/dev/parport3", ""}, Case{"io:0x378", ""}, Case{"sim", ""},
-                         Case{"sim:ce625,state=chip.txt,fast", ""}, Case{"sim,fast", ""},
-                         Case{"", "unknown port ''"}, Case{"parport0", "unknown port 'parport0' (/dev/parportN"},
-                         Case{"io:lpt1", "bad I/O port address 'lpt1'"}, Case{"sim:F85", "unknown simulated device"},
-                         Case{"sim,quick", "unknown simulator option 'quick'"}, Case{"simulator", "unknown port"}}) {
+    for (const Case c : {Case{"/dev/parport0", "ppdev", ""}, Case{"/dev/parport3", "ppdev", ""},
+                         Case{"io:0x378", "io", ""}, Case{"sim", "sim", ""},
+                         Case{"sim:ce625,state=chip.txt,fast", "sim", ""}, Case{"sim,fast", "sim", ""},
+                         Case{"", "", "unknown port ''"},
+                         Case{"parport0", "", "unknown port 'parport0' (/dev/parportN, io:0x378 or sim[:DEVICE]"},
+                         Case{"io:lpt1", "", "bad I/O port address 'lpt1'"},
+                         Case{"sim:F85", "", "unknown simulated device"},
+                         Case{"sim,quick", "", "unknown simulator option 'quick'"},
+                         Case{"simulator", "", "unknown port"}}) {
+        PortArg arg = defaultPortArg();
         std::string error;
-        EXPECT_EQ(validPortArg(c.arg, error), *c.reason == '\0') << c.arg;
+        EXPECT_EQ(parsePortArg(c.arg, arg, error), *c.kind != '\0') << c.arg;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.arg << ": " << error;
+        if (*c.kind != '\0') {
+            EXPECT_EQ(arg.kind->name, std::string(c.kind)) << c.arg;
+            EXPECT_EQ(arg.text, c.arg);
+        } else {
+            EXPECT_EQ(arg.text, "/dev/parport0") << "left alone: " << c.arg;
+        }
     }
+}
+
+TEST(PortArg, KeepsWhatTheTextSays) {
+    EXPECT_EQ(std::get<PpdevPath>(parsed("/dev/parport3").value).path, "/dev/parport3");
+    EXPECT_EQ(std::get<IoBase>(parsed("io:0x278").value).base, 0x278U);
+    const auto sim = std::get<SimOptions>(parsed("sim:CE625,state=chip.txt,fast").value);
+    EXPECT_EQ(sim.device, 6);
+    EXPECT_EQ(sim.stateFile, "chip.txt");
+    EXPECT_TRUE(sim.fast);
+    const PortArg byDefault = defaultPortArg();
+    EXPECT_EQ(byDefault.text, "/dev/parport0");
+    EXPECT_EQ(byDefault.kind->name, std::string("ppdev"));
+    EXPECT_EQ(std::get<PpdevPath>(byDefault.value).path, "/dev/parport0");
+}
+
+TEST(PortArg, HelpListsEveryKindFromTheTable) {
+    const std::string help = portFormsHelp("   ");
+    for (const PortKind& kind : portKinds()) {
+        EXPECT_NE(help.find(kind.form), std::string::npos) << kind.name;
+    }
+    EXPECT_EQ(portFormsHelp(std::string(19, ' ')),
+              "/dev/parportN (default /dev/parport0), io:0x378,\n"
+              "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer");
 }
 
 TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {
     for (const char* arg : {"sim,fast", "sim"}) {
-        LinkSetup link = openLink(arg, "");
+        LinkSetup link = openLink(parsed(arg), "");
         ASSERT_TRUE(link.clock && link.port);
         EXPECT_EQ(dynamic_cast<VirtualClock*>(link.clock.get()) != nullptr, std::string(arg) == "sim,fast");
         if (auto* virt = dynamic_cast<VirtualClock*>(link.clock.get())) {
@@ -47,28 +89,29 @@ TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {
             EXPECT_TRUE(virt->waits().empty()) << "a whole session's waits are not kept";
         }
         EXPECT_NE(dynamic_cast<SimPort*>(link.port.get()), nullptr);
-        EXPECT_EQ(link.port->biosprint(1, 0), 0x90);
+        EXPECT_EQ(link.port->biosprint(kPrinterInit, 0), 0x90);
         EXPECT_EQ(link.port->failure(), "");
     }
 }
 
 TEST(OpenLink, DevicePathsGoToPpdev) {
     const std::string missing = ::testing::TempDir() + "/no-parport";
-    LinkSetup link = openLink(missing, "");
-    EXPECT_NE(dynamic_cast<PpdevPort*>(link.port.get()), nullptr);
+    const PortArg arg = parsed(missing);
+    EXPECT_EQ(arg.kind->name, std::string("ppdev"));
+    LinkSetup link = openLink(arg, "");
     EXPECT_NE(dynamic_cast<RealClock*>(link.clock.get()), nullptr);
     EXPECT_EQ(link.port->failure(), missing + ": No such file or directory");
-    EXPECT_EQ(link.port->biosprint(1, 0), 0);
+    EXPECT_EQ(link.port->biosprint(kPrinterInit, 0), 0);
 }
 
 TEST(OpenLink, TraceHoldsEveryCall) {
     const std::string path = ::testing::TempDir() + "/open_link_trace.txt";
     std::remove(path.c_str());
     {
-        LinkSetup link = openLink("sim:F84,fast", path);
-        link.port->biosprint(1, 0);
+        LinkSetup link = openLink(parsed("sim:F84,fast"), path);
+        link.port->biosprint(kPrinterInit, 0);
         link.clock->waitUs(100);
-        link.port->biosprint(0, 0x34);
+        link.port->biosprint(kPrinterWrite, 0x34);
     }
     EXPECT_EQ(slurp(path), "0 1 00 90\n100 0 34 90\n");
     std::remove(path.c_str());
@@ -84,14 +127,18 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
         std::string reason;
     };
     for (const Case& c : {Case{"sim,fast", dir + "/no-dir/t.txt", "no-dir/t.txt: No such file or directory"},
-                          Case{"sim,fast,state=" + badState, "", ":1: expected 'device NAME' first"},
-                          Case{"sim:F85", "", "unknown simulated device"}}) {
-        LinkSetup link = openLink(c.arg, c.trace);
+                          Case{"sim,fast,state=" + badState, "", ":1: expected 'device NAME' first"}}) {
+        LinkSetup link = openLink(parsed(c.arg), c.trace);
         ASSERT_TRUE(link.clock && link.port);
         EXPECT_NE(link.port->failure().find(c.reason), std::string::npos) << link.port->failure();
-        EXPECT_EQ(link.port->biosprint(1, 0), 0) << c.arg;
+        EXPECT_EQ(link.port->biosprint(kPrinterInit, 0), 0) << c.arg;
     }
     std::remove(badState.c_str());
+    // A text that does not parse never reaches the opening: it is refused with its reason.
+    PortArg arg;
+    std::string error;
+    EXPECT_FALSE(parsePortArg("sim:F85", arg, error));
+    EXPECT_NE(error.find("unknown simulated device"), std::string::npos) << error;
 }
 
 TEST(TraceFile, CheckedWithoutLosingWhatItHolds) {

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "platform/process.h"
 #include "support/scripted_terminal.h"
 
@@ -45,12 +45,12 @@ class LogPort final : public PrinterPort {
 public:
     explicit LogPort(Log& log) : log_(log) {}
     int biosprint(int cmd, int byte) override {
-        if (cmd == 0) {
+        if (cmd == kPrinterWrite) {
             log_.push_back(hex2(byte));
             return writeStatus;
         }
-        log_.push_back(cmd == 1 ? "init" : "read");
-        if (cmd == 1) {
+        log_.push_back(cmd == kPrinterInit ? "init" : "read");
+        if (cmd == kPrinterInit) {
             return initStatus;
         }
         if (reads.empty()) {
@@ -271,7 +271,7 @@ TEST_F(LinkTest, EmergencyDuringTheSwitchOffWriteStillSwitchesOff) {
     public:
         explicit SignalInWritePort(Log& log) : log_(log) {}
         int biosprint(int cmd, int byte) override {
-            if (cmd == 0) {
+            if (cmd == kPrinterWrite) {
                 log_.push_back(hex2(byte));
                 if (byte == linesOff && armed) {
                     armed = false;

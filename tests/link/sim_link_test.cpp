@@ -6,7 +6,7 @@
 
 #include "link/link.h"
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "sim/sim.h"
 
 namespace lptpic {
@@ -120,7 +120,7 @@ TEST_F(SimLinkTest, ProgrammingModeNeedsClockAndDataLowAsMclrRises) {
         use(kF84);
         sim->setWord(0, 0x0123);
         for (const int byte : {linesOff, linesProgEntry, entry}) {
-            sim->biosprint(0, byte);
+            sim->biosprint(kPrinterWrite, byte);
         }
         EXPECT_EQ(read(), entry == 0x08 ? 0x0123 : 0x3FFF) << std::hex << entry;
     }
@@ -141,11 +141,11 @@ TEST_F(SimLinkTest, ChipTakesOnlyBitsHeldSteadyOnTheLineAcrossTheFall) {
         sim->setWord(0, 0x0555);
         sim->setWord(1, 0x0AAA);
         ser_pic16(cmdProgMode, 0);
-        sim->biosprint(0, linesProg);
+        sim->biosprint(kPrinterWrite, linesProg);
         for (int b = 0; b < 6; ++b) {  // cmdIncAddress by hand
             const int bit = (cmdIncAddress >> b) & 1;
-            sim->biosprint(0, c.rise | (c.riseBit ? bit : 0));
-            sim->biosprint(0, c.fall | bit);
+            sim->biosprint(kPrinterWrite, c.rise | (c.riseBit ? bit : 0));
+            sim->biosprint(kPrinterWrite, c.fall | bit);
         }
         EXPECT_EQ(read() == 0x0AAA, c.taken) << c.what;
     }
@@ -335,11 +335,11 @@ TEST_F(SimLinkTest, EpromPulseShorterThanItsTimeProgramsNothing) {
     ser_pic16(cmdLoadProgData, 0x0055);
     ser_pic16(cmdBeginProg, 0);
     clock.advance(kEpromPulseUs - 1);
-    sim->biosprint(0, linesProg);  // cmdEndProg without the entry wait of the link
+    sim->biosprint(kPrinterWrite, linesProg);  // cmdEndProg without the entry wait of the link
     for (int b = 0; b < 6; ++b) {
         const int bit = (cmdEndProg >> b) & 1;
-        sim->biosprint(0, linesProg | lineClock | bit);
-        sim->biosprint(0, linesProg | bit);
+        sim->biosprint(kPrinterWrite, linesProg | lineClock | bit);
+        sim->biosprint(kPrinterWrite, linesProg | bit);
     }
     EXPECT_EQ(read(), 0x3FFF);
     pulse(0x0055);  // the link's pulse: begin, the entry wait, end

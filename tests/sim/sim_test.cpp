@@ -105,12 +105,31 @@ TEST_F(SimPortTest, StatusFollowsTheDataLine) {
         int status;
     };
     // Released lines float high (bit 6 clear); a driven line shows inverted.
-    for (const Step s : {Step{1, 0, 0x90}, Step{2, 0, 0x90}, Step{0, 0x34, 0x90}, Step{0, 0x08, 0xD0},
-                         Step{0, 0x09, 0x90}, Step{0, 0x0C, 0x90}, Step{0, 0x24, 0x90}}) {
+    for (const Step s : {Step{kPrinterInit, 0, 0x90}, Step{kPrinterStatus, 0, 0x90}, Step{kPrinterWrite, 0x34, 0x90},
+                         Step{kPrinterWrite, 0x08, 0xD0}, Step{kPrinterWrite, 0x09, 0x90},
+                         Step{kPrinterWrite, 0x0C, 0x90}, Step{kPrinterWrite, 0x24, 0x90}}) {
         EXPECT_EQ(sim.biosprint(s.cmd, s.byte), s.status) << s.cmd << " " << std::hex << s.byte;
     }
     sim.setNoProgrammer(true);
-    EXPECT_EQ(sim.biosprint(1, 0), 0xB0);  // an open port: "out of paper"
+    EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0xB0);  // an open port: "out of paper"
+}
+
+// The board at the register level: the control register means nothing to
+// it, and its raw status is what the BIOS turns into the statuses above.
+TEST_F(SimPortTest, BoardIgnoresTheControlRegister) {
+    sim::Board board(SimOptions{}, clock);
+    const auto status = [&board] { return biosStatusFromRaw(board.readStatus()); };
+    board.writeData(0x08);
+    EXPECT_EQ(status(), 0xD0);
+    for (int control = 0; control < 0x100; ++control) {
+        board.writeControl(static_cast<std::uint8_t>(control));
+    }
+    EXPECT_TRUE(board.powered());
+    EXPECT_EQ(status(), 0xD0);
+    board.writeData(0x09);
+    EXPECT_EQ(status(), 0x90);
+    board.setNoProgrammer(true);
+    EXPECT_EQ(status(), 0xB0);
 }
 
 TEST_F(SimPortTest, LinesDecideThePower) {
@@ -121,7 +140,7 @@ TEST_F(SimPortTest, LinesDecideThePower) {
     };
     for (const Step s : {Step{0x34, false}, Step{0x10, false}, Step{0x08, true}, Step{0x0E, true},
                          Step{0x34, false}, Step{0x24, true}, Step{0x00, true}}) {
-        sim.biosprint(0, s.byte);
+        sim.biosprint(kPrinterWrite, s.byte);
         EXPECT_EQ(sim.powered(), s.powered) << std::hex << s.byte;
     }
 }
@@ -173,7 +192,7 @@ TEST_F(SimPortTest, MissingFileIsABlankChip) {
     SimPort sim(options(), clock);
     EXPECT_EQ(sim.failure(), "");
     EXPECT_EQ(sim.word(5), 0x3FFF);
-    EXPECT_EQ(sim.biosprint(1, 0), 0x90);
+    EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0x90);
 }
 
 struct BadFile {
@@ -189,8 +208,9 @@ TEST_P(SimStateBad, FailsWithTheReasonAndKeepsTheFile) {
         SimPort sim(options(), clock);
         EXPECT_NE(sim.failure().find(path + ":"), std::string::npos) << sim.failure();
         EXPECT_NE(sim.failure().find(GetParam().reason), std::string::npos) << sim.failure();
-        EXPECT_EQ(sim.biosprint(1, 0), 0);  // the probe fails
-        sim.biosprint(0, 0x08);
+        EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0);  // the probe fails
+        sim.biosprint(kPrinterWrite, 0x08);
+        EXPECT_FALSE(sim.powered());
     }
     EXPECT_EQ(slurp(path), GetParam().text);  // never overwritten
 }
@@ -225,7 +245,7 @@ TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     o.stateFile = ::testing::TempDir() + "/no-such-dir/chip.txt";
     SimPort sim(o, clock);
     EXPECT_EQ(sim.failure(), o.stateFile + ".tmp: No such file or directory");
-    EXPECT_EQ(sim.biosprint(1, 0), 0);
+    EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0);
     std::string error;
     EXPECT_FALSE(sim.saveState(error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
@@ -238,25 +258,25 @@ TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
     EXPECT_EQ(slurp(path).find("\n0000: 0000"), std::string::npos);
     // Programming mode, then a cycle: load 0 into word 0, begin, wait, switch off.
     const auto send = [&](int cmd, int data) {
-        sim.biosprint(0, 0x08);
+        sim.biosprint(kPrinterWrite, 0x08);
         for (int b = 0; b < 6; ++b) {
             const int bit = (cmd >> b) & 1;
-            sim.biosprint(0, 0x0A | bit);
-            sim.biosprint(0, 0x08 | bit);
+            sim.biosprint(kPrinterWrite, 0x0A | bit);
+            sim.biosprint(kPrinterWrite, 0x08 | bit);
         }
         if (data >= 0) {
             for (int b = -1; b < 15; ++b) {
                 const int bit = b >= 0 && b < 14 ? (data >> b) & 1 : 0;
-                sim.biosprint(0, 0x0A | bit);
-                sim.biosprint(0, 0x08 | bit);
+                sim.biosprint(kPrinterWrite, 0x0A | bit);
+                sim.biosprint(kPrinterWrite, 0x08 | bit);
             }
         }
     };
-    sim.biosprint(0, 0x34);
+    sim.biosprint(kPrinterWrite, 0x34);
     send(2, 0x0000);
     send(8, -1);
     clock.advance(kEepromCycleUs);
-    sim.biosprint(0, 0x34);
+    sim.biosprint(kPrinterWrite, 0x34);
     EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos) << slurp(path);
 }
 
@@ -264,7 +284,7 @@ SimPort* g_emergencySim = nullptr;
 
 void switchSimOff() {
     if (g_emergencySim != nullptr) {
-        g_emergencySim->biosprint(0, 0x34);
+        g_emergencySim->biosprint(kPrinterWrite, 0x34);
     }
 }
 
@@ -272,8 +292,8 @@ void switchSimOff() {
 TEST_F(SimPortTest, EmergencySwitchOffLeavesTheFileAlone) {
     SimPort sim(options(), clock);
     const std::string before = slurp(path);
-    sim.biosprint(0, 0x34);
-    sim.biosprint(0, 0x08);
+    sim.biosprint(kPrinterWrite, 0x34);
+    sim.biosprint(kPrinterWrite, 0x08);
     sim.setWord(0, 0x0000);  // a changed chip, powered
     g_emergencySim = &sim;
     addEmergencyHook(&switchSimOff);
@@ -281,8 +301,8 @@ TEST_F(SimPortTest, EmergencySwitchOffLeavesTheFileAlone) {
     g_emergencySim = nullptr;
     EXPECT_FALSE(sim.powered());
     EXPECT_EQ(slurp(path), before);
-    sim.biosprint(0, 0x08);
-    sim.biosprint(0, 0x34);  // an ordinary switch-off keeps the chip
+    sim.biosprint(kPrinterWrite, 0x08);
+    sim.biosprint(kPrinterWrite, 0x34);  // an ordinary switch-off keeps the chip
     EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos) << slurp(path);
 }
 

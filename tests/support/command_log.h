@@ -10,7 +10,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/port.h"
+#include "port/port.h"
 
 namespace lptpic::testing {
 

@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
-#include "platform/port.h"
+#include "port/port.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "support/scripted_terminal.h"

@@ -1,4 +1,4 @@
-#include "platform/trace_port.h"
+#include "port/trace_port.h"
 
 #include <fcntl.h>
 #include <unistd.h>

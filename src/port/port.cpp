@@ -1,4 +1,4 @@
-#include "platform/port.h"
+#include "port/port.h"
 
 namespace lptpic {
 

@@ -6,6 +6,11 @@
 
 namespace lptpic {
 
+// The service codes of biosprint.
+inline constexpr int kPrinterWrite = 0;   // put the byte on the data lines
+inline constexpr int kPrinterInit = 1;    // pulse the printer's init line
+inline constexpr int kPrinterStatus = 2;  // only read the status
+
 // Status byte bits as the BIOS returns them.
 inline constexpr int kStatusNotBusy = 0x80;
 inline constexpr int kStatusAck = 0x40;
@@ -19,7 +24,8 @@ public:
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
     virtual ~PrinterPort() = default;
-    // cmd 0 writes `byte` to the data lines, 1 initialises, 2 reads; returns the status byte.
+    // Runs service `cmd` (kPrinterWrite, kPrinterInit or kPrinterStatus) with
+    // `byte`; returns the status byte.
     virtual int biosprint(int cmd, int byte) = 0;
     // Why the port cannot be used ("" when it can), shown under the demonstration warning.
     [[nodiscard]] virtual std::string failure() const { return {}; }

@@ -1,4 +1,5 @@
-// A printer port that writes one line per call to a file, around any other.
+// A printer port that writes one line per call to a file, around any other
+// (the BIOS printer, so the trace shows the bytes the program gave).
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,12 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/port.h"
+#include "port/port.h"
 
 namespace lptpic {
 
 // Each call becomes the line "T CMD BYTE STATUS": T microseconds on `clock`
-// (decimal), CMD decimal, BYTE and STATUS as two lower-case hex digits. Every
+// (decimal), CMD the service code (kPrinterWrite ...) in decimal, BYTE and STATUS as two lower-case hex digits. Every
 // line is written straight to the file (appended to what it holds), so it is
 // complete however the program ends.
 class TracePort final : public PrinterPort {

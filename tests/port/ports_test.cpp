@@ -1,21 +1,25 @@
-// The hardware port backends' error paths and status conversion, and the trace.
+// The BIOS printer over the registers, the hardware backends' error paths,
+// and the trace.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
-#include "platform/io_port.h"
-#include "platform/port.h"
-#include "platform/ppdev_port.h"
-#include "platform/trace_port.h"
+#include "port/bios_printer.h"
+#include "port/io_port.h"
+#include "port/port.h"
+#include "port/ppdev_port.h"
+#include "port/trace_port.h"
 
 namespace lptpic {
 namespace {
@@ -52,6 +56,76 @@ TEST(BiosStatus, InvertsAckAndErrorAndClearsTheLowBits) {
     }
 }
 
+// Registers that log every access in one sequence with the init hold:
+// "D 34" data, "C 0d" control, "S" a status read, "hold" the init hold.
+class LoggedRegisters final : public LptRegisters {
+public:
+    explicit LoggedRegisters(std::vector<std::string>& log) : log_(log) {}
+    void writeData(std::uint8_t value) override { log_.push_back("D " + hex2(value)); }
+    void writeControl(std::uint8_t value) override { log_.push_back("C " + hex2(value)); }
+    std::uint8_t readStatus() override {
+        log_.push_back("S");
+        return raw;
+    }
+    std::uint8_t raw = 0xDF;
+
+private:
+    static std::string hex2(unsigned v) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
+    }
+    std::vector<std::string>& log_;
+};
+
+class BiosPrinterTest : public ::testing::Test {
+protected:
+    BiosPrinterTest() {
+        auto registers = std::make_unique<LoggedRegisters>(log);
+        regs = registers.get();
+        printer = std::make_unique<BiosPrinter>(std::move(registers), [this] { log.emplace_back("hold"); });
+    }
+    std::vector<std::string> log;
+    LoggedRegisters* regs = nullptr;
+    std::unique_ptr<BiosPrinter> printer;
+};
+
+TEST_F(BiosPrinterTest, WritePutsTheByteOutAndPulsesTheStrobe) {
+    EXPECT_EQ(printer->biosprint(kPrinterWrite, 0x34), 0x90);
+    EXPECT_EQ(printer->biosprint(kPrinterWrite, 0x1FF), 0x90);  // only the low byte goes out
+    EXPECT_EQ(log, (std::vector<std::string>{"D 34", "C 0d", "C 0c", "S", "D ff", "C 0d", "C 0c", "S"}));
+}
+
+TEST_F(BiosPrinterTest, InitHoldsTheInitLineLowAndLeavesTheDataAlone) {
+    EXPECT_EQ(printer->biosprint(kPrinterInit, 0x34), 0x90);
+    EXPECT_EQ(log, (std::vector<std::string>{"C 08", "hold", "C 0c", "S"}));
+}
+
+TEST_F(BiosPrinterTest, StatusOnlyReadsAndEveryServiceAnswersTheBiosStatus) {
+    for (const int raw : {0x00, 0xFF, 0x9F, 0x87, int{kRawStatusNone}}) {
+        regs->raw = static_cast<std::uint8_t>(raw);
+        for (const int cmd : {kPrinterWrite, kPrinterInit, kPrinterStatus}) {
+            EXPECT_EQ(printer->biosprint(cmd, 0), biosStatusFromRaw(raw)) << std::hex << raw << " cmd " << cmd;
+        }
+    }
+    log.clear();
+    printer->biosprint(kPrinterStatus, 0x34);
+    EXPECT_EQ(log, (std::vector<std::string>{"S"}));
+    EXPECT_EQ(biosStatusFromRaw(kRawStatusNone), 0) << "a status that cannot be read fails the probe";
+}
+
+TEST(BiosPrinter, HoldsTheInitPulseInRealTimeWithoutTheProgramClock) {
+    VirtualClock clock;
+    setClock(&clock);
+    std::vector<std::string> log;
+    BiosPrinter printer(std::make_unique<LoggedRegisters>(log));
+    const auto start = std::chrono::steady_clock::now();
+    printer.biosprint(kPrinterInit, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(100));
+    EXPECT_EQ(clock.nowUs(), 0U);
+    EXPECT_TRUE(clock.waits().empty());
+    setClock(nullptr);
+}
+
 TEST(PpdevPort, UnusablePortSaysWhyAndFailsTheProbe) {
     const std::string plain = tempFile("plain");
     std::ofstream(plain) << "x";
@@ -63,10 +137,10 @@ TEST(PpdevPort, UnusablePortSaysWhyAndFailsTheProbe) {
                           Case{"/dev/null", "/dev/null: not a parallel port (Inappropriate ioctl for device)"},
                           Case{plain, plain + ": not a parallel port (Inappropriate ioctl for device)"},
                           Case{::testing::TempDir(), ::testing::TempDir() + ": Is a directory"}}) {
-        PpdevPort port(c.path);
-        EXPECT_EQ(port.failure(), c.failure);
-        for (const int cmd : {0, 1, 2}) {
-            EXPECT_EQ(port.biosprint(cmd, 0x34), 0) << c.path << " cmd " << cmd;
+        const auto port = openPpdevPort(c.path);
+        EXPECT_EQ(port->failure(), c.failure);
+        for (const int cmd : {kPrinterWrite, kPrinterInit, kPrinterStatus}) {
+            EXPECT_EQ(port->biosprint(cmd, 0x34), 0) << c.path << " cmd " << cmd;
         }
     }
     std::remove(plain.c_str());
@@ -76,7 +150,7 @@ TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
     const std::string path = tempFile("locked");
     std::ofstream(path) << "x";
     ASSERT_EQ(chmod(path.c_str(), 0000), 0);  // closed to everyone but root, who is dropped
-    EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", PpdevPort(path).failure().c_str()); }),
+    EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", openPpdevPort(path)->failure().c_str()); }),
                 ::testing::ExitedWithCode(0), "\\[.*ports_locked: Permission denied\\]");
     std::remove(path.c_str());
 }
@@ -103,8 +177,8 @@ TEST(IoPort, ParsesItsAddress) {
 
 TEST(IoPort, WithoutPermissionSaysItNeedsRoot) {
     EXPECT_EXIT(asUnprivileged([] {
-                    IoPort port(0x378);
-                    std::fprintf(stderr, "[%s] %d", port.failure().c_str(), port.biosprint(1, 0));
+                    const auto port = openIoPort(0x378);
+                    std::fprintf(stderr, "[%s] %d", port->failure().c_str(), port->biosprint(kPrinterInit, 0));
                 }),
                 ::testing::ExitedWithCode(0),
                 // Sandboxed kernels refuse ioperm to everyone.
@@ -120,8 +194,9 @@ TEST(TraceLine, FormatsTimeCommandByteAndStatus) {
         int status;
         const char* line;
     };
-    for (const Case c : {Case{0, 1, 0, 0x90, "0 1 00 90\n"}, Case{123456789, 0, 0x34, 0xD0, "123456789 0 34 d0\n"},
-                         Case{18446744073709551615ULL, 2, 0xFF, 0x0A, "18446744073709551615 2 ff 0a\n"}}) {
+    for (const Case c : {Case{0, kPrinterInit, 0, 0x90, "0 1 00 90\n"},
+                         Case{123456789, kPrinterWrite, 0x34, 0xD0, "123456789 0 34 d0\n"},
+                         Case{18446744073709551615ULL, kPrinterStatus, 0xFF, 0x0A, "18446744073709551615 2 ff 0a\n"}}) {
         EXPECT_EQ(traceLine(c.us, c.cmd, c.byte, c.status), c.line);
     }
 }
@@ -130,7 +205,7 @@ class FixedPort final : public PrinterPort {
 public:
     int biosprint(int cmd, int byte) override {
         last = byte;
-        return cmd == 1 ? 0x90 : 0xD8;
+        return cmd == kPrinterInit ? 0x90 : 0xD8;
     }
     [[nodiscard]] std::string failure() const override { return "inner reason"; }
     int last = -1;
@@ -145,12 +220,12 @@ TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
     std::string error;
     auto trace = TracePort::open(path, std::move(inner), clock, error);
     ASSERT_TRUE(trace) << error;
-    EXPECT_EQ(trace->biosprint(1, 0), 0x90);
+    EXPECT_EQ(trace->biosprint(kPrinterInit, 0), 0x90);
     clock.advance(100);
-    EXPECT_EQ(trace->biosprint(0, 0x34), 0xD8);
+    EXPECT_EQ(trace->biosprint(kPrinterWrite, 0x34), 0xD8);
     EXPECT_EQ(raw->last, 0x34);
     clock.advance(10000);
-    trace->biosprint(2, 0);
+    trace->biosprint(kPrinterStatus, 0);
     // Complete while the port is still open: nothing waits in a buffer.
     EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
     EXPECT_EQ(trace->failure(), "inner reason");

@@ -1,0 +1,100 @@
+#include "port/io_port.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "port/bios_printer.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define LPTPIC_HAVE_IOPERM 1
+#endif
+
+namespace lptpic {
+
+namespace {
+
+constexpr unsigned kMaxBase = 0xFFFD;  // the three registers must fit in I/O space
+
+std::string argName(unsigned base) {
+    std::array<char, 16> buf{};
+    std::snprintf(buf.data(), buf.size(), "io:0x%x", base);
+    return buf.data();
+}
+
+#ifdef LPTPIC_HAVE_IOPERM
+
+// Data at base, status at base + 1, control at base + 2; constructed only
+// once access has been given.
+class IoRegisters final : public LptRegisters {
+public:
+    explicit IoRegisters(unsigned base) : base_(static_cast<unsigned short>(base)) {}
+    ~IoRegisters() override { ioperm(base_, 3, 0); }
+    IoRegisters(const IoRegisters&) = delete;
+    IoRegisters& operator=(const IoRegisters&) = delete;
+
+    void writeData(std::uint8_t value) override { outb(value, base_); }
+    void writeControl(std::uint8_t value) override { outb(value, static_cast<unsigned short>(base_ + 2)); }
+    std::uint8_t readStatus() override { return inb(static_cast<unsigned short>(base_ + 1)); }
+
+private:
+    unsigned short base_;
+};
+
+#endif
+
+}  // namespace
+
+bool parseIoPort(const std::string& arg, unsigned& base, std::string& error) {
+    if (arg.rfind("io:", 0) != 0) {
+        error = "not a direct I/O port: " + arg;
+        return false;
+    }
+    const std::string number = arg.substr(3);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = number.empty() || number[0] == '-' ? 0 : std::strtoul(number.c_str(), &end, 0);
+    if (number.empty() || number[0] == '-' || end == nullptr || *end != '\0' || errno != 0 || value == 0 ||
+        value > kMaxBase) {
+        error = "bad I/O port address '" + number + "' (e.g. io:0x378)";
+        return false;
+    }
+    base = static_cast<unsigned>(value);
+    return true;
+}
+
+#ifdef LPTPIC_HAVE_IOPERM
+
+std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error) {
+    if (ioperm(base, 3, 1) != 0) {
+        const int err = errno;
+        const char* hint = err == EPERM    ? " (needs root)"
+                           : err == ENOSYS ? " (this kernel gives no direct port I/O)"
+                                           : "";
+        error = argName(base) + ": " + std::strerror(err) + hint;
+        return nullptr;
+    }
+    return std::make_unique<IoRegisters>(base);
+}
+
+#else
+
+std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error) {
+    error = argName(base) + ": direct port I/O is not available on this machine";
+    return nullptr;
+}
+
+#endif
+
+std::unique_ptr<PrinterPort> openIoPort(unsigned base) {
+    std::string error;
+    if (auto registers = openIoRegisters(base, error)) {
+        return std::make_unique<BiosPrinter>(std::move(registers));
+    }
+    return std::make_unique<AbsentPort>(error);
+}
+
+}  // namespace lptpic

@@ -1,0 +1,19 @@
+// The lowest seam of the printer port: the three registers of the card.
+#pragma once
+
+#include <cstdint>
+
+namespace lptpic {
+
+class LptRegisters {  // the three registers of a PC parallel port
+public:
+    LptRegisters() = default;
+    LptRegisters(const LptRegisters&) = delete;
+    LptRegisters& operator=(const LptRegisters&) = delete;
+    virtual ~LptRegisters() = default;
+    virtual void writeData(std::uint8_t value) = 0;
+    virtual void writeControl(std::uint8_t value) = 0;
+    virtual std::uint8_t readStatus() = 0;  // raw, as the hardware has it
+};
+
+}  // namespace lptpic

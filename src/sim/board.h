@@ -1,0 +1,100 @@
+// The simulated AN589 board at the register level, with the chip in its socket.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "port/lpt_registers.h"
+#include "sim/chip.h"
+#include "sim/sim_options.h"
+
+namespace lptpic::sim {
+
+// The board reads the data register as AN589 does (bit 0 data to the chip,
+// 1 clock, 2 data line released to the chip, 3 programming voltage, 4 supply
+// off, 5 MCLR to supply) and ignores the control register. Its status
+// register is that of an attached programmer (not busy, selected, no error)
+// with the data line's level on the acknowledge input; a released line that
+// no chip drives is pulled high, so an empty socket reads 0x3FFF. Without a
+// programmer every input floats high. The chip enters programming mode only
+// when MCLR rises from off or reset with clock and data low, and latches the
+// data line on the falling clock, as it stood before the fall; the board
+// decodes the serial protocol on the clock edges (6-bit commands, 16-clock
+// load and read frames, least significant bit first) for the chip.
+//
+// The chip's contents are kept in the options' state file, when one is
+// named: read at construction (a missing file is created at once, so a path
+// that cannot be written shows up in failure()), written whenever a changed
+// chip is switched off and on destruction.
+class Board final : public LptRegisters {
+public:
+    // `clock` times the chip; it must outlive the board.
+    Board(const SimOptions& options, Clock& clock);
+    ~Board() override;
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    void writeData(std::uint8_t value) override;
+    void writeControl(std::uint8_t /*value*/) override {}
+    std::uint8_t readStatus() override;
+
+    Chip& chip() { return chip_; }
+    void setNoChip(bool absent);                                   // socket empty: data line reads idle
+    void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
+    [[nodiscard]] bool powered() const { return mode_ != Mode::Off; }
+
+    // Writes the state file now.
+    bool saveState(std::string& error);
+
+    // Why the board cannot be used: a state file that could not be read or
+    // made. Such a board reads as no printer at all and never writes the file
+    // by itself.
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+
+private:
+    enum class Mode { Off, Reset, Run, Prog };
+    enum class Phase { Command, Load, Read };
+
+    struct Start {
+        ChipMemory memory;
+        std::string failure;
+    };
+    static Start startFrom(const SimOptions& options);
+    Board(std::string stateFile, Start&& start, Clock& clock);
+
+    bool save(std::string& error);
+    void write(int byte);
+    void setMode(Mode next);
+    void clockRises();
+    void clockFalls(int level);
+    void commandDecoded(int c);
+    [[nodiscard]] int dataLevel() const;
+
+    std::string stateFile_;
+    std::string failure_;
+    Chip chip_;
+    bool noChip_ = false;
+    bool noProgrammer_ = false;
+    // Set while a write runs: a write that arrives meanwhile comes from a
+    // signal handler (the emergency switch-off) and must not touch the file or
+    // the heap; nor must one that comes from the emergency hooks between writes.
+    volatile std::sig_atomic_t busy_ = 0;
+    volatile std::sig_atomic_t interrupting_ = 0;
+
+    // Lines and the serial state.
+    int lines_ = 0x34;  // the board starts unpowered
+    Mode mode_ = Mode::Off;
+    bool listening_ = false;  // in programming mode, entered from power-up
+    Phase phase_ = Phase::Command;
+    int bits_ = 0;
+    int shift_ = 0;
+    int frameCommand_ = kLoadProg;           // the command whose data frame is being clocked
+    std::optional<std::uint16_t> readValue_;  // empty: the chip leaves the line alone
+    bool driving_ = false;
+    int drivenBit_ = 1;
+};
+
+}  // namespace lptpic::sim

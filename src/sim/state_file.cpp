@@ -1,0 +1,164 @@
+#include "sim/state_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace lptpic::sim {
+
+namespace {
+
+std::string hex4(unsigned v) {
+    std::array<char, 8> buf{};
+    std::snprintf(buf.data(), buf.size(), "%04X", v & 0xFFFFU);
+    return buf.data();
+}
+
+std::string deviceName(int device) { return kDeviceNames[static_cast<std::size_t>(device)]; }
+
+}  // namespace
+
+bool readState(std::istream& in, const std::string& name, std::optional<int> required, ChipMemory& out,
+               std::string& error) {
+    const auto fail = [&](int lineNo, const std::string& what) {
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    std::string line;
+    int lineNo = 0;
+    bool haveDevice = false;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) {
+            continue;
+        }
+        if (!haveDevice) {
+            std::string deviceWord;
+            if (first != "device" || !(words >> deviceWord)) {
+                return fail(lineNo, "expected 'device NAME' first");
+            }
+            const auto device = deviceByName(deviceWord);
+            if (!device) {
+                return fail(lineNo, "unknown device '" + deviceWord + "'");
+            }
+            if (required && *device != *required) {
+                error = name + ": holds a PIC16" + deviceName(*device) + ", not the PIC16" + deviceName(*required) +
+                        " asked for";
+                return false;
+            }
+            out = ChipMemory(*device);
+            haveDevice = true;
+            continue;
+        }
+        char* end = nullptr;
+        const unsigned long base = std::strtoul(first.c_str(), &end, 16);
+        if (end == first.c_str() || std::string_view(end) != ":") {
+            return fail(lineNo, "expected 'ADDR: WORD ...', got '" + first + "'");
+        }
+        auto addr = static_cast<unsigned>(std::min(base, 0xFFFFUL));
+        std::string token;
+        while (words >> token) {
+            const unsigned long value = std::strtoul(token.c_str(), &end, 16);
+            if (*end != '\0' || token.size() > 4) {
+                return fail(lineNo, "bad word '" + token + "'");
+            }
+            if (std::uint8_t* b = out.cellByte(addr)) {
+                if (value > 0xFF) {
+                    return fail(lineNo, "data byte " + hex4(addr) + " above FF");
+                }
+                *b = static_cast<std::uint8_t>(value);
+            } else if (std::uint16_t* w = out.exactWord(addr)) {
+                if (value > kBlank) {
+                    return fail(lineNo, "word " + hex4(addr) + " above 3FFF");
+                }
+                *w = static_cast<std::uint16_t>(value);
+            } else {
+                return fail(lineNo, "address " + hex4(addr) + " is not in a PIC16" + deviceName(out.device));
+            }
+            ++addr;
+        }
+    }
+    if (in.bad()) {
+        error = name + ": " + std::strerror(errno);  // a directory, say
+        return false;
+    }
+    if (!haveDevice) {
+        return fail(lineNo, "no 'device NAME' line");
+    }
+    return true;
+}
+
+bool readState(std::string_view text, const std::string& name, std::optional<int> required, ChipMemory& out,
+               std::string& error) {
+    std::istringstream in{std::string(text)};
+    return readState(in, name, required, out, error);
+}
+
+std::string stateText(const ChipMemory& memory) {
+    std::ostringstream out;
+    out << "# Simulated chip: hexadecimal word address, then its words\n";
+    out << "device " << deviceName(memory.device) << '\n';
+    const auto row = [&out](unsigned addr, const auto& cells, std::size_t from, std::size_t count, int digits) {
+        out << hex4(addr) << ':';
+        for (std::size_t i = from; i < from + count; ++i) {
+            std::array<char, 8> buf{};
+            std::snprintf(buf.data(), buf.size(), " %0*X", digits, static_cast<unsigned>(cells[i]));
+            out << buf.data();
+        }
+        out << '\n';
+    };
+    for (std::size_t a = 0; a < memory.prog.size(); a += 8) {
+        row(static_cast<unsigned>(a), memory.prog, a, 8, 4);
+    }
+    row(kConfigBase, memory.config, 0, kConfigWords, 4);
+    if (memory.eeprom()) {
+        for (std::size_t a = 0; a < kDataBytes; a += 16) {
+            row(kDataBase + static_cast<unsigned>(a), memory.data, a, 16, 2);
+        }
+    }
+    return out.str();
+}
+
+StateLoad loadStateFile(const std::string& path, std::optional<int> required, ChipMemory& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (errno == ENOENT) {
+            return StateLoad::Missing;
+        }
+        error = path + ": " + std::strerror(errno);
+        return StateLoad::Failed;
+    }
+    return readState(in, path, required, out, error) ? StateLoad::Loaded : StateLoad::Failed;
+}
+
+bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error) {
+    const std::string text = stateText(memory);
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::trunc);
+        file << text;
+        file.flush();
+        if (!file) {
+            error = temp + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lptpic::sim

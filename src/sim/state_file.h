@@ -1,0 +1,49 @@
+// The state file, which keeps a simulated chip between runs.
+//
+// It is text, as the writer makes it:
+//
+//   # Simulated chip: hexadecimal word address, then its words
+//   device F84
+//   0000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF
+//   ...
+//   2000: <ID 0-3> <2004-2006> <configuration>
+//   2100: FF FF ...   (data memory, EEPROM kind only)
+//
+// The first line that is not empty is "device NAME" (C83 ... CE625, any
+// case). Every further line is a hexadecimal chip word address and a colon,
+// then the words from that address on (hexadecimal, at most 4 digits: words
+// up to 3FFF, data bytes up to FF). "#" starts a comment, blank lines are
+// skipped, and addresses not listed are blank. The writer puts 8 words or 16
+// data bytes on a line; the reader takes any number.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/memory.h"
+
+namespace lptpic::sim {
+
+// Reads state text. `name` (the file's) begins every error, with the line
+// number where one is at fault. With `required`, a file holding another
+// device is refused. On failure `out` holds what was read before the fault.
+bool readState(std::istream& in, const std::string& name, std::optional<int> required, ChipMemory& out,
+               std::string& error);
+bool readState(std::string_view text, const std::string& name, std::optional<int> required, ChipMemory& out,
+               std::string& error);
+
+// The text of a state file holding `memory`.
+std::string stateText(const ChipMemory& memory);
+
+enum class StateLoad { Loaded, Missing, Failed };
+
+// Reads the file at `path`: Missing when there is none, Failed with the reason.
+StateLoad loadStateFile(const std::string& path, std::optional<int> required, ChipMemory& out, std::string& error);
+
+// Writes the file beside `path` and renames it over, so an interrupted save
+// never leaves half a chip.
+bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error);
+
+}  // namespace lptpic::sim
