@@ -201,53 +201,56 @@ TEST_F(SimLinkTest, EepromProgramsEachMemory) {
     EXPECT_EQ(sim->word(0x2007), 0x0001);
 }
 
-TEST_F(SimLinkTest, BulkEraseBlanksEverythingAndLiftsProtection) {
-    sim->setWord(0x10, 0x0000);
-    sim->setWord(0x2001, 0x0123);
-    sim->setWord(0x2007, 0x000F);  // protected
-    sim->setWord(0x2120, 0x00);
-    ser_pic16(cmdProgMode, 0);
-    toConfig();
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdBeginProg, 0);
-    delay(13);
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdProgMode, 0);
-    inc(0x10);
-    EXPECT_EQ(read(), 0x3FFF);
-    for (const unsigned a : {0x10U, 0x2001U, 0x2007U}) {
-        EXPECT_EQ(sim->word(a), 0x3FFF) << std::hex << a;
+// The bulk erase (1 and 7, begin programming, its time, 1 and 7 again)
+// blanks every memory and lifts protection, but only on the configuration
+// word and only when it gets its time.
+TEST_F(SimLinkTest, BulkErase) {
+    struct Case {
+        const char* name;
+        bool onConfig;
+        bool waited;
+        bool erases;
+        int cutShort;
+    };
+    const Case cases[] = {
+        {"on the configuration word", true, true, true, 0},
+        {"cut short", true, false, false, 1},
+        {"away from the configuration word", false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(kF84);
+        sim->setWord(0x10, 0x0000);
+        sim->setWord(0x2001, 0x0123);
+        sim->setWord(0x2007, 0x000F);  // protected
+        sim->setWord(0x2120, 0x00);
+        ser_pic16(cmdProgMode, 0);
+        if (c.onConfig) {
+            toConfig();
+        } else {
+            ser_pic16(cmdLoadConfig, 0x3FFF);
+            inc(6);
+        }
+        ser_pic16(cmdEraseSetup1, 0);
+        ser_pic16(cmdEraseSetup2, 0);
+        ser_pic16(cmdBeginProg, 0);
+        if (c.waited) {
+            delay(13);
+        }
+        ser_pic16(cmdEraseSetup1, 0);
+        ser_pic16(cmdEraseSetup2, 0);
+        EXPECT_EQ(sim->cyclesCutShort(), c.cutShort);
+        EXPECT_EQ(sim->word(0x10), c.erases ? 0x3FFF : 0x0000);
+        if (c.erases) {
+            ser_pic16(cmdProgMode, 0);
+            inc(0x10);
+            EXPECT_EQ(read(), 0x3FFF);  // protection lifted: program memory reads again
+            for (const unsigned a : {0x2001U, 0x2007U}) {
+                EXPECT_EQ(sim->word(a), 0x3FFF) << std::hex << a;
+            }
+            EXPECT_EQ(sim->word(0x2120), 0xFF);
+        }
     }
-    EXPECT_EQ(sim->word(0x2120), 0xFF);
-    EXPECT_EQ(sim->cyclesCutShort(), 0);
-}
-
-TEST_F(SimLinkTest, EraseCutShortErasesNothing) {
-    sim->setWord(0, 0x0000);
-    ser_pic16(cmdProgMode, 0);
-    toConfig();
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdBeginProg, 0);
-    ser_pic16(cmdEraseSetup1, 0);
-    EXPECT_EQ(sim->word(0), 0x0000);
-    EXPECT_EQ(sim->cyclesCutShort(), 1);
-}
-
-TEST_F(SimLinkTest, EraseAwayFromTheConfigurationWordErasesNothing) {
-    sim->setWord(0, 0x0000);
-    ser_pic16(cmdProgMode, 0);
-    ser_pic16(cmdLoadConfig, 0x3FFF);
-    inc(6);
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdBeginProg, 0);
-    delay(13);
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    EXPECT_EQ(sim->word(0), 0x0000);
 }
 
 TEST_F(SimLinkTest, ProtectedChipReadsProgramMemoryAsZero) {
