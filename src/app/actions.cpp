@@ -14,7 +14,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/console_report.h"
-#include "ops/ops.h"
+#include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
@@ -50,11 +50,6 @@ void closeBox(const Box& b, const BoxBuffer& buf1) {
     window(1, 1, kScreenCols, kScreenRows);
     puttext(b.left, b.top, b.right, b.bottom, buf1.data());
 }
-
-void powerOn() { ser_pic16(cmdProgMode, 0); }
-void powerOff() { ser_pic16(cmdPowerOff, 0); }
-
-std::uint16_t progEnd() { return progMemSize[tippic]; }
 
 void askKey() {
     cprintf("%s", cp866("\n      Нажмите любую клавишу").c_str());
@@ -107,112 +102,32 @@ void readChip(int choice) {
     clrscr();
     cprintf("%s", cp866("\n   Чтение PIC в буфер ОЗУ").c_str());
     window(1, 1, kScreenCols, kScreenRows);
-    powerOn();
-    switch (choice) {
-        case 0:
-            rdPrg(rep, kProgFirst, progEnd());
-            rdId(rep);
-            if (eepromKind()) {
-                powerOn();  // the data memory is reached from address 0 again
-                rdData(rep, kDataFirst, kDataEnd);
-            }
-            oblmem = 1;
-            break;
-        case 1:
-            rdPrg(rep, kProgFirst, progEnd());
-            oblmem = 1;
-            break;
-        case 2:
-            rdId(rep);
-            oblmem = 2;
-            break;
-        default:
-            rdData(rep, kDataFirst, kDataEnd);
-            oblmem = 3;
-            break;
-    }
+    static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
+    static constexpr std::uint8_t kViews[] = {1, 1, 2, 3};
+    readRegion(rep, kRegions[choice]);
+    oblmem = kViews[choice];
     ungetch(kKeyEsc);
-    powerOff();
 }
 
 void verifyChip(bool blank) {
     ConsoleReport rep;
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
-    powerOn();
-    if (blank) {
-        blankPic(rep);
-    } else {
-        verPic(rep);
-    }
+    checkRegion(rep, blank ? Op::Blank : Op::Verify, Region::All);
     askKey();
     closeBox(kOperationBox, buf1);
-}
-
-// One stage of writing: programmed and powered off; false (after the report) when it failed.
-using WriteFn = std::uint16_t (*)(Report&);
-bool writeStage(Report& rep, WriteFn write) {
-    const std::uint16_t err = write(rep);
-    powerOff();
-    if (err != 0) {
-        errwr(rep, err);
-        return false;
-    }
-    return true;
-}
-
-std::uint16_t writeProg(Report& rep) { return wrPrg(rep, kProgFirst, progEnd()); }
-std::uint16_t writeData(Report& rep) { return wrData(rep, kDataFirst, kDataEnd); }
-
-void writeAll(Report& rep) {
-    if (!writeStage(rep, writeProg)) {
-        return;
-    }
-    if (eepromKind()) {
-        clrscr();
-        powerOn();
-        if (!writeStage(rep, writeData)) {
-            return;
-        }
-    }
-    clrscr();
-    powerOn();
-    if (!writeStage(rep, wrID)) {
-        return;
-    }
-    clrscr();
-    powerOn();
-    verPic(rep);
-    askKey();
-}
-
-void eraseChip(Report& rep) {
-    ser_pic16(cmdLoadConfig, kErased);
-    for (std::uint8_t j = 0; j < kConfigAddr - kIdFirst; ++j) {
-        ser_pic16(cmdIncAddress, 0);
-    }
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdBeginProg, 0);
-    delay(13);
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    powerOn();
-    blankPic(rep);
-    askKey();
 }
 
 void writeChip(int choice) {
     ConsoleReport rep;
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
-    powerOn();
-    switch (choice) {
-        case 0: writeAll(rep); break;
-        case 1: writeStage(rep, writeProg); break;
-        case 2: writeStage(rep, wrID); break;
-        case 3: writeStage(rep, writeData); break;
-        default: eraseChip(rep); break;
+    static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
+    if (choice == 4) {
+        eraseChip(rep);
+        askKey();
+    } else if (writeRegion(rep, kRegions[choice]) && choice == 0) {
+        askKey();  // after the verify report that ends Write All
     }
     closeBox(kOperationBox, buf1);
 }

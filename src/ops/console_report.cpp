@@ -83,4 +83,6 @@ void ConsoleReport::writeFailed(std::uint16_t addr) {
     mygetch();
 }
 
+void ConsoleReport::nextStage() { clrscr(); }
+
 }  // namespace lptpic

@@ -17,6 +17,7 @@ public:
     void verdict(Op op, std::uint16_t total) override;
     bool protect() override;
     void writeFailed(std::uint16_t addr) override;
+    void nextStage() override;
 };
 
 }  // namespace lptpic

@@ -32,6 +32,8 @@ public:
     virtual bool protect() = 0;
     // Writing stopped at `addr`.
     virtual void writeFailed(std::uint16_t addr) = 0;
+    // Write All moves on to its next memory (or to its verify report).
+    virtual void nextStage() = 0;
 };
 
 }  // namespace lptpic

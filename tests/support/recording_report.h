@@ -52,6 +52,7 @@ public:
         return protectAnswer;
     }
     void writeFailed(std::uint16_t addr) override { add("failed " + hex(addr)); }
+    void nextStage() override { add("next stage"); }
 
     struct Progress {
         Op op;

@@ -1,0 +1,30 @@
+// The chip sessions behind the Read, Verify and Write entries: each from
+// power-on to power-off, the same line bytes whoever asks for them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "ops/report.h"
+
+namespace lptpic {
+
+// The memory an entry names: all of the device's, or one of them.
+enum class Region { All, Program, Id, Data };
+
+// Reads the region into the image.
+void readRegion(Report& rep, Region region);
+
+// Verifies (or blank-checks) the region; the words that differ. All runs
+// the whole-chip report.
+std::uint16_t checkRegion(Report& rep, Op op, Region region);
+
+// Writes the region, each memory in its own programming session; All ends
+// with the whole-chip verify report. nullopt when a memory failed (after its
+// report), otherwise the words that verify found differing.
+std::optional<std::uint16_t> writeRegion(Report& rep, Region region);
+
+// The bulk erase of the EEPROM kind, then the blank check; the words not blank.
+std::uint16_t eraseChip(Report& rep);
+
+}  // namespace lptpic
