@@ -1,4 +1,5 @@
-// The executable: command line, link, terminal, then the main screen.
+// The executable: command line, link, then the command-line mode or the
+// terminal and the main screen.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/mainscreen.h"
 #include "app/options.h"
 #include "app/port_select.h"
+#include "batch/batch.h"
 #include "image/image.h"
 #include "platform/clock.h"
 #include "port/port.h"
@@ -43,6 +45,12 @@ int main(int argc, char** argv) {
     setClock(link.clock.get());
     setPrinterPort(link.port.get());
 
+    tippic = opts.device;
+    if (opts.isBatch()) {
+        installSignalHandlers();  // the chip is switched off if a signal ends the run
+        return runBatch(opts.batch, stderr, askOn(stdin));
+    }
+
     static std::unique_ptr<Terminal> term = openCursesTerminal(error);
     if (!term) {
         std::fprintf(stderr, "lptpic: %s\n", error.c_str());
@@ -50,7 +58,5 @@ int main(int argc, char** argv) {
     }
     setTerminal(term.get());
     installSignalHandlers();
-
-    tippic = opts.device;
     lptpicMain(opts.hexFile);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
+#include <variant>
 
 #include "app/port_select.h"
 #include "image/image.h"
@@ -41,8 +43,115 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
     return std::nullopt;
 }
 
+namespace {
+
+// An operation of the command-line mode, or false when `arg` is none.
+bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
+    for (const BatchKind kind : {BatchKind::Write, BatchKind::Verify, BatchKind::Read}) {
+        const std::string name = batchName(kind);
+        if (arg == "--" + name || arg == "--" + name + "=") {
+            error = "option --" + name + " needs a file: --" + name + "=FILE";
+            return true;
+        }
+        if (auto file = valueOf(arg, name)) {
+            job.ops.push_back({kind, *file});
+            return true;
+        }
+    }
+    for (const BatchKind kind : {BatchKind::Blank, BatchKind::Erase, BatchKind::Go, BatchKind::Reset}) {
+        if (arg == std::string("--") + batchName(kind)) {
+            job.ops.push_back({kind, {}});
+            return true;
+        }
+    }
+    return false;
+}
+
+// A setting of the command-line mode, or false when `arg` is none.
+bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::string& error) {
+    given = true;
+    if (arg == "--protect") {
+        job.protect = true;
+    } else if (arg == "--force") {
+        job.force = true;
+    } else if (arg == "-q") {
+        job.quiet = true;
+    } else if (arg == "--repeat") {
+        job.repeat = true;
+    } else if (auto log = valueOf(arg, "log")) {
+        if (log->empty()) {
+            error = "option --log needs a file name";
+        }
+        job.log = *log;
+    } else if (auto m = valueOf(arg, "memory")) {
+        static constexpr std::array<std::pair<const char*, Region>, 4> kRegions = {
+            {{"all", Region::All}, {"program", Region::Program}, {"id", Region::Id}, {"data", Region::Data}}};
+        const auto* it = std::find_if(kRegions.begin(), kRegions.end(), [&](const auto& r) { return *m == r.first; });
+        if (it == kRegions.end()) {
+            error = "unknown memory '" + *m + "' (all, program, id or data)";
+        } else {
+            job.region = it->second;
+        }
+    } else {
+        given = false;
+        return false;
+    }
+    return true;
+}
+
+// The command-line mode's rules, once every argument is read; false with a reason.
+bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
+    if (!opts.isBatch()) {
+        if (settingsGiven) {
+            error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
+                    "(--write=FILE, --verify=FILE, --read=FILE, --blank, --erase, --go, --reset)";
+            return false;
+        }
+        return true;
+    }
+    if (opts.hexFile) {
+        error = "a HEX file argument goes with the full screen; with an operation use --write=FILE or --verify=FILE";
+        return false;
+    }
+    if (!opts.deviceGiven) {
+        // Writing the wrong device is the commonest way to ruin a chip: it is named, not assumed.
+        error = "an operation needs the device: --device=NAME (C83 C84 F83 F84 CE623 CE624 CE625)";
+        return false;
+    }
+    const std::string device = std::string("PIC16") + marcaPic[opts.device];
+    if (!eepromKind(opts.device)) {
+        for (const BatchOp& op : opts.batch.ops) {
+            if (op.kind == BatchKind::Erase) {
+                error = "--erase: the " + device + " cannot be erased";
+                return false;
+            }
+        }
+        if (opts.batch.region == Region::Data) {
+            error = "--memory=data: the " + device + " has no data memory";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error) {
+    bool settingsGiven = false;
     for (const std::string& arg : args) {
+        if (batchOperation(arg, opts.batch, error)) {
+            if (!error.empty()) {
+                return ParseResult::Error;
+            }
+            continue;
+        }
+        if (bool given = false; batchSetting(arg, opts.batch, given, error)) {
+            if (!error.empty()) {
+                return ParseResult::Error;
+            }
+            settingsGiven = settingsGiven || given;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (!opts.hexFile) {
                 opts.hexFile = arg;  // further file arguments are ignored
@@ -81,18 +190,26 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                 return ParseResult::Error;
             }
             opts.device = *index;
+            opts.deviceGiven = true;
         } else {
             error = "unknown option '" + arg + "' (try --help)";
             return ParseResult::Error;
         }
     }
-    return ParseResult::Run;
+    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value); sim != nullptr && sim->deviceGiven &&
+                                                                       !opts.deviceGiven) {
+        opts.device = static_cast<std::uint8_t>(sim->device);  // the chip in the simulated socket
+        opts.deviceGiven = true;
+    }
+    return checkBatch(opts, settingsGiven, error) ? ParseResult::Run : ParseResult::Error;
 }
 
 std::string usageText() {
     const std::string indent(19, ' ');
     return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
-           "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer.\n"
+           "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
+           "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
+           "full screen, or with operations on the command line and no screen.\n"
            "\n"
            "  FILE.hex         Intel HEX8M file loaded at start-up\n"
            "  --port=PORT      " +
@@ -102,7 +219,26 @@ std::string usageText() {
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625; a PIC16 prefix is accepted)\n"
            "  --help           show this text\n"
-           "  --version        show the version\n";
+           "  --version        show the version\n"
+           "\n"
+           "Operations (run in the order given; --device is then required, and with\n"
+           "--port=sim:DEVICE it defaults to that device):\n"
+           "  --write=FILE     load FILE, write every memory as Write All does, then verify\n"
+           "  --verify=FILE    compare the chip with FILE\n"
+           "  --read=FILE      read the chip and save it to FILE (never over a file without --force)\n"
+           "  --blank          check that the chip is blank\n"
+           "  --erase          bulk-erase the chip (C83 C84 F83 F84 only)\n"
+           "  --go, --reset    let the chip run / switch it off\n"
+           "  --memory=M       all (default), program, id or data: narrows write, verify, read, blank\n"
+           "  --protect        write the code protection the file's configuration word asks for;\n"
+           "                   without it the chip is written unprotected, with a warning.\n"
+           "                   Protection of the CE623/624/625 is permanent.\n"
+           "  --force          let --read replace an existing file\n"
+           "  -q               print errors only\n"
+           "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
+           "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
+           "Exit status: 0 done, 1 an operation failed, 2 bad command line, 3 no programmer,\n"
+           "4 a file could not be read or written, 128+N ended by signal N.\n";
 }
 
 std::string versionText() { return "lptpic 1.0.0\n"; }

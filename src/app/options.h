@@ -1,4 +1,5 @@
-// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]
+// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex], or with
+// operations (--write=FILE ...) the command-line mode.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/port_select.h"
+#include "batch/batch.h"
 
 namespace lptpic {
 
@@ -15,6 +17,10 @@ struct Options {
     std::string trace;
     std::uint8_t device = 6;             // index into the device table
     std::optional<std::string> hexFile;  // the first argument that is not an option
+    bool deviceGiven = false;            // --device was on the command line
+    BatchJob batch;                      // operations given: the command-line mode
+
+    [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -26,7 +26,10 @@ int getachar();
 std::uint8_t getbyte();
 
 // Saves the selected device's image to `filename`; 0 when written, 1 otherwise.
+// Saving over a file asks first (Enter replaces it).
 char writePIC();
+// The same without the question: the old file, if any, is replaced (atomically).
+char savePIC();
 // Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
 void printhex(int val);
 // Words current..top (inclusive) of progbuf as data records of at most 8 words.

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 
 namespace lptpic {
 
@@ -156,12 +157,15 @@ char writePIC() {
         const std::string before(kBefore.c_str());
         const std::string after(kAfter.c_str());
         outprintf("\n%s%s%s", before.c_str(), shownFilename(before.size() + after.size()).c_str(), after.c_str());
-        if (getch() != 13) {
-            ungetch(13);
+        if (getch() != kKeyEnter) {
+            ungetch(kKeyEnter);
             return 1;
         }
     }
+    return savePIC();
+}
 
+char savePIC() {
     const std::optional<fs::path> target = saveTarget(filename);
     if (!target || target->filename().empty()) {
         return openFailed();

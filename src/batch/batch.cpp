@@ -1,0 +1,306 @@
+#include "batch/batch.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "batch/batch_report.h"
+#include "hexfile/hexfile.h"
+#include "image/image.h"
+#include "link/link.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "port/port.h"
+
+namespace lptpic {
+
+namespace {
+
+std::string hex4(unsigned v) {
+    std::array<char, 8> buf{};
+    std::snprintf(buf.data(), buf.size(), "0x%04X", v & 0xFFFFU);
+    return buf.data();
+}
+
+// What the HEX reader and writer printed on the screen model, as one line.
+std::string screenMessage() {
+    std::string out;
+    for (int r = 1; r <= kScreenRows; ++r) {
+        std::string text = cp866ToUtf8(screen().text(r, 1, kScreenCols));
+        text.erase(text.find_last_not_of(' ') + 1);
+        text.erase(0, text.find_first_not_of(' '));
+        if (!text.empty()) {
+            out += (out.empty() ? "" : "; ") + text;
+        }
+    }
+    resetScreen();
+    return out;
+}
+
+// The outcome of one operation on one chip.
+struct Outcome {
+    int status = kBatchOk;
+    std::optional<std::uint16_t> failedAt;
+};
+
+class ChipRun {
+public:
+    ChipRun(const BatchJob& job, BatchReport& rep) : job_(job), rep_(rep) {}
+
+    Outcome run(const BatchOp& op) {
+        rep_.start();
+        switch (op.kind) {
+            case BatchKind::Write: return write(op.file);
+            case BatchKind::Verify: return verify(op.file);
+            case BatchKind::Read: return read(op.file);
+            case BatchKind::Blank: return counted("blank", checkRegion(rep_, Op::Blank, job_.region), "not blank");
+            case BatchKind::Erase: return counted("erase", eraseChip(rep_), "not blank after the erase");
+            case BatchKind::Go:
+                ser_pic16(cmdRun, 0);
+                rep_.result("go: the chip runs");
+                return {};
+            case BatchKind::Reset:
+                ser_pic16(cmdPowerOff, 0);
+                rep_.result("reset: the chip is off");
+                return {};
+        }
+        return {};
+    }
+
+private:
+    // Loads FILE as File Load does: onto a blank image.
+    bool load(const std::string& file) {
+        eraseImage();
+        filename = file;
+        resetScreen();
+        if (readihex() != 0) {
+            rep_.error("lptpic: " + file + ": " + screenMessage());
+            return false;
+        }
+        resetScreen();
+        return true;
+    }
+
+    // "N errors; first at ADDR: chip X, file Y", or the count alone.
+    std::string differences(std::uint16_t count, const char* what, const char* against) const {
+        std::string line = std::to_string(count) + " " + what;
+        if (const auto& d = rep_.first(); count != 0 && d) {
+            line += "; first at " + hex4(d->addr) + ": chip " + hex4(d->chip) + ", " + against + " " + hex4(d->expected);
+        }
+        return line;
+    }
+
+    Outcome fail() const {
+        Outcome o{kBatchFailed, std::nullopt};
+        if (const auto& d = rep_.first()) {
+            o.failedAt = d->addr;
+        }
+        return o;
+    }
+
+    void hintIfNothingPrograms() {
+        const auto& d = rep_.first();
+        if (d && d->addr == 0 && d->chip == kErased) {
+            rep_.error("hint: the first word reads blank: check the programming voltage on MCLR (12-14 V), the "
+                       "board's supply and wiring, or a long cable's timing margin");
+        }
+    }
+
+    Outcome write(const std::string& file) {
+        if (!load(file)) {
+            return {kBatchFileError, std::nullopt};
+        }
+        const std::optional<std::uint16_t> verified = writeRegion(rep_, job_.region);
+        if (rep_.protectionLeftOut()) {
+            rep_.error("warning: " + file +
+                       " asks for code protection; the chip was written without it (--protect sets it)");
+        }
+        if (!verified) {
+            const auto& d = rep_.first();
+            rep_.error("write: failed" + (d ? " at " + hex4(d->addr) + ": chip " + hex4(d->chip) + ", file " +
+                                                  hex4(d->expected)
+                                            : std::string()));
+            hintIfNothingPrograms();
+            return fail();
+        }
+        rep_.result("write: ok");
+        if (job_.region != Region::All) {
+            return {};
+        }
+        const std::string line = "verify: " + differences(*verified, "errors", "file");
+        if (*verified != 0) {
+            rep_.error(line);
+            hintIfNothingPrograms();
+            return fail();
+        }
+        rep_.result(line);
+        return {};
+    }
+
+    Outcome verify(const std::string& file) {
+        if (!load(file)) {
+            return {kBatchFileError, std::nullopt};
+        }
+        const std::uint16_t n = checkRegion(rep_, Op::Verify, job_.region);
+        const std::string line = "verify: " + differences(n, "errors", "file");
+        if (n != 0) {
+            rep_.error(line);
+            return fail();
+        }
+        rep_.result(line);
+        return {};
+    }
+
+    Outcome read(const std::string& file) {
+        std::error_code ec;
+        if (!job_.force && std::filesystem::exists(file, ec)) {
+            rep_.error("lptpic: " + file + " exists; --force replaces it");
+            return {kBatchFileError, std::nullopt};
+        }
+        eraseImage();
+        readRegion(rep_, job_.region);
+        filename = file;
+        resetScreen();
+        if (savePIC() != 0) {
+            rep_.error("lptpic: " + screenMessage());
+            return {kBatchFileError, std::nullopt};
+        }
+        rep_.result("read: saved " + file);
+        return {};
+    }
+
+    Outcome counted(const char* name, std::uint16_t n, const char* what) {
+        if (n != 0) {
+            rep_.error(std::string(name) + ": " + differences(n, (std::string("words ") + what).c_str(), "blank"));
+            return fail();
+        }
+        rep_.result(std::string(name) + ": ok");
+        return {};
+    }
+
+    const BatchJob& job_;
+    BatchReport& rep_;
+};
+
+// The 16-bit sum of the device's words as written, the usual checksum of a PIC image.
+std::uint16_t imageChecksum() {
+    unsigned sum = 0;
+    for (unsigned a = kProgFirst; a < progMemSize[tippic]; ++a) {
+        sum += progbuf[a] & 0x3FFFU;
+    }
+    for (unsigned a = kIdFirst; a <= kIdLast; ++a) {
+        sum += progbuf[a] & 0x3FFFU;
+    }
+    sum += progbuf[kConfigAddr] & 0x3FFFU;
+    if (eepromKind()) {
+        for (unsigned a = kDataFirst; a < kDataEnd; ++a) {
+            sum += progbuf[a] & 0xFFU;
+        }
+    }
+    return static_cast<std::uint16_t>(sum);
+}
+
+std::string nowIso8601() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::array<char, 32> buf{};
+    std::strftime(buf.data(), buf.size(), "%Y-%m-%dT%H:%M:%S%z", &tm);
+    return buf.data();
+}
+
+// One line of the production log.
+void logChip(const BatchJob& job, const Outcome& o) {
+    std::FILE* f = std::fopen(job.log.c_str(), "a");
+    if (f == nullptr) {
+        return;
+    }
+    std::string file = "-";
+    std::string ops;
+    for (const BatchOp& op : job.ops) {
+        ops += (ops.empty() ? "" : ",") + std::string(batchName(op.kind));
+        if (op.kind == BatchKind::Write || op.kind == BatchKind::Verify) {
+            file = op.file;
+        }
+    }
+    std::fprintf(f, "%s PIC16%s %s %s %s %s %s\n", nowIso8601().c_str(), marcaPic[tippic], file.c_str(),
+                 hex4(imageChecksum()).c_str(), ops.c_str(), o.status == kBatchOk ? "ok" : "failed",
+                 o.failedAt ? hex4(*o.failedAt).c_str() : "-");
+    std::fclose(f);
+}
+
+Outcome runChip(const BatchJob& job, BatchReport& rep) {
+    ChipRun chip(job, rep);
+    for (const BatchOp& op : job.ops) {
+        if (Outcome o = chip.run(op); o.status != kBatchOk) {
+            return o;  // the operations after a failure would work on a chip in doubt
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+NextChip askOn(std::FILE* in) {
+    return [in] {
+        std::array<char, 64> line{};
+        if (std::fgets(line.data(), static_cast<int>(line.size()), in) == nullptr) {
+            return false;
+        }
+        return line[0] != 'q' && line[0] != 'Q';
+    };
+}
+
+const char* batchName(BatchKind kind) {
+    switch (kind) {
+        case BatchKind::Write: return "write";
+        case BatchKind::Verify: return "verify";
+        case BatchKind::Read: return "read";
+        case BatchKind::Blank: return "blank";
+        case BatchKind::Erase: return "erase";
+        case BatchKind::Go: return "go";
+        case BatchKind::Reset: return "reset";
+    }
+    return "";
+}
+
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {
+    if (probePic() != 0) {
+        const std::string why = printerPort().failure();
+        std::fprintf(err, "lptpic: no programmer answers%s%s\n", why.empty() ? "" : ": ", why.c_str());
+        return kBatchNoPort;
+    }
+    BatchReport rep(err, {::isatty(::fileno(err)) != 0, job.quiet}, job.protect);
+    int passed = 0;
+    int failed = 0;
+    int status = kBatchOk;
+    for (int n = 1;; ++n) {
+        const Outcome o = runChip(job, rep);
+        if (!job.log.empty()) {
+            logChip(job, o);
+        }
+        (o.status == kBatchOk ? passed : failed) += 1;
+        if (o.status != kBatchOk && (status == kBatchOk || o.status > status)) {
+            status = o.status;
+        }
+        if (!job.repeat) {
+            break;
+        }
+        std::fprintf(err, "chip %d: %s\nNext chip: Enter; quit: q and Enter\n", n,
+                     o.status == kBatchOk ? "passed" : "FAILED");
+        if (!next()) {
+            break;
+        }
+    }
+    if (job.repeat) {
+        std::fprintf(err, "%d chips: %d passed, %d failed\n", passed + failed, passed, failed);
+    }
+    return status;
+}
+
+}  // namespace lptpic

@@ -1,0 +1,52 @@
+// The command-line mode: chip operations in the order given, without the
+// full screen, each ending in one result line and the run in an exit status.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops/sequence.h"
+
+namespace lptpic {
+
+enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset };
+
+struct BatchOp {
+    BatchKind kind;
+    std::string file;  // write, verify, read
+};
+
+struct BatchJob {
+    std::vector<BatchOp> ops;
+    Region region = Region::All;  // what write, verify, read and blank touch
+    bool protect = false;         // write code protection where the image asks for it
+    bool force = false;           // read may replace an existing file
+    bool quiet = false;           // errors only
+    bool repeat = false;          // chip after chip until q
+    std::string log;              // a line per chip appended here
+};
+
+// Exit statuses of a run.
+inline constexpr int kBatchOk = 0;
+inline constexpr int kBatchFailed = 1;      // a write error, a mismatch, a chip not blank
+inline constexpr int kBatchUsage = 2;       // a bad command line
+inline constexpr int kBatchNoPort = 3;      // no programmer answered
+inline constexpr int kBatchFileError = 4;   // a file unread, malformed or unwritten
+
+// The operation's name as its options and result lines spell it.
+const char* batchName(BatchKind kind);
+
+// Asked between the chips of a repeated run, once the next one may go in:
+// true to go on with it.
+using NextChip = std::function<bool()>;
+
+// The answer read from `in`: a line, Enter for the next chip, q to quit.
+NextChip askOn(std::FILE* in);
+
+// Runs the job on the programmer already set up (the active port and clock)
+// for the selected device. Messages go to `err`. Returns the exit status.
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next);
+
+}  // namespace lptpic

@@ -1,0 +1,120 @@
+#include "batch/batch_report.h"
+
+#include <array>
+#include <string>
+
+namespace lptpic {
+
+namespace {
+
+constexpr int kBarWidth = 50;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+const char* verb(Op op) {
+    switch (op) {
+        case Op::Read: return "Reading";
+        case Op::Verify: return "Verifying";
+        case Op::Blank: return "Blank-checking";
+        case Op::Write: return "Writing";
+        case Op::WriteCheck: return "Checking";
+    }
+    return "";
+}
+
+const char* memoryName(Memory mem) {
+    switch (mem) {
+        case Memory::Program: return "program memory";
+        case Memory::Id: return "ID and configuration";
+        case Memory::Data: return "data memory";
+    }
+    return "";
+}
+
+}  // namespace
+
+void BatchReport::start() {
+    endBar();
+    first_.reset();
+    protectionLeftOut_ = false;
+}
+
+void BatchReport::result(const std::string& line) {
+    endBar();
+    if (!style_.quiet) {
+        std::fprintf(out_, "%s\n", line.c_str());
+    }
+}
+
+void BatchReport::error(const std::string& line) {
+    endBar();
+    std::fprintf(out_, "%s\n", line.c_str());
+}
+
+void BatchReport::begin(Op op, Memory mem) {
+    endBar();
+    label_ = std::string(verb(op)) + " " + memoryName(mem);
+    started_ = Steady::now();
+    if (style_.quiet) {
+        return;
+    }
+    if (style_.bar) {
+        barOpen_ = true;
+        done_ = -1;
+        drawBar(0, false);
+    } else {
+        std::fprintf(out_, "%s\n", label_.c_str());
+    }
+}
+
+void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::uint16_t first, std::uint16_t end) {
+    if (!barOpen_ || end <= first) {
+        return;
+    }
+    const auto now = Steady::now();
+    const bool last = addr + 1 >= end;
+    if (!last && now - drawn_ < kRedrawEvery) {
+        return;
+    }
+    done_ = static_cast<double>(addr + 1 - first) / static_cast<double>(end - first);
+    drawBar(done_, false);
+}
+
+void BatchReport::mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip,
+                           std::uint16_t expected) {
+    if (!first_) {
+        first_ = Difference{addr, chip, expected};
+    }
+}
+
+bool BatchReport::protect() {
+    if (!protect_) {
+        protectionLeftOut_ = true;
+    }
+    return protect_;
+}
+
+void BatchReport::drawBar(double done, bool final) {
+    drawn_ = Steady::now();
+    const int filled = static_cast<int>(done * kBarWidth + 0.5);
+    std::array<char, kBarWidth + 1> bar{};
+    for (int i = 0; i < kBarWidth; ++i) {
+        bar[static_cast<std::size_t>(i)] = i < filled ? '#' : ' ';
+    }
+    const double secs = std::chrono::duration<double>(drawn_ - started_).count();
+    std::fprintf(out_, "\r%-30s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(done * 100 + 0.5),
+                 secs);
+    if (final) {
+        std::fputc('\n', out_);
+    }
+    std::fflush(out_);
+}
+
+void BatchReport::endBar() {
+    if (!barOpen_) {
+        return;
+    }
+    barOpen_ = false;
+    drawBar(done_ < 0 ? 1.0 : done_, true);  // a memory without progress steps is done at once
+}
+
+}  // namespace lptpic

@@ -1,0 +1,66 @@
+// What the operations say, as the command line shows it: a progress bar per
+// memory on a terminal, plain lines elsewhere, and the first difference kept
+// for the result line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ops/report.h"
+
+namespace lptpic {
+
+struct Difference {
+    std::uint16_t addr;
+    std::uint16_t chip;
+    std::uint16_t expected;
+};
+
+class BatchReport final : public Report {
+public:
+    struct Style {
+        bool bar = false;     // draw progress bars (stderr is a terminal)
+        bool quiet = false;   // errors only
+    };
+    BatchReport(std::FILE* out, Style style, bool protect) : out_(out), style_(style), protect_(protect) {}
+
+    // A new operation begins: what was kept of the last one is dropped.
+    void start();
+    // A result line (not with quiet), and an error line (always).
+    void result(const std::string& line);
+    void error(const std::string& line);
+
+    [[nodiscard]] const std::optional<Difference>& first() const { return first_; }
+    [[nodiscard]] bool protectionLeftOut() const { return protectionLeftOut_; }
+
+    void heading(Op /*op*/) override {}
+    void begin(Op op, Memory mem) override;
+    void progress(Op op, Memory mem, std::uint16_t addr, std::uint16_t first, std::uint16_t end) override;
+    void mismatch(Op op, Memory mem, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) override;
+    void counted(Op /*op*/, Memory /*mem*/, std::uint16_t /*count*/) override {}
+    void verdict(Op /*op*/, std::uint16_t /*total*/) override {}
+    bool protect() override;
+    void writeFailed(std::uint16_t /*addr*/) override {}
+    void nextStage() override {}
+
+private:
+    using Steady = std::chrono::steady_clock;
+    void drawBar(double done, bool final);
+    void endBar();
+
+    std::FILE* out_;
+    Style style_;
+    bool protect_;
+    std::optional<Difference> first_;
+    bool protectionLeftOut_ = false;
+    std::string label_;      // what the bar shows: "Writing program memory"
+    bool barOpen_ = false;   // a bar is on the current line
+    double done_ = -1;       // its fraction, -1 before the first step
+    Steady::time_point started_{};
+    Steady::time_point drawn_{};
+};
+
+}  // namespace lptpic
