@@ -21,7 +21,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"prog.hex"}, "/dev/parport0", "", 6, "prog.hex"},
         {{"a.hex", "b.hex", "c"}, "/dev/parport0", "", 6, "a.hex"},  // further files are ignored
         {{"--port=sim", "--trace=t.log", "x.hex"}, "sim", "t.log", 6, "x.hex"},
-        {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 6, "x.hex"},  // options anywhere
+        {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 3, "x.hex"},  // options anywhere; the simulated chip
+        {{"--port=sim:F84", "--device=C84"}, "sim:F84", "", 1, std::nullopt},  // a device named wins
         {{"--port=/dev/parport1", "--device=F84"}, "/dev/parport1", "", 3, std::nullopt},
         {{"--device=c83"}, "/dev/parport0", "", 0, std::nullopt},
         {{"--device=PIC16CE623"}, "/dev/parport0", "", 4, std::nullopt},
@@ -62,6 +63,63 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--device"}, "--device"},
         {{"--help=1"}, "--help=1"},
         {{"--"}, "--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Options o;
+        std::string error;
+        EXPECT_EQ(parseOptions(c.args, o, error), ParseResult::Error);
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(parseOptions({"--device=F84", "--erase", "--write=a.hex", "--memory=program", "--go", "-q",
+                            "--protect", "--verify=b.hex", "--read=c.hex", "--force", "--repeat", "--log=l.txt",
+                            "--blank", "--reset"},
+                           o, error),
+              ParseResult::Run)
+        << error;
+    ASSERT_TRUE(o.isBatch());
+    std::vector<std::string> ops;
+    for (const BatchOp& op : o.batch.ops) {
+        ops.push_back(std::string(batchName(op.kind)) + (op.file.empty() ? "" : ":" + op.file));
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"erase", "write:a.hex", "go", "verify:b.hex", "read:c.hex", "blank",
+                                             "reset"}));
+    EXPECT_EQ(o.batch.region, Region::Program);
+    EXPECT_TRUE(o.batch.protect && o.batch.force && o.batch.quiet && o.batch.repeat);
+    EXPECT_EQ(o.batch.log, "l.txt");
+    EXPECT_EQ(o.device, 3);
+
+    Options sim;
+    ASSERT_EQ(parseOptions({"--port=sim:CE624,fast", "--blank"}, sim, error), ParseResult::Run) << error;
+    EXPECT_EQ(sim.device, 5) << "the simulated chip names the device";
+    Options screen;
+    ASSERT_EQ(parseOptions({"x.hex"}, screen, error), ParseResult::Run);
+    EXPECT_FALSE(screen.isBatch());
+}
+
+TEST(OptionsTest, CommandLineModeRefusals) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--write=a.hex"}, "--device=NAME"},  // never a default device for an operation
+        {{"--port=sim", "--blank"}, "--device=NAME"},
+        {{"--device=CE625", "--erase"}, "cannot be erased"},
+        {{"--device=CE623", "--blank", "--memory=data"}, "no data memory"},
+        {{"--device=F84", "--blank", "--memory=eeprom"}, "eeprom"},
+        {{"--device=F84", "--write"}, "--write=FILE"},
+        {{"--device=F84", "--read="}, "--read=FILE"},
+        {{"--device=F84", "--log=", "--go"}, "--log"},
+        {{"--device=F84", "--protect"}, "operation"},  // a setting alone does nothing: say so
+        {{"-q"}, "operation"},
+        {{"--device=F84", "--go", "x.hex"}, "--write=FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
