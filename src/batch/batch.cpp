@@ -132,8 +132,14 @@ private:
         if (job_.region != Region::All) {
             return {};
         }
-        const std::string line = "verify: " + differences(*verified, "errors", "file");
-        if (*verified != 0) {
+        if (rep_.protectionSet()) {
+            // A protected chip reads its program memory as 0; every word was read back before.
+            rep_.result("verify: not possible on the protected chip; every word read back as written");
+            return {};
+        }
+        const auto n = static_cast<std::uint16_t>(*verified - (rep_.excused() ? 1 : 0));
+        const std::string line = "verify: " + differences(n, "errors", "file");
+        if (n != 0) {
             rep_.error(line);
             hintIfNothingPrograms();
             return fail();

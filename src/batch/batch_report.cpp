@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "image/image.h"
+#include "ops/ops.h"
+
 namespace lptpic {
 
 namespace {
@@ -36,6 +39,8 @@ void BatchReport::start() {
     endBar();
     first_.reset();
     protectionLeftOut_ = false;
+    excused_ = false;
+    protectionSet_ = false;
 }
 
 void BatchReport::result(const std::string& line) {
@@ -79,17 +84,21 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
     drawBar(done_, false);
 }
 
-void BatchReport::mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip,
-                           std::uint16_t expected) {
+void BatchReport::mismatch(Op op, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) {
+    // The configuration word written without the protection its file asks for
+    // is what was meant, not a fault of the chip.
+    if (protectionLeftOut_ && op == Op::Verify && addr == kConfigAddr && chip == (expected | protectionBits())) {
+        excused_ = true;
+        return;
+    }
     if (!first_) {
         first_ = Difference{addr, chip, expected};
     }
 }
 
 bool BatchReport::protect() {
-    if (!protect_) {
-        protectionLeftOut_ = true;
-    }
+    protectionLeftOut_ = !protect_;
+    protectionSet_ = protect_;
     return protect_;
 }
 

@@ -35,6 +35,10 @@ public:
 
     [[nodiscard]] const std::optional<Difference>& first() const { return first_; }
     [[nodiscard]] bool protectionLeftOut() const { return protectionLeftOut_; }
+    // Code protection was written: program memory reads as 0 from then on.
+    [[nodiscard]] bool protectionSet() const { return protectionSet_; }
+    // The verify found the configuration word as written without its protection.
+    [[nodiscard]] bool excused() const { return excused_; }
 
     void heading(Op /*op*/) override {}
     void begin(Op op, Memory mem) override;
@@ -56,6 +60,8 @@ private:
     bool protect_;
     std::optional<Difference> first_;
     bool protectionLeftOut_ = false;
+    bool excused_ = false;
+    bool protectionSet_ = false;
     std::string label_;      // what the bar shows: "Writing program memory"
     bool barOpen_ = false;   // a bar is on the current line
     double done_ = -1;       // its fraction, -1 before the first step

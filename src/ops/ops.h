@@ -25,6 +25,8 @@ std::uint16_t wrPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
 std::uint16_t wrData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax);
 std::uint16_t wrID(Report& rep);
 void wrCEprom(std::uint16_t data);
+// The configuration word's code-protection bits of the selected device (0 protects).
+std::uint16_t protectionBits();
 // Reports the failure that a write returned (its position + 1).
 void errwr(Report& rep, std::uint16_t err);
 

@@ -19,8 +19,6 @@ constexpr unsigned kCycleMs = 13;           // EEPROM programming cycle
 constexpr std::uint8_t kMaxPulses = 25;     // EPROM: pulses before a word counts as failed
 constexpr std::uint8_t kOverprogram = 3;    // EPROM: further pulses per pulse needed
 constexpr int kConfigPulses = 80;           // EPROM: the configuration word's pulses
-constexpr std::uint16_t kProtectEeprom = 0x3FF0;
-constexpr std::uint16_t kProtectEprom = 0x3F30;
 
 // EEPROM kind: one programming cycle of the loaded word or byte.
 void eepromCycle(int loadCmd, std::uint16_t data) {
@@ -94,7 +92,7 @@ std::uint16_t checkWords(Report& rep, Memory mem, std::uint16_t Addr, std::uint1
 // The configuration word as it is to be programmed: when the image asks for
 // code protection, the user decides; the image itself is never changed.
 std::uint16_t configToWrite(Report& rep) {
-    const std::uint16_t mask = eepromKind() ? kProtectEeprom : kProtectEprom;
+    const std::uint16_t mask = protectionBits();
     const std::uint16_t data = imageWord(kConfigAddr);
     if ((data & mask) == mask || rep.protect()) {
         return data;
@@ -103,6 +101,8 @@ std::uint16_t configToWrite(Report& rep) {
 }
 
 }  // namespace
+
+std::uint16_t protectionBits() { return eepromKind() ? 0x3FF0 : 0x3F30; }
 
 void wrCEprom(std::uint16_t data) {
     ser_pic16(cmdLoadProgData, data);
