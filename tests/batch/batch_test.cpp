@@ -103,7 +103,7 @@ TEST_F(BatchTest, WriteVerifyReadRoundTripOnBothKinds) {
         job.ops = {{BatchKind::Write, in}, {BatchKind::Verify, in}, {BatchKind::Read, out}};
         EXPECT_EQ(run(job), kBatchOk);
         EXPECT_EQ(lineStarting("write:"), "write: ok");
-        EXPECT_EQ(lineStarting("verify:").rfind(protect ? "verify: not possible" : "verify: 0 errors", 0), 0U);
+        EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
         EXPECT_EQ(slurp(out), slurp(in));
         EXPECT_FALSE(sim->powered());
     }
@@ -175,7 +175,7 @@ TEST_F(BatchTest, ProtectionIsWrittenOnlyWhenAskedFor) {
         job.ops = {{BatchKind::Write, hex}};
         job.protect = protect;
         EXPECT_EQ(run(job), kBatchOk) << "the word as written is what was asked for";
-        EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
+        EXPECT_EQ(lineStarting("verify:").rfind(protect ? "verify: not possible" : "verify: 0 errors", 0), 0U);
         EXPECT_EQ(lineStarting("warning:").empty(), protect);
         EXPECT_EQ((sim->word(0x2007) & 0x3FF0) == 0x3FF0, !protect) << std::hex << sim->word(0x2007);
     }
