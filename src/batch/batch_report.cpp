@@ -10,7 +10,7 @@ namespace lptpic {
 
 namespace {
 
-constexpr int kBarWidth = 50;
+constexpr int kBarWidth = 30;  // the whole line within 80 columns
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 const char* verb(Op op) {
@@ -110,7 +110,7 @@ void BatchReport::drawBar(double done, bool final) {
         bar[static_cast<std::size_t>(i)] = i < filled ? '#' : ' ';
     }
     const double secs = std::chrono::duration<double>(drawn_ - started_).count();
-    std::fprintf(out_, "\r%-30s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(done * 100 + 0.5),
+    std::fprintf(out_, "\r%-28s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(done * 100 + 0.5),
                  secs);
     if (final) {
         std::fputc('\n', out_);

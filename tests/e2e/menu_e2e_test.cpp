@@ -226,6 +226,43 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
     }
 }
 
+// The command line's --write puts on the port exactly what loading the file
+// and Write All (protection declined) put there in the full screen: every
+// call, every byte, and the same wait before each.
+TEST_F(MenuE2E, CommandLineWriteHasTheTraceOfWriteAll) {
+    struct Case {
+        const char* device;
+        const char* hex;
+        bool asks;  // the file's configuration word asks for protection
+    };
+    for (const Case& c : {Case{"F84", "protect84.hex", true}, Case{"CE625", "ce625.hex", false}}) {
+        SCOPED_TRACE(c.device);
+        const std::string dev = c.device;
+        TmuxSession s({"--port=sim:" + dev + ",fast", "--device=" + dev, "--trace=screen.trace"});
+        ASSERT_TRUE(ready(s));
+        putFixture(s, c.hex, "chip.hex");
+        ASSERT_NO_FATAL_FAILURE(loadAndWait(s, "chip"));
+        choose(s, "M-w", 0);
+        if (c.asks) {
+            ASSERT_TRUE(s.waitFor("Защиту устанавливать? (Y/N)")) << s.capture();
+            s.keys({"n"});
+        }
+        ASSERT_TRUE(s.waitFor(kPressKey)) << s.capture();
+        s.keys({"x", "Escape", "Escape"});
+        ASSERT_TRUE(s.waitFor("(Enter)")) << s.capture();
+        s.keys({"Enter"});
+        ASSERT_EQ(s.waitExit(), 0);
+
+        const CommandResult batch = runCommand("cd " + shellQuote(s.dir().string()) + " && " + LPTPIC_BINARY +
+                                               " --port=sim:" + dev + ",fast --device=" + dev +
+                                               " --trace=batch.trace --write=chip.hex 2>&1");
+        EXPECT_EQ(batch.status, 0) << batch.out;
+        const std::string screenTrace = readWholeFile(s.dir() / "screen.trace");
+        EXPECT_GT(screenTrace.size(), 100000U);
+        EXPECT_TRUE(screenTrace == readWholeFile(s.dir() / "batch.trace"));
+    }
+}
+
 TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
     ASSERT_TRUE(ready(s));

@@ -1,0 +1,134 @@
+// The command-line mode of the real binary on the simulated programmer:
+// exit statuses, a chip kept in a state file between runs, a production run,
+// a signal in the middle of a write, and the progress bars on a terminal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tmux_driver.h"
+
+namespace lptpic::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "lptpic-batch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::copy_file(fs::path(LPTPIC_TEST_DATA) / "e2e" / "f84.hex", dir / "f84.hex");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // The binary run in the test's directory with `args` (shell words), stdin from `input`.
+    CommandResult lptpic(const std::string& args, const std::string& input = "") const {
+        std::ofstream(dir / "input") << input;
+        return runCommand("cd " + shellQuote(dir.string()) + " && " + LPTPIC_BINARY + " " + args + " <input 2>&1");
+    }
+    fs::path dir;
+};
+
+TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--port=sim:F84,fast --write=f84.hex", 0, "verify: 0 errors"},
+        {"--port=sim:F84,fast --verify=f84.hex", 1, "verify: 39 errors; first at 0x0000: chip 0x3FFF, file 0x2805"},
+        {"--port=sim:F84,fast --blank --erase -q", 0, ""},
+        {"--port=/dev/lptpic-e2e-none --device=F84 --blank", 3, "no programmer answers: /dev/lptpic-e2e-none"},
+        {"--port=sim:F84,fast --write=none.hex", 4, "Could not open input file none.hex"},
+        {"--port=sim:F84,fast --read=f84.hex", 4, "exists; --force replaces it"},
+        {"--write=f84.hex", 2, "--device=NAME"},
+        {"--port=sim:CE625,fast --erase", 2, "cannot be erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = lptpic(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
+    ASSERT_EQ(lptpic("--port=sim:F84,state=chip.txt --write=f84.hex -q").status, 0);
+    const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read=back.hex");
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(readWholeFile(dir / "back.hex"), readWholeFile(dir / "f84.hex"));
+}
+
+TEST_F(BatchE2E, ProductionRunOfThreeChipsWithItsLog) {
+    const CommandResult r = lptpic("--port=sim:F84,fast --write=f84.hex --go --repeat --log=run.log", "\n\nq\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("chip 3: passed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 chips: 3 passed, 0 failed"), std::string::npos) << r.out;
+    const std::string log = readWholeFile(dir / "run.log");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find(" PIC16F84 f84.hex 0x"); at != std::string::npos;
+         at = log.find(" PIC16F84 f84.hex 0x", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3U) << log;
+    EXPECT_NE(log.find(" write,go ok -\n"), std::string::npos) << log;
+}
+
+// A signal in the middle of a write at the real speed: the chip is switched
+// off and the status tells the signal.
+TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {
+    const std::string cmd = std::string(LPTPIC_BINARY) + " --port=sim:CE625 --device=CE625 --trace=t.trace " +
+                            "--write=f84.hex -q";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) == 0) {
+            ::execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << st;  // the shell shows it as 128 + 15
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    const std::string trace = readWholeFile(dir / "t.trace");
+    ASSERT_GT(trace.size(), 20U);
+    const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+    EXPECT_NE(last.find(" 0 34 "), std::string::npos) << last;
+}
+
+TEST_F(BatchE2E, ProgressBarsOnATerminal) {
+    if (runCommand("tmux -V >/dev/null 2>&1").status != 0) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    // The pane's stderr goes to a file; this run's goes to the pane's terminal.
+    TmuxSession::Config shell;
+    shell.binary = "/bin/sh";
+    TmuxSession s({"-c", std::string(LPTPIC_BINARY) + " --port=sim:F84,fast --write=" +
+                             shellQuote((dir / "f84.hex").string()) + " 2>/dev/tty"},
+                  shell);
+    ASSERT_TRUE(s.started());
+    ASSERT_EQ(s.waitExit(), 0) << s.capture();
+    const std::string screen = s.capture();
+    EXPECT_NE(screen.find("Writing program memory       | ######"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| 100% "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("verify: 0 errors"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace lptpic::e2e
