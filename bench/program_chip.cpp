@@ -1,25 +1,29 @@
 // Programming and verifying a whole blank chip on the simulated board with
-// the real clock, against the floor: the same operations on the virtual
-// clock, whose time is the sum of the waits they prescribe.
+// the real clock, through the command line's --write, against the floor:
+// the same run on the virtual clock, whose time is the sum of the waits it
+// prescribes.
 //
 //   bench_program_chip [--device=F84|CE625|...] [--runs=N]
 //
 // Without options: one run of the PIC16F84 and one of the PIC16CE625.
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/batch.h"
+#include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
-#include "ops/console_report.h"
-#include "ops/ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "port/port.h"
@@ -58,29 +62,28 @@ void fillTestImage() {
     }
 }
 
-// Write all memories, then the comparison report, as the menu does it.
-bool writeAllAndVerify() {
-    ConsoleReport rep;
-    window(23, 14, 56, 20);
-    clrscr();
-    ser_pic16(cmdProgMode, 0);
-    bool ok = wrPrg(rep, 0, progMemSize[tippic]) == 0;
-    ser_pic16(cmdPowerOff, 0);
-    if (ok && eepromKind()) {
-        ser_pic16(cmdProgMode, 0);
-        ok = wrData(rep, 0x2100, 0x2140) == 0;
-        ser_pic16(cmdPowerOff, 0);
+// The command line's --write of the image: load, Write All, verify.
+bool writeAndVerify(const std::string& hex) {
+    BatchJob job;
+    job.ops = {{BatchKind::Write, hex}};
+    job.quiet = true;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    const int status = runBatch(job, quiet != nullptr ? quiet : stderr, [] { return false; });
+    if (quiet != nullptr) {
+        std::fclose(quiet);
     }
-    if (ok) {
-        ser_pic16(cmdProgMode, 0);
-        ok = wrID(rep) == 0;
-        ser_pic16(cmdPowerOff, 0);
-    }
-    if (ok) {
-        ser_pic16(cmdProgMode, 0);
-        ok = verPic(rep) == 0;
-    }
-    return ok;
+    return status == kBatchOk;
+}
+
+// The test image saved as a HEX file for the command line to load.
+std::string saveTestImage(int device) {
+    tippic = static_cast<std::uint8_t>(device);
+    fillTestImage();
+    filename = (std::filesystem::temp_directory_path() / ("bench_program_chip_" + std::to_string(::getpid()) + "_" +
+                                                          marcaPic[static_cast<unsigned>(device)] + ".hex"))
+                   .string();
+    savePIC();
+    return filename;
 }
 
 Measure runOn(int device, Clock& clk) {
@@ -92,13 +95,14 @@ Measure runOn(int device, Clock& clk) {
     setPrinterPort(&sim);
     resetScreen();
     resetImageState();
+    const std::string hex = saveTestImage(device);
     tippic = static_cast<std::uint8_t>(device);
-    fillTestImage();
 
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     Measure m;
-    m.verified = writeAllAndVerify();
+    m.verified = writeAndVerify(hex);
+    std::remove(hex.c_str());
     m.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.cpuS = cpuSeconds() - cpu0;
     setPrinterPort(nullptr);
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
         VirtualClock vclock;
         const Measure floorRun = runOn(d, vclock);
         const double floorS = static_cast<double>(vclock.nowUs()) / 1e6;
-        const double target = d < 4 ? 1.02 : 1.05;
+        const double target = eepromKind(static_cast<std::uint8_t>(d)) ? 1.01 : 1.02;
         for (int r = 1; r <= runs; ++r) {
             RealClock real;
             const Measure m = runOn(d, real);

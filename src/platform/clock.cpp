@@ -3,6 +3,8 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/console.h"
 
 namespace lptpic {
@@ -10,10 +12,14 @@ namespace lptpic {
 namespace {
 
 constexpr std::uint64_t kNsPerUs = 1000;
-// Short waits are spun whole: a sleep alone can overshoot them several times.
-constexpr std::uint64_t kSpinWholeUs = 200;
-// Longer waits sleep until this close to the deadline, then spin.
-constexpr std::uint64_t kSpinTailNs = 100 * kNsPerUs;
+// A wait sleeps until a margin before its deadline and spins the rest, so it
+// never ends early. The margin follows how late this machine wakes from a
+// sleep: it grows at once past a late wake-up and shrinks slowly back, so
+// the spin (CPU time) stays short where wake-ups are punctual.
+constexpr std::uint64_t kMarginStartNs = 50 * kNsPerUs;
+constexpr std::uint64_t kMarginMinNs = 20 * kNsPerUs;
+constexpr std::uint64_t kMarginMaxNs = 200 * kNsPerUs;
+constexpr std::uint64_t kMarginHeadroomNs = 10 * kNsPerUs;
 
 std::uint64_t monotonicNs() {
     timespec ts{};
@@ -34,16 +40,25 @@ Clock* g_clock = nullptr;
 
 }  // namespace
 
-RealClock::RealClock() : startNs_(monotonicNs()) {
+RealClock::RealClock() : startNs_(monotonicNs()), marginNs_(kMarginStartNs) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake as close to the deadline as the kernel can
 }
 
 std::uint64_t RealClock::nowUs() { return (monotonicNs() - startNs_) / kNsPerUs; }
 
 void RealClock::waitUs(std::uint64_t us) {
-    const std::uint64_t deadline = monotonicNs() + us * kNsPerUs;
-    if (us > kSpinWholeUs) {
-        sleepUntilNs(deadline - kSpinTailNs);
+    const std::uint64_t start = monotonicNs();
+    const std::uint64_t deadline = start + us * kNsPerUs;
+    std::uint64_t late = 0;
+    if (us * kNsPerUs > marginNs_) {
+        const std::uint64_t wake = deadline - marginNs_;
+        sleepUntilNs(wake);
+        late = monotonicNs() - wake;
+    }
+    if (late + kMarginHeadroomNs > marginNs_) {
+        marginNs_ = std::min(late + 2 * kMarginHeadroomNs, kMarginMaxNs);
+    } else {
+        marginNs_ = std::max(marginNs_ - marginNs_ / 64, kMarginMinNs);
     }
     while (monotonicNs() < deadline) {
         // spin the tail: never return before the deadline

@@ -27,6 +27,7 @@ public:
 
 private:
     std::uint64_t startNs_;
+    std::uint64_t marginNs_;  // how long before a deadline a sleep ends
 };
 
 // Time passes only by waits, instantly; every wait is recorded, unless the
