@@ -42,6 +42,7 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error) {
+    bool deviceGiven = false;
     for (const std::string& arg : args) {
         if (arg.rfind("--", 0) != 0) {
             if (!opts.hexFile) {
@@ -81,9 +82,17 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                 return ParseResult::Error;
             }
             opts.device = *index;
+            deviceGiven = true;
         } else {
             error = "unknown option '" + arg + "' (try --help)";
             return ParseResult::Error;
+        }
+    }
+    // Without --device the program starts on the simulated chip's device,
+    // when the port names one, so that the first write matches the chip.
+    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value); sim != nullptr && !deviceGiven) {
+        if (const auto named = namedSimDevice(*sim)) {
+            opts.device = static_cast<std::uint8_t>(*named);
         }
     }
     return ParseResult::Run;
@@ -100,9 +109,12 @@ std::string usageText() {
            "\n"
            "  --trace=FILE     append every printer-port call to FILE\n"
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
-           "                   (default CE625; a PIC16 prefix is accepted)\n"
+           "                   (default CE625, or the chip that --port=sim names;\n"
+           "                   a PIC16 prefix is accepted)\n"
            "  --help           show this text\n"
-           "  --version        show the version\n";
+           "  --version        show the version\n"
+           "\n" +
+           simPortHelp();
 }
 
 std::string versionText() { return "lptpic 1.0.0\n"; }

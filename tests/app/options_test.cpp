@@ -1,9 +1,12 @@
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "sim/memory.h"
 
 namespace lptpic {
 namespace {
@@ -21,7 +24,7 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"prog.hex"}, "/dev/parport0", "", 6, "prog.hex"},
         {{"a.hex", "b.hex", "c"}, "/dev/parport0", "", 6, "a.hex"},  // further files are ignored
         {{"--port=sim", "--trace=t.log", "x.hex"}, "sim", "t.log", 6, "x.hex"},
-        {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 6, "x.hex"},  // options anywhere
+        {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 3, "x.hex"},  // options anywhere
         {{"--port=/dev/parport1", "--device=F84"}, "/dev/parport1", "", 3, std::nullopt},
         {{"--device=c83"}, "/dev/parport0", "", 0, std::nullopt},
         {{"--device=PIC16CE623"}, "/dev/parport0", "", 4, std::nullopt},
@@ -44,6 +47,45 @@ TEST(OptionsTest, AcceptedCommandLines) {
     }
 }
 
+// Without --device the program starts on the simulated chip's device: the
+// one the port names, else the one its state file holds; --device wins.
+TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
+    const std::string dir = ::testing::TempDir();
+    const std::string c84 = dir + "/options_c84.txt";
+    std::ofstream(c84) << "device C84\n";
+    const std::string broken = dir + "/options_broken.txt";
+    std::ofstream(broken) << "0000: 3FFF\n";
+    struct Case {
+        std::vector<std::string> args;
+        int device;
+    };
+    const Case cases[] = {
+        {{"--port=sim:F84,fast"}, 3},
+        {{"--port=sim:c83"}, 0},
+        {{"--port=sim:F84", "--device=CE623"}, 4},
+        {{"--device=CE623", "--port=sim:F84"}, 4},
+        {{"--port=sim,state=" + c84}, 1},
+        {{"--port=sim:F83,state=" + c84}, 2},  // the board refuses the file; the program keeps to F83
+        {{"--port=sim,state=" + c84, "--device=F84"}, 3},
+        {{"--port=sim,fast"}, 6},  // nothing named: the program's own default
+        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6},
+        {{"--port=sim,state=" + broken}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_EQ(o.device, c.device);
+    }
+    // The simulator numbers its devices as the device menu does.
+    for (std::size_t i = 0; i < sim::kDeviceNames.size(); ++i) {
+        EXPECT_EQ(deviceIndex(sim::kDeviceNames[i]), i) << sim::kDeviceNames[i];
+    }
+    std::remove(c84.c_str());
+    std::remove(broken.c_str());
+}
+
 TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -56,6 +98,7 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--port="}, "--port"},
         {{"--port=lpt1"}, "lpt1"},
         {{"--port=sim:X99"}, "--port"},
+        {{"--port=sim,fault=never@zz"}, "--port: simulator fault 'never@zz': bad address 'zz'"},
         {{"--trace="}, "--trace"},
         {{"--device=F85"}, "F85"},
         {{"--device=PIC16"}, "PIC16"},
@@ -81,10 +124,15 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
     EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
-                               "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
+                               "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
                                "  --trace=FILE"),
               std::string::npos)
         << usageText();
+    // Below: the simulator's options, faults among them.
+    for (const char* form : {"state=FILE", "fault=F", "never@ADDR", "pulses:N@ADDR", "stuck0:MASK@ADDR",
+                             "stuck1:MASK@ADDR", "empty", "noprogrammer"}) {
+        EXPECT_NE(usageText().find(form), std::string::npos) << form;
+    }
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);
 }
 
