@@ -20,13 +20,14 @@ namespace lptpic::sim {
 // with the data line's level on the acknowledge input; a released line that
 // no chip drives is pulled high, so an empty socket reads 0x3FFF. Without a
 // programmer every input floats high. The chip enters programming mode only
-// when MCLR rises from off or reset with clock and data low, each for its
-// settle time (sim/timing.h): the supply off long enough, the lines low
-// before MCLR rises, and the voltages on before the first command; one cut
-// short leaves the chip out of programming mode until the next power-up. It
-// latches the data line on the falling clock, as it stood before the fall; the board
-// decodes the serial protocol on the clock edges (6-bit commands, 16-clock
-// load and read frames, least significant bit first) for the chip.
+// when MCLR rises from off or reset with clock and data low, and only when
+// each settle time (sim/timing.h) was kept: the supply off long enough, the
+// lines low before MCLR rises, and the voltages on before the first command;
+// one cut short leaves the chip out of programming mode until the next
+// power-up. It latches the data line on the falling clock, as it stood
+// before the fall; the board decodes the serial protocol on the clock edges
+// (6-bit commands, 16-clock load and read frames, least significant bit
+// first) for the chip.
 //
 // The chip's contents are kept in the options' state file, when one is
 // named: read at construction (a missing file is created at once, so a path

@@ -1,5 +1,6 @@
 #include "sim/sim_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -64,21 +65,19 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
     const std::string_view head = text.substr(0, at);
     const std::size_t colon = head.find(':');
     const std::string_view name = head.substr(0, colon);
-    const FaultForm* form = nullptr;
-    for (const FaultForm& f : kFaultForms) {
-        if (f.name == name && f.valued == (colon != std::string_view::npos) &&
-            f.addressed == (at != std::string_view::npos)) {
-            form = &f;
-        }
-    }
-    if (form == nullptr) {
+    const auto form = std::find_if(kFaultForms.begin(), kFaultForms.end(), [&](const FaultForm& f) {
+        return f.name == name && f.valued == (colon != std::string_view::npos) &&
+               f.addressed == (at != std::string_view::npos);
+    });
+    if (form == kFaultForms.end()) {
         error = "bad " + quoted +
                 " (never@ADDR, pulses:N@ADDR, stuck0:MASK@ADDR, stuck1:MASK@ADDR, empty or noprogrammer)";
         return false;
     }
+    const FaultForm& chosen = *form;
     SimFault fault;
-    fault.kind = form->kind;
-    if (form->addressed) {
+    fault.kind = chosen.kind;
+    if (chosen.addressed) {
         const std::string_view addrText = text.substr(at + 1);
         const auto addr = number(addrText, 16, 4);
         if (!addr) {
@@ -93,9 +92,9 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
         }
         fault.addr = *addr;
     }
-    if (form->valued) {
+    if (chosen.valued) {
         const std::string_view valueText = head.substr(colon + 1);
-        const bool pulses = form->kind == SimFault::Kind::Pulses;
+        const bool pulses = chosen.kind == SimFault::Kind::Pulses;
         const auto value = pulses ? number(valueText, 10, 4) : number(valueText, 16, 4);
         if (pulses && (!value || *value == 0 || *value > kMostPulses)) {
             error = quoted + ": the pulses are a count from 1 to " + std::to_string(kMostPulses);
