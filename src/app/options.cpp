@@ -196,10 +196,13 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             return ParseResult::Error;
         }
     }
-    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value); sim != nullptr && sim->deviceGiven &&
-                                                                       !opts.deviceGiven) {
-        opts.device = static_cast<std::uint8_t>(sim->device);  // the chip in the simulated socket
-        opts.deviceGiven = true;
+    // Without --device the program starts on the simulated chip's device,
+    // when the port names one, so that the first write matches the chip.
+    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value); sim != nullptr && !opts.deviceGiven) {
+        if (const auto named = namedSimDevice(*sim)) {
+            opts.device = static_cast<std::uint8_t>(*named);
+            opts.deviceGiven = true;
+        }
     }
     return checkBatch(opts, settingsGiven, error) ? ParseResult::Run : ParseResult::Error;
 }
@@ -217,7 +220,8 @@ std::string usageText() {
            "\n"
            "  --trace=FILE     append every printer-port call to FILE\n"
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
-           "                   (default CE625; a PIC16 prefix is accepted)\n"
+           "                   (default CE625, or the chip that --port=sim names;\n"
+           "                   a PIC16 prefix is accepted)\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
@@ -238,7 +242,9 @@ std::string usageText() {
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
            "Exit status: 0 done, 1 an operation failed, 2 bad command line, 3 no programmer,\n"
-           "4 a file could not be read or written, 128+N ended by signal N.\n";
+           "4 a file could not be read or written, 128+N ended by signal N.\n"
+           "\n" +
+           simPortHelp();
 }
 
 std::string versionText() { return "lptpic 1.0.0\n"; }

@@ -73,7 +73,7 @@ LinkSetup openSim(const PortValue& value) {
 constexpr std::array<PortKind, 3> kPortKinds = {{
     {"ppdev", "/dev/parportN", " (default /dev/parport0)", isDevicePath, parseDevicePath, openPpdev},
     {"io", "io:0x378", "", isIo, parseIo, openIo},
-    {"sim", "sim[:DEVICE][,state=FILE][,fast]", " for a simulated programmer", isSim, parseSim, openSim},
+    {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim},
 }};
 
 // "A, B or C"

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "port/bios_printer.h"
 #include "sim/state_file.h"
+#include "sim/timing.h"
 
 namespace lptpic::sim {
 
@@ -17,6 +18,7 @@ constexpr int kLineRelease = 0x04;
 constexpr int kLineVpp = 0x08;
 constexpr int kLineSupplyOff = 0x10;
 constexpr int kLineRun = 0x20;
+constexpr int kLinesEntry = kLineClock | kLineData | kLineRelease;  // low as MCLR rises
 
 // Raw status register values.
 constexpr std::uint8_t kRawAttached = 0x98;  // not busy, selected, no error
@@ -48,10 +50,17 @@ Board::Start Board::startFrom(const SimOptions& options) {
     return start;
 }
 
-Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile, startFrom(options), clock) {}
+Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile, startFrom(options), clock) {
+    for (const SimFault& fault : options.faults) {
+        addFault(fault);
+    }
+}
 
 Board::Board(std::string stateFile, Start&& start, Clock& clock)
-    : stateFile_(std::move(stateFile)), failure_(std::move(start.failure)), chip_(std::move(start.memory), clock) {}
+    : stateFile_(std::move(stateFile)),
+      failure_(std::move(start.failure)),
+      chip_(std::move(start.memory), clock),
+      clock_(clock) {}
 
 Board::~Board() {
     if (failure_.empty()) {
@@ -77,6 +86,30 @@ bool Board::save(std::string& error) {
 bool Board::saveState(std::string& error) {
     chip_.settle();
     return save(error);
+}
+
+void Board::addFault(const SimFault& fault) {
+    const auto mask = static_cast<std::uint16_t>(fault.value);
+    switch (fault.kind) {
+        case SimFault::Kind::Never:
+            chip_.failWord(fault.addr);
+            break;
+        case SimFault::Kind::Pulses:
+            chip_.needPulses(fault.addr, static_cast<int>(fault.value));
+            break;
+        case SimFault::Kind::Stuck0:
+            chip_.stickBits(fault.addr, mask, 0);
+            break;
+        case SimFault::Kind::Stuck1:
+            chip_.stickBits(fault.addr, mask, mask);
+            break;
+        case SimFault::Kind::Empty:
+            setNoChip(true);
+            break;
+        case SimFault::Kind::NoProgrammer:
+            setNoProgrammer(true);
+            break;
+    }
 }
 
 void Board::setNoChip(bool absent) {
@@ -116,6 +149,12 @@ void Board::write(int byte) {
     // same write as the fall is not yet seen.
     const int levelBefore = dataLevel();
     lines_ = byte & 0xFF;
+    const std::uint64_t now = clock_.nowUs();
+    if ((lines_ & kLinesEntry) != 0) {
+        lowSinceUs_.reset();
+    } else if (!lowSinceUs_) {
+        lowSinceUs_ = now;
+    }
     const Mode next = (lines_ & kLineSupplyOff) != 0 ? Mode::Off
                       : (lines_ & kLineVpp) != 0     ? Mode::Prog
                       : (lines_ & kLineRun) != 0     ? Mode::Run
@@ -127,6 +166,13 @@ void Board::write(int byte) {
     const bool wasHigh = (before & kLineClock) != 0;
     const bool isHigh = (lines_ & kLineClock) != 0;
     if (!wasHigh && isHigh) {
+        if (!commandSeen_) {
+            commandSeen_ = true;
+            if (now - progSinceUs_ < kVppSettleUs) {
+                listening_ = false;  // the chip is not yet ready: it never hears this session
+                return;
+            }
+        }
         clockRises();
     } else if (wasHigh && !isHigh) {
         clockFalls(levelBefore);
@@ -146,14 +192,17 @@ void Board::setMode(Mode next) {
         std::string ignored;
         (void)save(ignored);
     }
+    const std::uint64_t now = clock_.nowUs();
     if (next == Mode::Prog) {
-        // The chip enters programming mode only when MCLR rises with
-        // clock and data held low (a released data line floats high).
-        const bool linesLow = (lines_ & (kLineClock | kLineData | kLineRelease)) == 0;
-        listening_ = (mode_ == Mode::Off || mode_ == Mode::Reset) && linesLow;
+        listening_ = entersProgramming(now);
+        progSinceUs_ = now;
+        commandSeen_ = false;
         chip_.enterProgramming();
     } else {
         listening_ = false;
+    }
+    if (next == Mode::Off) {
+        offSinceUs_ = now;
     }
     phase_ = Phase::Command;
     bits_ = 0;
@@ -219,6 +268,16 @@ void Board::commandDecoded(int c) {
         readValue_ = chip_.readOut(c);
         phase_ = Phase::Read;
     }
+}
+
+// Whether MCLR rising to the programming voltage now puts the chip in
+// programming mode: it must come from reset (the supply off long enough for
+// the chip to lose it, or MCLR held low) with clock and data held low long
+// enough (a released data line floats high).
+bool Board::entersProgramming(std::uint64_t now) const {
+    const bool reset =
+        mode_ == Mode::Reset || (mode_ == Mode::Off && (!offSinceUs_ || now - *offSinceUs_ >= kSupplyOffUs));
+    return reset && lowSinceUs_ && now - *lowSinceUs_ >= kEntryLowUs;
 }
 
 // The level of the data line as the status input sees it.

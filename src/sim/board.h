@@ -20,10 +20,14 @@ namespace lptpic::sim {
 // with the data line's level on the acknowledge input; a released line that
 // no chip drives is pulled high, so an empty socket reads 0x3FFF. Without a
 // programmer every input floats high. The chip enters programming mode only
-// when MCLR rises from off or reset with clock and data low, and latches the
-// data line on the falling clock, as it stood before the fall; the board
-// decodes the serial protocol on the clock edges (6-bit commands, 16-clock
-// load and read frames, least significant bit first) for the chip.
+// when MCLR rises from off or reset with clock and data low, and only when
+// each settle time (sim/timing.h) was kept: the supply off long enough, the
+// lines low before MCLR rises, and the voltages on before the first command;
+// one cut short leaves the chip out of programming mode until the next
+// power-up. It latches the data line on the falling clock, as it stood
+// before the fall; the board decodes the serial protocol on the clock edges
+// (6-bit commands, 16-clock load and read frames, least significant bit
+// first) for the chip.
 //
 // The chip's contents are kept in the options' state file, when one is
 // named: read at construction (a missing file is created at once, so a path
@@ -42,6 +46,7 @@ public:
     std::uint8_t readStatus() override;
 
     Chip& chip() { return chip_; }
+    void addFault(const SimFault& fault);  // as the port argument's fault=F puts it in
     void setNoChip(bool absent);                                   // socket empty: data line reads idle
     void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
     [[nodiscard]] bool powered() const { return mode_ != Mode::Off; }
@@ -71,6 +76,7 @@ private:
     void clockRises();
     void clockFalls(int level);
     void commandDecoded(int c);
+    [[nodiscard]] bool entersProgramming(std::uint64_t now) const;
     [[nodiscard]] int dataLevel() const;
 
     std::string stateFile_;
@@ -88,6 +94,15 @@ private:
     int lines_ = 0x34;  // the board starts unpowered
     Mode mode_ = Mode::Off;
     bool listening_ = false;  // in programming mode, entered from power-up
+    // When the supply went off (empty: before the board was made, long
+    // enough ago), since when the entry lines are low (empty: they are not),
+    // when the programming voltage came on and whether a command has been
+    // clocked in since.
+    Clock& clock_;
+    std::optional<std::uint64_t> offSinceUs_;
+    std::optional<std::uint64_t> lowSinceUs_;
+    std::uint64_t progSinceUs_ = 0;
+    bool commandSeen_ = false;
     Phase phase_ = Phase::Command;
     int bits_ = 0;
     int shift_ = 0;

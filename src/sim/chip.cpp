@@ -37,6 +37,12 @@ int Chip::pulsesAt(unsigned addr) const {
     return it == pulses_.end() ? 0 : it->second;
 }
 
+void Chip::stickBits(unsigned addr, std::uint16_t mask, std::uint16_t value) {
+    auto& [stuckMask, stuckValue] = stuck_[addr];
+    stuckMask = static_cast<std::uint16_t>(stuckMask | mask);
+    stuckValue = static_cast<std::uint16_t>((stuckValue & ~mask) | (value & mask));
+}
+
 bool Chip::isProtected() const { return (memory_.config[kConfigAddr - kConfigBase] & protectBits()) != protectBits(); }
 
 std::uint16_t Chip::applyStuck(unsigned addr, std::uint16_t v) const {

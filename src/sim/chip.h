@@ -10,15 +10,7 @@
 
 #include "platform/clock.h"
 #include "sim/memory.h"
-
-namespace lptpic {
-
-// The shortest EEPROM programming cycle the simulated chip accepts.
-inline constexpr std::uint64_t kEepromCycleUs = 10000;
-// The shortest EPROM programming pulse (begin to end programming) that programs.
-inline constexpr std::uint64_t kEpromPulseUs = 100;
-
-}  // namespace lptpic
+#include "sim/timing.h"
 
 namespace lptpic::sim {
 
@@ -62,7 +54,8 @@ public:
     // Faults.
     void failWord(unsigned addr) { failing_.insert(addr); }
     void needPulses(unsigned addr, int pulses) { pulsesNeeded_[addr] = pulses; }
-    void stickBits(unsigned addr, std::uint16_t mask, std::uint16_t value) { stuck_[addr] = {mask, value}; }
+    // Bits in `mask` read as in `value`; added to those already stuck at the address.
+    void stickBits(unsigned addr, std::uint16_t mask, std::uint16_t value);
 
     // What happened.
     [[nodiscard]] int pulsesAt(unsigned addr) const;

@@ -24,6 +24,12 @@ std::optional<int> deviceByName(std::string_view name) {
     return std::nullopt;
 }
 
+bool deviceHasAddress(int device, unsigned addr) {
+    return addr < kProgWords[static_cast<std::size_t>(device)] ||
+           (addr >= kConfigBase && addr < kConfigBase + kConfigWords) ||
+           (eepromDevice(device) && addr >= kDataBase && addr < kDataBase + kDataBytes);
+}
+
 ChipMemory::ChipMemory(int dev) : device(dev) { blank(); }
 
 unsigned ChipMemory::progWords() const { return kProgWords[static_cast<std::size_t>(device)]; }

@@ -25,6 +25,9 @@ inline constexpr unsigned kDataBase = 0x2100;
 inline constexpr unsigned kDataBytes = 64;
 inline constexpr std::uint16_t kBlank = 0x3FFF;
 
+// Whether a chip of `device` has the chip word address.
+bool deviceHasAddress(int device, unsigned addr);
+
 // What one chip holds; blank when made.
 struct ChipMemory {
     explicit ChipMemory(int device);

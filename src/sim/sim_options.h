@@ -1,20 +1,47 @@
-// The simulator's port argument: sim[:DEVICE][,state=FILE][,fast].
+// The simulator's port argument: sim[:DEVICE][,state=FILE][,fast][,fault=F]...
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lptpic {
+
+// A fault put into the simulated board from the port argument.
+struct SimFault {
+    enum class Kind {
+        Never,        // never@ADDR: the word never programs
+        Pulses,       // pulses:N@ADDR: the word needs N pulses (EPROM kind)
+        Stuck0,       // stuck0:MASK@ADDR: the bits in MASK read 0
+        Stuck1,       // stuck1:MASK@ADDR: the bits in MASK read 1
+        Empty,        // empty: no chip in the socket
+        NoProgrammer  // noprogrammer: no board on the port, the probe fails
+    };
+    Kind kind = Kind::Never;
+    unsigned addr = 0;   // chip word address
+    unsigned value = 0;  // the pulses, or the mask
+};
 
 struct SimOptions {
     int device = 3;            // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
     bool deviceGiven = false;  // named in the port argument; otherwise a state file's device wins
     std::string stateFile;     // keeps the chip between runs when not empty (its format: sim/state_file.h)
     bool fast = false;         // time passes instantly (virtual clock)
+    std::vector<SimFault> faults;
 };
 
-// Parses "sim", "sim:F84", "sim:CE625,state=chip.txt,fast". False with a
-// reason on error, `out` left alone.
+// Parses "sim", "sim:F84", "sim:CE625,state=chip.txt,fast,fault=never@0x10".
+// False with a reason on error, `out` left alone.
 bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error);
+
+// The device the simulated chip is named as: DEVICE of the port argument,
+// else the device of an existing, readable state file; empty when neither
+// names one.
+std::optional<int> namedSimDevice(const SimOptions& options);
+
+// What --help says about the simulator's DEVICE and options, each line
+// ending in a newline.
+std::string simPortHelp();
 
 }  // namespace lptpic

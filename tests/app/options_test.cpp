@@ -1,9 +1,12 @@
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "sim/memory.h"
 
 namespace lptpic {
 namespace {
@@ -45,6 +48,45 @@ TEST(OptionsTest, AcceptedCommandLines) {
     }
 }
 
+// Without --device the program starts on the simulated chip's device: the
+// one the port names, else the one its state file holds; --device wins.
+TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
+    const std::string dir = ::testing::TempDir();
+    const std::string c84 = dir + "/options_c84.txt";
+    std::ofstream(c84) << "device C84\n";
+    const std::string broken = dir + "/options_broken.txt";
+    std::ofstream(broken) << "0000: 3FFF\n";
+    struct Case {
+        std::vector<std::string> args;
+        int device;
+    };
+    const Case cases[] = {
+        {{"--port=sim:F84,fast"}, 3},
+        {{"--port=sim:c83"}, 0},
+        {{"--port=sim:F84", "--device=CE623"}, 4},
+        {{"--device=CE623", "--port=sim:F84"}, 4},
+        {{"--port=sim,state=" + c84}, 1},
+        {{"--port=sim:F83,state=" + c84}, 2},  // the board refuses the file; the program keeps to F83
+        {{"--port=sim,state=" + c84, "--device=F84"}, 3},
+        {{"--port=sim,fast"}, 6},  // nothing named: the program's own default
+        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6},
+        {{"--port=sim,state=" + broken}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_EQ(o.device, c.device);
+    }
+    // The simulator numbers its devices as the device menu does.
+    for (std::size_t i = 0; i < sim::kDeviceNames.size(); ++i) {
+        EXPECT_EQ(deviceIndex(sim::kDeviceNames[i]), i) << sim::kDeviceNames[i];
+    }
+    std::remove(c84.c_str());
+    std::remove(broken.c_str());
+}
+
 TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -57,6 +99,7 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--port="}, "--port"},
         {{"--port=lpt1"}, "lpt1"},
         {{"--port=sim:X99"}, "--port"},
+        {{"--port=sim,fault=never@zz"}, "--port: simulator fault 'never@zz': bad address 'zz'"},
         {{"--trace="}, "--trace"},
         {{"--device=F85"}, "F85"},
         {{"--device=PIC16"}, "PIC16"},
@@ -139,10 +182,15 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
     EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
-                               "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
+                               "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
                                "  --trace=FILE"),
               std::string::npos)
         << usageText();
+    // Below: the simulator's options, faults among them.
+    for (const char* form : {"state=FILE", "fault=F", "never@ADDR", "pulses:N@ADDR", "stuck0:MASK@ADDR",
+                             "stuck1:MASK@ADDR", "empty", "noprogrammer"}) {
+        EXPECT_NE(usageText().find(form), std::string::npos) << form;
+    }
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);
 }
 

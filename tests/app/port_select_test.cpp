@@ -41,6 +41,8 @@ TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
                          Case{"io:lpt1", "", "bad I/O port address 'lpt1'"},
                          Case{"sim:F85", "", "unknown simulated device"},
                          Case{"sim,quick", "", "unknown simulator option 'quick'"},
+                         Case{"sim:ce625,fault=pulses:25@0x20,fault=empty", "sim", ""},
+                         Case{"sim,fault=never", "", "bad simulator fault 'never'"},
                          Case{"simulator", "", "unknown port"}}) {
         PortArg arg = defaultPortArg();
         std::string error;
@@ -75,7 +77,7 @@ TEST(PortArg, HelpListsEveryKindFromTheTable) {
     }
     EXPECT_EQ(portFormsHelp(std::string(19, ' ')),
               "/dev/parportN (default /dev/parport0), io:0x378,\n"
-              "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer");
+              "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)");
 }
 
 TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {

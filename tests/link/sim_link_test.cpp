@@ -2,7 +2,10 @@
 // operations drive a real one.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "link/link.h"
 #include "platform/clock.h"
@@ -49,6 +52,17 @@ protected:
         ser_pic16(cmdLoadProgData, word);
         ser_pic16(cmdBeginProg, 0);
         ser_pic16(cmdEndProg, 0);
+    }
+    // Line bytes written by hand, each followed by its wait.
+    struct Step {
+        int byte;
+        std::uint64_t waitUs;
+    };
+    void powerUp(std::initializer_list<Step> steps) {
+        for (const Step s : steps) {
+            sim->biosprint(kPrinterWrite, s.byte);
+            clock.advance(s.waitUs);
+        }
     }
     static void toConfig() {
         ser_pic16(cmdLoadConfig, 0x3FFF);
@@ -119,10 +133,48 @@ TEST_F(SimLinkTest, ProgrammingModeNeedsClockAndDataLowAsMclrRises) {
     for (const int entry : {0x08, 0x0A, 0x09, 0x0C}) {
         use(kF84);
         sim->setWord(0, 0x0123);
-        for (const int byte : {linesOff, linesProgEntry, entry}) {
-            sim->biosprint(kPrinterWrite, byte);
-        }
+        powerUp({{linesOff, 10000}, {linesProgEntry, 100}, {entry, 10000}});
         EXPECT_EQ(read(), entry == 0x08 ? 0x0123 : 0x3FFF) << std::hex << entry;
+    }
+}
+
+// The board asks for the settle times of a real one: the link's own
+// power-up gives them, and a power-up that cuts any of them short leaves the
+// chip out of programming mode, reading all ones and programming nothing.
+TEST_F(SimLinkTest, ProgrammingModeNeedsItsSettleTimes) {
+    constexpr std::uint64_t kCommandWaitUs = 100;  // the link's wait before every command adds to the last
+    struct Case {
+        const char* what;
+        std::uint64_t offUs;  // supply off, then the entry byte (still off) ...
+        std::uint64_t lowUs;  // ... then the programming voltage ...
+        std::uint64_t vppUs;  // ... then the first command
+        bool enters;
+    };
+    const Case cases[] = {
+        {"the link's waits", 10000, 100, 10000, true},
+        {"each at its shortest", kSupplyOffUs - kEntryLowUs, kEntryLowUs, kVppSettleUs - kCommandWaitUs, true},
+        {"the settle after the programming voltage dropped", 10000, 100, 0, false},
+        {"the entry wait dropped", 10000, 0, 10000, false},
+        {"the supply off wait dropped", 0, 100, 10000, false},
+        {"programming voltage 1 us short", kSupplyOffUs - kEntryLowUs, kEntryLowUs,
+         kVppSettleUs - kCommandWaitUs - 1, false},
+        {"lines low 1 us short", kSupplyOffUs - kEntryLowUs + 1, kEntryLowUs - 1, kVppSettleUs - kCommandWaitUs,
+         false},
+        {"supply off 1 us short", kSupplyOffUs - kEntryLowUs - 1, kEntryLowUs, kVppSettleUs - kCommandWaitUs,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        use(kF84);
+        sim->setWord(0, 0x0123);
+        ser_pic16(cmdRun, 0);  // the chip was running
+        powerUp({{linesOff, c.offUs}, {linesProgEntry, c.lowUs}, {linesProg, c.vppUs}});
+        EXPECT_EQ(read(), c.enters ? 0x0123 : 0x3FFF);
+        program(0x0055);
+        EXPECT_EQ(read(), c.enters ? 0x0055 : 0x3FFF);
+        EXPECT_EQ(sim->word(0), c.enters ? 0x0055 : 0x0123);
+        ser_pic16(cmdProgMode, 0);  // the link's own power-up always works
+        EXPECT_EQ(read(), sim->word(0));
     }
 }
 
@@ -392,6 +444,49 @@ TEST_F(SimLinkTest, EmptySocketReadsTheIdleLineAndTakesNothing) {
     sim->setNoChip(false);
     ser_pic16(cmdProgMode, 0);
     EXPECT_EQ(read(), 0x0000);
+}
+
+// Each fault=F of the port argument reaches the chip as the test hooks put it there.
+TEST_F(SimLinkTest, FaultsFromThePortArgumentTakeEffect) {
+    const auto useText = [this](const char* text) {
+        SimOptions o;
+        std::string error;
+        ASSERT_TRUE(parseSimPort(text, o, error)) << error;
+        sim = std::make_unique<SimPort>(o, clock);
+        setPrinterPort(sim.get());
+    };
+    useText("sim:F84,fault=never@0x10");
+    ser_pic16(cmdProgMode, 0);
+    inc(0x10);
+    program(0x0000);
+    EXPECT_EQ(read(), 0x3FFF);
+    inc();
+    program(0x0000);
+    EXPECT_EQ(read(), 0x0000);
+
+    useText("sim:CE625,fault=pulses:3@0x20");
+    ser_pic16(cmdProgMode, 0);
+    inc(0x20);
+    for (int n = 1; n <= 3; ++n) {
+        pulse(0x0055);
+        EXPECT_EQ(read(), n < 3 ? 0x3FFF : 0x0055) << n << " pulses";
+    }
+
+    // Stuck bits at one address add up: bit 13 and bit 0 at 0, bit 1 at 1.
+    useText("sim,fault=stuck0:0x2000@0x5,fault=stuck1:3@5,fault=stuck0:1@5");
+    sim->setWord(5, 0x3FFC);
+    ser_pic16(cmdProgMode, 0);
+    inc(5);
+    EXPECT_EQ(read(), 0x1FFE);
+
+    useText("sim,fault=empty");
+    sim->setWord(0, 0x0000);
+    EXPECT_EQ(probePic(), 0);
+    ser_pic16(cmdProgMode, 0);
+    EXPECT_EQ(read(), 0x3FFF);
+
+    useText("sim,fault=noprogrammer");
+    EXPECT_NE(probePic(), 0);
 }
 
 TEST_F(SimLinkTest, EpromKindHasNoDataMemory) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -68,7 +70,55 @@ INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
                                            BadPortArg{"sim,state=", "needs a file name"},
                                            BadPortArg{"sim,", "unknown simulator option ''"},
                                            BadPortArg{"simx", "bad simulator port"},
-                                           BadPortArg{"io:0x378", "not a simulator port"}));
+                                           BadPortArg{"io:0x378", "not a simulator port"},
+                                           BadPortArg{"sim,fault=", "bad simulator fault '' (never@ADDR, pulses:N@ADDR"},
+                                           BadPortArg{"sim,fault=never", "bad simulator fault 'never'"},
+                                           BadPortArg{"sim,fault=empty@5", "bad simulator fault 'empty@5'"},
+                                           BadPortArg{"sim,fault=pulses@5", "bad simulator fault 'pulses@5'"},
+                                           BadPortArg{"sim,fault=stuck2:1@5", "bad simulator fault 'stuck2:1@5'"},
+                                           BadPortArg{"sim,fault=never@0x", "'never@0x': bad address '0x'"},
+                                           BadPortArg{"sim,fault=never@12345", "bad address '12345'"},
+                                           BadPortArg{"sim,fault=never@-1", "bad address '-1'"},
+                                           BadPortArg{"sim:F84,fault=never@0x400", "no address 0400 in a PIC16F84"},
+                                           BadPortArg{"sim,fault=never@800", "no address 0800 in any simulated chip"},
+                                           BadPortArg{"sim:CE625,fault=stuck1:1@2100", "no address 2100 in a PIC16CE625"},
+                                           BadPortArg{"sim:CE625,fault=pulses:0@5", "a count from 1 to 1000"},
+                                           BadPortArg{"sim:CE625,fault=pulses:1001@5", "a count from 1 to 1000"},
+                                           BadPortArg{"sim:CE625,fault=pulses:0x5@5", "a count from 1 to 1000"},
+                                           BadPortArg{"sim:F84,fault=pulses:3@5", "only the EPROM parts"},
+                                           BadPortArg{"sim,fault=stuck0:0@5", "bad mask '0' (hexadecimal, 1 to 3FFF)"},
+                                           BadPortArg{"sim,fault=stuck1:4000@5", "bad mask '4000'"}));
+
+TEST(SimPortFaults, ParseEveryForm) {
+    using Kind = SimFault::Kind;
+    struct Case {
+        const char* arg;
+        std::vector<SimFault> faults;
+    };
+    const Case cases[] = {
+        {"sim,fault=never@0x10", {{Kind::Never, 0x10, 0}}},
+        {"sim,fault=never@10", {{Kind::Never, 0x10, 0}}},  // hexadecimal, as on the screen
+        {"sim:CE625,fault=pulses:25@0x20", {{Kind::Pulses, 0x20, 25}}},
+        {"sim,fault=stuck0:0x2000@0x5", {{Kind::Stuck0, 5, 0x2000}}},
+        {"sim,fault=stuck1:3@2007", {{Kind::Stuck1, 0x2007, 3}}},
+        {"sim,fault=never@7ff", {{Kind::Never, 0x7FF, 0}}},  // some chip has it
+        {"sim,fault=empty,fast", {{Kind::Empty, 0, 0}}},
+        {"sim:F84,fault=never@213F,state=s.txt,fault=noprogrammer",
+         {{Kind::Never, 0x213F, 0}, {Kind::NoProgrammer, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        SimOptions o;
+        std::string error;
+        ASSERT_TRUE(parseSimPort(c.arg, o, error)) << error;
+        ASSERT_EQ(o.faults.size(), c.faults.size());
+        for (std::size_t i = 0; i < c.faults.size(); ++i) {
+            EXPECT_EQ(o.faults[i].kind, c.faults[i].kind) << i;
+            EXPECT_EQ(o.faults[i].addr, c.faults[i].addr) << i;
+            EXPECT_EQ(o.faults[i].value, c.faults[i].value) << i;
+        }
+    }
+}
 
 class SimPortTest : public ::testing::Test {
 protected:
@@ -272,7 +322,12 @@ TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
             }
         }
     };
-    sim.biosprint(kPrinterWrite, 0x34);
+    // Supply off, lines low, programming voltage: each given its settle time.
+    for (const auto& [byte, waitUs] : {std::pair{0x34, kSupplyOffUs}, std::pair{0x10, kEntryLowUs},
+                                      std::pair{0x08, kVppSettleUs}}) {
+        sim.biosprint(kPrinterWrite, byte);
+        clock.advance(waitUs);
+    }
     send(2, 0x0000);
     send(8, -1);
     clock.advance(kEepromCycleUs);

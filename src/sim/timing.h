@@ -1,0 +1,26 @@
+// The times the simulated board and chip insist on, in microseconds of the
+// program's clock. Each lies a little below the wait the program itself
+// gives (src/link), never above: the program's own sequences always work,
+// while one that drops or shortens a wait leaves the chip unprogrammed.
+#pragma once
+
+#include <cstdint>
+
+namespace lptpic {
+
+// Supply off before it comes back with the programming voltage, so that the
+// chip has really lost it and powers up reset (the link waits 10 ms, then
+// the 100 us of the entry byte, still unpowered).
+inline constexpr std::uint64_t kSupplyOffUs = 9000;
+// Clock and data held low before MCLR rises (the link's 100 us after the entry byte).
+inline constexpr std::uint64_t kEntryLowUs = 90;
+// Supply and programming voltage on before the first command is clocked in
+// (the link waits 10 ms, then 100 us before every command).
+inline constexpr std::uint64_t kVppSettleUs = 9000;
+// The shortest EEPROM programming cycle the simulated chip accepts (the writers wait 13 ms).
+inline constexpr std::uint64_t kEepromCycleUs = 10000;
+// The shortest EPROM programming pulse (begin to end programming) that
+// programs: the 100 us the link waits before the end command.
+inline constexpr std::uint64_t kEpromPulseUs = 100;
+
+}  // namespace lptpic
