@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package in its own build directory (no tests, no benchmarks),
+# Checks that the program configures without GoogleTest and Google Benchmark;
+# builds the Debian package in its own build directory (no tests, no benchmarks),
 # installs it with apt-get, checks the installed program, its man page and
 # completion (and, where the program has a batch mode, a write on the
 # simulator), then removes the package and checks that nothing of it is left.
@@ -14,6 +15,11 @@ installed() { dpkg-query -W -f='${Status}' lptpic 2>/dev/null | grep -q 'install
 
 start=$SECONDS
 rm -rf "$out"
+# A packager's machine may lack the test tools: configuring must not need them.
+notes="$(cmake -S . -B "$out/without-test-tools" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE \
+           -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)"
+grep -E 'GoogleTest not found|Google Benchmark not found' <<<"$notes"
+rm -rf "$out/without-test-tools"
 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLPTPIC_TESTS=OFF -DLPTPIC_BENCH=OFF >/dev/null
 cmake --build "$out" -j"$(nproc)" --target lptpic >/dev/null
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
