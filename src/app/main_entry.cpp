@@ -1,6 +1,8 @@
 // The executable: command line, link, then the command-line mode or the
 // terminal and the main screen.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "app/options.h"
 #include "app/port_select.h"
 #include "batch/batch.h"
+#include "linetest/linetest.h"
 #include "image/image.h"
 #include "platform/clock.h"
 #include "port/port.h"
@@ -58,5 +61,10 @@ int main(int argc, char** argv) {
     }
     setTerminal(term.get());
     installSignalHandlers();
+    if (opts.lineTest) {
+        // The input line is read again every 50 ms while no key is pressed.
+        lineTest(opts.port.text, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        progExit(0);
+    }
     lptpicMain(opts.hexFile);
 }

@@ -101,6 +101,10 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
 
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
+    if (opts.lineTest && (opts.isBatch() || settingsGiven || opts.hexFile)) {
+        error = "--line-test goes alone (with --port and --trace)";
+        return false;
+    }
     if (!opts.isBatch()) {
         if (settingsGiven) {
             error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
@@ -164,6 +168,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         if (arg == "--version") {
             return ParseResult::Version;
         }
+        if (arg == "--line-test") {
+            opts.lineTest = true;
+            continue;
+        }
         const std::array<std::string, 3> valued = {"port", "trace", "device"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
@@ -211,6 +219,7 @@ std::string usageText() {
     const std::string indent(19, ' ');
     return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
+           "       lptpic --line-test [--port=PORT]\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
            "full screen, or with operations on the command line and no screen.\n"
            "\n"
@@ -222,6 +231,7 @@ std::string usageText() {
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625, or the chip that --port=sim names;\n"
            "                   a PIC16 prefix is accepted)\n"
+           "  --line-test      a screen for checking a board: every line by its own key\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> hexFile;  // the first argument that is not an option
     bool deviceGiven = false;            // --device was on the command line
     BatchJob batch;                      // operations given: the command-line mode
+    bool lineTest = false;               // --line-test: the board check screen
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
 };
