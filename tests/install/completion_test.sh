@@ -38,6 +38,7 @@ check() {
 check "lptpic --dev" --device=
 check "lptpic --re" --read= --repeat --reset
 check "lptpic -q" -q
+check "lptpic --li" --line-test
 check "lptpic --device=F" F83 F84
 check "lptpic --device=ce62" CE623 CE624 CE625
 check "lptpic --device=pic16f8" PIC16F83 PIC16F84
