@@ -57,6 +57,12 @@ const char* stringCap(const char* name) {
     return cap == reinterpret_cast<const char*>(-1) || (cap != nullptr && *cap == '\0') ? nullptr : cap;
 }
 
+// Sends a capability string now: putp writes through stdio, not curses' own buffer.
+void sendNow(const char* sequence) {
+    ::putp(sequence);
+    std::fflush(stdout);
+}
+
 // The DECSCUSR style of the screen's cursor shapes: 1 block, 2 underline (both steady).
 constexpr int cursorStyle(int shape) { return shape == 1 ? 2 : 4; }
 
@@ -300,7 +306,7 @@ void CursesTerminal::setCursorShape(int shape) {
         ::curs_set(0);
     } else if (cursorStyleCap_ != nullptr) {
         ::curs_set(1);
-        ::putp(::tiparm(cursorStyleCap_, cursorStyle(shape)));
+        sendNow(::tiparm(cursorStyleCap_, cursorStyle(shape)));
         cursorStyled_ = true;
     } else if (::curs_set(shape == 1 ? 2 : 1) == ERR && shape == 1) {
         ::curs_set(1);  // no very visible cursor here: the normal one will do
@@ -380,7 +386,7 @@ void CursesTerminal::restore() {
     }
     restored_ = true;
     if (cursorStyled_ && cursorResetCap_ != nullptr) {
-        ::putp(cursorResetCap_);
+        sendNow(cursorResetCap_);
     }
     ::curs_set(1);
     ::wattrset(stdscr, A_NORMAL);
