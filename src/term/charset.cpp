@@ -59,13 +59,8 @@ private:
 // The arms of a box-drawing character: up, down, left, right.
 enum : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
-struct Box {
-    char32_t u;
-    unsigned arms;
-};
-
-// Every box-drawing character of CP866, single and double lines alike.
-constexpr std::array<Box, 40> kBoxes = {{
+// Every box-drawing character of CP866, single and double lines alike, with its arms.
+constexpr std::array<std::pair<char32_t, unsigned>, 40> kBoxes = {{
     {U'\u2502', kUp | kDown},         {U'\u2524', kUp | kDown | kLeft}, {U'\u2561', kUp | kDown | kLeft},
     {U'\u2562', kUp | kDown | kLeft}, {U'\u2556', kDown | kLeft},       {U'\u2555', kDown | kLeft},
     {U'\u2563', kUp | kDown | kLeft}, {U'\u2551', kUp | kDown},         {U'\u2557', kDown | kLeft},
@@ -168,15 +163,14 @@ char32_t cellCharacter(unsigned char cell) {
 }
 
 Glyph standIn(char32_t u) {
-    for (const Box& b : kBoxes) {
-        if (b.u == u) {
-            return Glyph{lineLookAlike(b.arms), lineKey(b.arms)};
-        }
+    if (const auto* box = std::find_if(kBoxes.begin(), kBoxes.end(), [u](const auto& b) { return b.first == u; });
+        box != kBoxes.end()) {
+        return Glyph{lineLookAlike(box->second), lineKey(box->second)};
     }
-    for (const auto& [from, glyph] : kStandIns) {
-        if (from == u) {
-            return glyph;
-        }
+    if (const auto* other =
+            std::find_if(kStandIns.begin(), kStandIns.end(), [u](const auto& entry) { return entry.first == u; });
+        other != kStandIns.end()) {
+        return other->second;
     }
     return Glyph{U'?', 0};
 }
