@@ -14,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -59,8 +58,10 @@ const char* stringCap(const char* name) {
 
 // Sends a capability string now: putp writes through stdio, not curses' own buffer.
 void sendNow(const char* sequence) {
-    ::putp(sequence);
-    std::fflush(stdout);
+    if (sequence != nullptr) {
+        ::putp(sequence);
+        std::fflush(stdout);
+    }
 }
 
 // The DECSCUSR style of the screen's cursor shapes: 1 block, 2 underline (both steady).
