@@ -205,19 +205,22 @@ std::unique_ptr<LptRegisters> openPpdevRegisters(const std::string& path, std::s
         error = path + ": a USB printer cable cannot drive a programmer (needs a real port)";
         return nullptr;
     }
-    Fd fd(system, system.open(path));
-    if (fd.get() < 0) {
-        error = openFailure(system, path, errno);
-        return nullptr;
+    int err = 0;
+    {
+        Fd fd(system, system.open(path));
+        if (fd.get() < 0) {
+            error = openFailure(system, path, errno);
+            return nullptr;
+        }
+        if (system.request(fd.get(), PpdevRequest::Exclusive, nullptr) != 0) {
+            error = path + ": not a parallel port (" + std::strerror(errno) + ")";
+            return nullptr;
+        }
+        if (claimWithin(system, fd.get(), kClaimWaitUs) == 0) {
+            return std::make_unique<PpdevRegisters>(system, std::move(fd));
+        }
+        err = errno;
     }
-    if (system.request(fd.get(), PpdevRequest::Exclusive, nullptr) != 0) {
-        error = path + ": not a parallel port (" + std::strerror(errno) + ")";
-        return nullptr;
-    }
-    if (claimWithin(system, fd.get(), kClaimWaitUs) == 0) {
-        return std::make_unique<PpdevRegisters>(system, std::move(fd));
-    }
-    int err = errno;
     if (err == ENXIO) {
         // The exclusive claim is refused while another driver (lp, loaded at
         // boot on desktops) is registered on the port. Sharing it is enough:

@@ -23,6 +23,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"--port=sim", "--trace=t.log", "x.hex"}, "sim", "t.log", 6, "x.hex"},
         {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 6, "x.hex"},  // options anywhere
         {{"--port=/dev/parport1", "--device=F84"}, "/dev/parport1", "", 3, std::nullopt},
+        {{"--port=1"}, "1", "", 6, std::nullopt},  // /dev/parport1
+        {{"--port=parport1"}, "parport1", "", 6, std::nullopt},
         {{"--device=c83"}, "/dev/parport0", "", 0, std::nullopt},
         {{"--device=PIC16CE623"}, "/dev/parport0", "", 4, std::nullopt},
         {{"--device=pic16f83"}, "/dev/parport0", "", 2, std::nullopt},
@@ -55,6 +57,8 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--port"}, "--port"},
         {{"--port="}, "--port"},
         {{"--port=lpt1"}, "lpt1"},
+        {{"--port=io:ff"}, "out of range"},
+        {{"--port=io:12345"}, "out of range"},
         {{"--port=sim:X99"}, "--port"},
         {{"--trace="}, "--trace"},
         {{"--device=F85"}, "F85"},
@@ -80,7 +84,8 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parseOptions({"--version"}, o, error), ParseResult::Version);
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
-    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
+    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
+                               "                   io:378 (hexadecimal, root only),\n"
                                "                   or sim[:DEVICE][,state=FILE][,fast] for a simulated programmer\n"
                                "  --trace=FILE"),
               std::string::npos)

@@ -259,7 +259,7 @@ TEST(PpdevClaim, ClaimsExclusivelyOrSharesThePortWithAnotherDriver) {
         {"nothing else on the port", 0, {"open /dev/parport0 = 3", "3 Exclusive", "3 Claim", "3 WriteData 52"}},
         // lp registered on the port refuses the exclusive claim at once: the port is shared.
         {"lp loaded", ENXIO,
-         {"open /dev/parport0 = 3", "3 Exclusive", "3 Claim", "open /dev/parport0 = 4", "4 Claim", "close 3",
+         {"open /dev/parport0 = 3", "3 Exclusive", "3 Claim", "close 3", "open /dev/parport0 = 4", "4 Claim",
           "4 WriteData 52"}},
     };
     for (const Case& c : cases) {
@@ -287,18 +287,20 @@ TEST(PpdevOpen, EachReasonNamesThePortAndTheRemedyInOneRow) {
         std::string reason;
     };
     const std::string p0 = "/dev/parport0";
+    const std::string noPpdev = p0 + ": the ppdev module is not loaded: sudo modprobe ppdev";
+    const std::string noDriver = p0 + ": no parallel-port driver is bound to it: sudo modprobe parport_pc";
     const Case cases[] = {
         {"no ppdev", p0, ENOENT, 0, false, "", p0 + ": not found; the ppdev module is not loaded: sudo modprobe ppdev"},
-        {"no such port", p0, ENOENT, 0, true, "", p0 + ": not found; no such port (ppdev is loaded; see ls /dev/parport*)"},
+        {"no such port", p0, ENOENT, 0, true, "",
+         p0 + ": not found; no such port (ppdev is loaded; see ls /dev/parport*)"},
         {"mistyped", "/dev/partport0", ENOENT, 0, true, "", "/dev/partport0: No such file or directory"},
-        {"not in group", p0, EACCES, 0, true, "lp",
-         p0 + ": no access; join group lp: sudo adduser $USER lp, log in again"},
+        {"not in group", p0, EACCES, 0, true, "lp", p0 + ": no access; join group lp: sudo adduser $USER lp, log in again"},
         {"root's group", p0, EACCES, 0, true, "root", p0 + ": no access; its group is root, so only root may use it"},
         {"group unknown", p0, EACCES, 0, true, "", p0 + ": no access; join the group that owns it, then log in again"},
-        {"no driver at open", p0, ENXIO, 0, true, "", p0 + ": no parallel-port driver is bound to it: sudo modprobe parport_pc"},
-        {"no device", p0, ENODEV, 0, true, "", p0 + ": no parallel-port driver is bound to it: sudo modprobe parport_pc"},
-        {"static node, no ppdev", p0, ENXIO, 0, false, "", p0 + ": the ppdev module is not loaded: sudo modprobe ppdev"},
-        {"no port behind it", p0, 0, ENXIO, true, "", p0 + ": no parallel-port driver is bound to it: sudo modprobe parport_pc"},
+        {"no driver at open", p0, ENXIO, 0, true, "", noDriver},
+        {"no device", p0, ENODEV, 0, true, "", noDriver},
+        {"static node, no ppdev", p0, ENXIO, 0, false, "", noPpdev},
+        {"no port behind it", p0, 0, ENXIO, true, "", noDriver},
         {"held by a program", p0, 0, EINTR, true, "", p0 + ": the port is in use by another program"},
         {"USB cable", "/dev/usb/lp0", 0, 0, true, "",
          "/dev/usb/lp0: a USB printer cable cannot drive a programmer (needs a real port)"},
