@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
         case ParseResult::Run:
             break;
     }
-    if (!opts.trace.empty() && !validTraceFile(opts.trace, error)) {
-        std::fprintf(stderr, "lptpic: --trace: %s\n", error.c_str());
-        return 2;
-    }
-
     // Static, so that exit() from the exit dialog still closes the port
-    // and the terminal in order.
-    static LinkSetup link = openLink(opts.port, opts.trace);
+    // and the terminal in order. Root, if sudo gave it, is gone once the
+    // port is had: before any file or the terminal is touched.
+    static LinkSetup link;
+    if (const int status = openLinkAsUser(opts.port, opts.trace, dropSudoRoot, link, error); status != 0) {
+        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+        return status;
+    }
     setClock(link.clock.get());
     setPrinterPort(link.port.get());
 

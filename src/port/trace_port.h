@@ -27,6 +27,7 @@ public:
 
     int biosprint(int cmd, int byte) override;
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
+    [[nodiscard]] std::string name() const override { return inner_->name(); }
 
 private:
     TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock);
