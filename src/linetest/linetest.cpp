@@ -215,10 +215,9 @@ void drawLineTest(const LineTestState& s, const std::string& portName) {
     }
 }
 
-void lineTest(const std::string& portName, const std::function<void()>& pause) {
-    addEmergencyHook(&switchOffOnEmergency);
-    _setcursortype(0);
-    LineTestState s;
+namespace {
+
+void lineTestLoop(LineTestState& s, const std::string& portName, const std::function<void()>& pause) {
     writeLines(s, linesOff);
     for (;;) {
         drawLineTest(s, portName);
@@ -238,6 +237,22 @@ void lineTest(const std::string& portName, const std::function<void()>& pause) {
         }
     }
     writeLines(s, linesOff);
+}
+
+}  // namespace
+
+void lineTest(const std::string& portName, const std::function<void()>& pause) {
+    addEmergencyHook(&switchOffOnEmergency);
+    _setcursortype(0);
+    LineTestState s;
+    try {
+        lineTestLoop(s, portName, pause);
+    } catch (const PortFailure& failure) {
+        s.message = std::string(failure.what()) +
+                    (switchOffAfterFailure() ? "; lines off. Any key" : "; switch the board off! Any key");
+        drawLineTest(s, portName);
+        mygetch();
+    }
     g_live = 0;
     _setcursortype(2);
 }
