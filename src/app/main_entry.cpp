@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     setPrinterPort(link.port.get());
 
     tippic = opts.device;
+    setTimingMargin(opts.slow, opts.bitDelayUs);
     if (opts.isBatch()) {
         installSignalHandlers();  // the chip is switched off if a signal ends the run
         return runBatch(opts.batch, stderr, askOn(stdin));

@@ -8,6 +8,7 @@
 
 #include "app/port_select.h"
 #include "image/image.h"
+#include "platform/clock.h"
 
 namespace lptpic {
 
@@ -44,6 +45,21 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
 }
 
 namespace {
+
+constexpr unsigned kMaxBitDelayUs = 10000;
+
+// A decimal number from `low` to `high`; false for anything else.
+bool number(const std::string& text, unsigned low, unsigned high, unsigned& out) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const auto value = static_cast<unsigned>(std::stoul(text));
+    if (value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
 
 // An operation of the command-line mode, or false when `arg` is none.
 bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
@@ -172,7 +188,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             opts.lineTest = true;
             continue;
         }
-        const std::array<std::string, 3> valued = {"port", "trace", "device"};
+        const std::array<std::string, 5> valued = {"port", "trace", "device", "slow", "bit-delay"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -191,6 +207,17 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                 return ParseResult::Error;
             }
             opts.trace = *t;
+        } else if (auto n = valueOf(arg, "slow")) {
+            if (!number(*n, 1, kMaxSlow, opts.slow)) {
+                error = "--slow=N: N from 1 to " + std::to_string(kMaxSlow) + ", not '" + *n + "'";
+                return ParseResult::Error;
+            }
+        } else if (auto us = valueOf(arg, "bit-delay")) {
+            if (!number(*us, 0, kMaxBitDelayUs, opts.bitDelayUs)) {
+                error = "--bit-delay=US: microseconds from 0 to " + std::to_string(kMaxBitDelayUs) + ", not '" + *us +
+                        "'";
+                return ParseResult::Error;
+            }
         } else if (auto d = valueOf(arg, "device")) {
             const auto index = deviceIndex(*d);
             if (!index) {
@@ -231,6 +258,8 @@ std::string usageText() {
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625, or the chip that --port=sim names;\n"
            "                   a PIC16 prefix is accepted)\n"
+           "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
+           "  --bit-delay=US   wait US microseconds after every line change within a frame\n"
            "  --line-test      a screen for checking a board: every line by its own key\n"
            "  --help           show this text\n"
            "  --version        show the version\n"

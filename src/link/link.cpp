@@ -69,7 +69,9 @@ void framePause() {
 // One bit period: clock up with the bit, clock down with the bit held.
 void sendBit(int bit) {
     writeLines(linesProg | lineClock | bit);
+    bitDelay();
     writeLines(linesProg | bit);
+    bitDelay();
 }
 
 void sendCommand(int cmd) {
@@ -93,12 +95,15 @@ void loadFrame(int data) {
 // One released bit period; returns the status read after the clock fell.
 int readClock(bool sample) {
     writeLines(linesProg | lineRelease | lineClock);
+    bitDelay();
     writeLines(linesProg | lineRelease);
+    bitDelay();
     return sample ? biosprint(kPrinterStatus, 0, 0) : 0;
 }
 
 int readFrame() {
     writeLines(linesProg | lineRelease);
+    bitDelay();
     framePause();
     readClock(false);  // start clock
     int result = 0;
@@ -113,7 +118,7 @@ int readFrame() {
     return result;
 }
 
-void wait10ms() { delay(10); }
+void wait10ms() { chipDelay(10); }
 
 int powerCommand(int cmd) {
     switch (cmd) {
@@ -142,7 +147,7 @@ int powerCommand(int cmd) {
 
 }  // namespace
 
-void del100() { biosWait(100); }
+void del100() { chipWait(100); }
 
 int ser_pic16(int cmd, int data) {
     // Long reads and verifies print nothing while they run: show what was printed
@@ -156,6 +161,7 @@ int ser_pic16(int cmd, int data) {
         return powerCommand(cmd);
     }
     writeLines(linesProg);
+    bitDelay();
     sendCommand(cmd);
     switch (cmd) {
         case cmdLoadConfig:

@@ -109,6 +109,11 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--device=PIC16"}, "PIC16"},
         {{"--device"}, "--device"},
         {{"--help=1"}, "--help=1"},
+        {{"--slow=0"}, "--slow=N"},
+        {{"--slow=11"}, "--slow=N"},
+        {{"--slow"}, "--slow"},
+        {{"--bit-delay=-1"}, "--bit-delay=US"},
+        {{"--bit-delay=20000"}, "--bit-delay=US"},
         {{"--"}, "--"},
     };
     for (const Case& c : cases) {
@@ -119,6 +124,16 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(OptionsTest, TimingMargins) {
+    Options o;
+    std::string error;
+    EXPECT_EQ(o.slow, 1U);
+    EXPECT_EQ(o.bitDelayUs, 0U);
+    ASSERT_EQ(parseOptions({"--slow=10", "--bit-delay=250"}, o, error), ParseResult::Run) << error;
+    EXPECT_EQ(o.slow, 10U);
+    EXPECT_EQ(o.bitDelayUs, 250U);
 }
 
 TEST(OptionsTest, OperationsMakeTheCommandLineMode) {

@@ -115,6 +115,42 @@ Log concat(std::initializer_list<Log> parts) {
     return out;
 }
 
+// Timing margins for long cables: the same bytes in the same order, every
+// prescribed wait N times as long, and the bit delay after every line change
+// of a frame (a load frame's 45 writes, a read frame's 46), nowhere else.
+TEST_F(LinkTest, TimingMarginsStretchTheWaitsAndKeepTheBytes) {
+    const auto session = [this] {
+        log.clear();
+        ser_pic16(cmdProgMode, 0);
+        ser_pic16(cmdLoadProgData, 0x1234);
+        ser_pic16(cmdReadProgData, 0);
+        ser_pic16(cmdPowerOff, 0);
+        return writes();
+    };
+    const Log plainWrites = session();
+    const Log plain = log;
+    setTimingMargin(3, 7);
+    const Log slowWrites = session();
+    const Log slow = log;
+    setTimingMargin(1, 0);
+    EXPECT_EQ(slowWrites, plainWrites);
+    Log stretched;
+    for (const std::string& e : plain) {
+        stretched.push_back(e.rfind("wait ", 0) == 0 ? "wait " + std::to_string(3 * std::stoul(e.substr(5))) : e);
+    }
+    Log withoutBitDelays;
+    int bitDelays = 0;
+    for (const std::string& e : slow) {
+        if (e == "wait 7") {
+            ++bitDelays;
+        } else {
+            withoutBitDelays.push_back(e);
+        }
+    }
+    EXPECT_EQ(withoutBitDelays, stretched);
+    EXPECT_EQ(bitDelays, 45 + 46);
+}
+
 struct ProbeCase {
     int status;
     int demo;
