@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
+#include "support/scripted_terminal.h"
 #include "port/bios_printer.h"
 #include "port/io_port.h"
 #include "port/port.h"
@@ -427,9 +430,51 @@ TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
     EXPECT_EQ(raw->last, 0x34);
     clock.advance(10000);
     trace->biosprint(kPrinterStatus, 0);
-    // Complete while the port is still open: nothing waits in a buffer.
-    EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
     EXPECT_EQ(trace->failure(), "inner reason");
+    // Gathered in memory, and out when the port goes: nothing lost.
+    trace.reset();
+    EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
+    std::remove(path.c_str());
+}
+
+// Waiting for a key is the moment the trace is brought up to date, so it
+// can be read while the program waits.
+TEST(TracePort, UpToDateWheneverTheProgramWaitsForAKey) {
+    const std::string path = tempFile("trace-keys");
+    VirtualClock clock;
+    std::string error;
+    auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
+    ASSERT_TRUE(trace) << error;
+    ScriptedTerminal term{keys::ch('x')};
+    setTerminal(&term);
+    trace->biosprint(kPrinterWrite, 0x24);
+    EXPECT_EQ(slurp(path), "");
+    EXPECT_EQ(getch(), 'x');
+    EXPECT_EQ(slurp(path), "0 0 24 d8\n");
+    setTerminal(nullptr);
+    trace.reset();
+    std::remove(path.c_str());
+}
+
+// A signal or a crash runs the emergency hooks: what was gathered is written
+// out there, and the switch-off written through the trace from a hook too.
+TEST(TracePort, EmergencyWritesOutEverythingAtOnce) {
+    const std::string path = tempFile("trace-emergency");
+    VirtualClock clock;
+    std::string error;
+    auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
+    ASSERT_TRUE(trace) << error;
+    static TracePort* active = nullptr;
+    active = trace.get();
+    addEmergencyHook([] {
+        if (active != nullptr) {
+            active->biosprint(kPrinterWrite, 0x34);  // as the link's switch-off does
+        }
+    });
+    trace->biosprint(kPrinterWrite, 0x08);
+    runEmergencyHooks();
+    EXPECT_EQ(slurp(path), "0 0 08 d8\n0 0 34 d8\n");
+    active = nullptr;
     trace.reset();
     std::remove(path.c_str());
 }
