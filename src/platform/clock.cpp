@@ -37,6 +37,7 @@ void sleepUntilNs(std::uint64_t ns) {
 }
 
 Clock* g_clock = nullptr;
+void (*g_waitHook)() = nullptr;
 unsigned g_slow = 1;
 unsigned g_bitDelayUs = 0;
 
@@ -77,16 +78,39 @@ Clock& clock() {
 
 void setClock(Clock* c) { g_clock = c; }
 
+namespace {
+
+// A wait of at least `us` from now, with the wait hook run inside it.
+void waitWithHook(std::uint64_t us) {
+    Clock& c = clock();
+    if (g_waitHook == nullptr) {
+        c.waitUs(us);
+        return;
+    }
+    const std::uint64_t start = c.nowUs();
+    g_waitHook();
+    // Whole microseconds on both ends: count one less, so the wait is never short.
+    const std::uint64_t spent = c.nowUs() - start;
+    const std::uint64_t counted = spent > 0 ? spent - 1 : 0;
+    if (counted < us) {
+        c.waitUs(us - counted);
+    }
+}
+
+}  // namespace
+
 void delay(unsigned ms) {
     if (ms >= 100) {
         present();  // a long wait: let what was printed be seen during it
     } else {
         presentIfDue();
     }
-    clock().waitUs(static_cast<std::uint64_t>(ms) * 1000U);
+    waitWithHook(static_cast<std::uint64_t>(ms) * 1000U);
 }
 
-void biosWait(unsigned us) { clock().waitUs(us); }
+void biosWait(unsigned us) { waitWithHook(us); }
+
+void setWaitHook(void (*hook)()) { g_waitHook = hook; }
 
 void setTimingMargin(unsigned slow, unsigned bitDelayUs) {
     g_slow = slow < 1 ? 1 : slow;

@@ -62,6 +62,11 @@ void setClock(Clock* c);
 // what was printed before a long wait is seen during it.
 void delay(unsigned ms);
 
+// Called at the start of every wait of delay and biosWait, inside the wait:
+// the time it takes is part of the wait, never added to it (the port trace
+// writes itself out there). One hook; null for none.
+void setWaitHook(void (*hook)());
+
 // Timing margins for long cables and slow boards: every wait the chip
 // protocol prescribes lasts `slow` times as long, and every line change
 // within a frame is followed by `bitDelayUs`. 1 and 0 are the plain timing.

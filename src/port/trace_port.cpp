@@ -46,12 +46,35 @@ std::size_t formatLine(std::array<char, 48>& buf, std::uint64_t us, int cmd, int
     return len;
 }
 
+// write(2) until every byte is out; a full disk must not stop the programmer.
+void writeAll(int fd, const char* data, std::size_t len) {
+    std::size_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::write(fd, data + done, len - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 // The trace that a signal or a crash writes out before the program ends,
 // and a wait for a key brings up to date.
 TracePort* volatile g_trace = nullptr;
 
 void flushActiveTrace() {
     if (TracePort* t = g_trace; t != nullptr) {
+        t->flush();
+    }
+}
+
+// Inside a wait of the protocol: a trace filling up is written out where the
+// time is being waited anyway, not in the middle of a frame.
+void flushFillingTrace() {
+    if (TracePort* t = g_trace; t != nullptr && t->filling()) {
         t->flush();
     }
 }
@@ -79,6 +102,7 @@ TracePort::TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock)
     g_trace = this;
     addEmergencyHook(&flushActiveTrace);
     setKeyWaitHook(&flushActiveTrace);
+    setWaitHook(&flushFillingTrace);
 }
 
 TracePort::~TracePort() {
@@ -86,35 +110,38 @@ TracePort::~TracePort() {
     if (g_trace == this) {
         g_trace = nullptr;
         setKeyWaitHook(nullptr);
+        setWaitHook(nullptr);
     }
     ::close(fd_);
 }
 
 void TracePort::flush() {
-    const std::size_t len = used_;
-    std::size_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, len - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    std::array<char, 8192> text{};
+    std::size_t len = 0;
+    const std::size_t count = used_;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::array<char, 48> line{};
+        const Record& r = records_[i];
+        const std::size_t n = formatLine(line, r.us, r.cmd, r.byte, r.status);
+        if (len + n > text.size()) {
+            writeAll(fd_, text.data(), len);
+            len = 0;
         }
-        if (n <= 0) {
-            break;  // a full disk must not stop the programmer
-        }
-        done += static_cast<std::size_t>(n);
+        std::copy_n(line.data(), n, text.data() + len);
+        len += n;
     }
+    writeAll(fd_, text.data(), len);
     used_ = 0;
 }
 
 int TracePort::biosprint(int cmd, int byte) {
     const int status = inner_->biosprint(cmd, byte);
-    std::array<char, 48> line{};
-    const std::size_t len = formatLine(line, clock_.nowUs(), cmd, byte & 0xFF, status & 0xFF);
-    if (used_ + len > buffer_.size()) {
+    if (used_ == records_.size()) {
         flush();
     }
-    std::copy_n(line.data(), len, buffer_.data() + used_);
-    used_ = used_ + len;
+    records_[used_] = {clock_.nowUs(), static_cast<std::uint8_t>(cmd < 0 ? 0 : cmd), static_cast<std::uint8_t>(byte),
+                       static_cast<std::uint8_t>(status)};
+    used_ = used_ + 1;
     if (emergencyRunning()) {
         flush();  // the program is ending: every line out at once
     }

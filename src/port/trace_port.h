@@ -18,7 +18,8 @@ namespace lptpic {
 // STATUS as two lower-case hex digits, appended to what the file holds. The
 // lines are gathered in memory and written out in large pieces (a write per
 // call would stretch the protocol's 100 us waits), and at the latest when
-// the port is destroyed, whenever the program waits for a key, and when a
+// the port is destroyed, during a protocol wait once the buffer fills up,
+// whenever the program waits for a key, and when a
 // signal or a crash ends the program (and from then on at once); so the file
 // is complete however the program ends, and up to date while it waits.
 class TracePort final : public PrinterPort {
@@ -34,18 +35,25 @@ public:
     int biosprint(int cmd, int byte) override;
     // Writes out what is gathered. Safe inside a signal handler.
     void flush();
+    // More than half the buffer is taken: worth writing out during a wait.
+    [[nodiscard]] bool filling() const { return used_ > kRecords / 2; }
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
     [[nodiscard]] std::string name() const override { return inner_->name(); }
 
 private:
     TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock);
 
-    static constexpr std::size_t kBufferBytes = 1 << 16;
+    // One call as gathered; turned into its line when written out.
+    struct Record {
+        std::uint64_t us;
+        std::uint8_t cmd, byte, status;
+    };
+    static constexpr std::size_t kRecords = 4096;
 
     int fd_;
     std::unique_ptr<PrinterPort> inner_;
     Clock& clock_;
-    std::array<char, kBufferBytes> buffer_{};
+    std::array<Record, kRecords> records_{};
     volatile std::size_t used_ = 0;
 };
 
