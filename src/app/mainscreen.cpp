@@ -32,6 +32,9 @@ void demoWarning() {
     if (!why.empty()) {
         outprintf("%s\n", fitLeft(utf8ToCp866(why), kScreenCols - 1).c_str());
     }
+    if (const std::string hint = probeHint(); !hint.empty()) {
+        outprintf("%s\n", hint.substr(0, kScreenCols - 1).c_str());
+    }
     delay(6000);
 }
 

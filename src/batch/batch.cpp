@@ -252,8 +252,14 @@ Outcome runChip(const BatchJob& job, BatchReport& rep) {
 
 int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     if (probePic() != 0) {
-        const std::string why = printerPort().failure();
-        std::fprintf(err, "lptpic: no programmer answers%s%s\n", why.empty() ? "" : ": ", why.c_str());
+        if (const std::string why = printerPort().failure(); !why.empty()) {
+            std::fprintf(err, "lptpic: no programmer answers: %s\n", why.c_str());
+        } else {
+            std::fprintf(err, "lptpic: %s\n", probeFailure().c_str());
+        }
+        if (const std::string hint = probeHint(); !hint.empty()) {
+            std::fprintf(err, "hint: %s\n", hint.c_str());
+        }
         return kBatchNoPort;
     }
     BatchReport rep(err, {::isatty(::fileno(err)) != 0, job.quiet}, job.protect);

@@ -109,6 +109,9 @@ void drawStatus(const LineTestState& s) {
     char byte[32];
     std::snprintf(byte, sizeof byte, "Data register: %02X", static_cast<unsigned>(s.lines & 0xFF));
     put(50, 9, byte);
+    if (const std::string hint = statusHint(s.status); !hint.empty()) {
+        put(2, 10, hint.substr(0, kScreenCols - 2));
+    }
 }
 
 void drawLines(const LineTestState& s) {

@@ -204,6 +204,46 @@ std::string probeFailure() {
     return name.empty() ? text.data() : name + ": " + text.data();
 }
 
+std::string statusHint(int status) {
+    // The pins as they stand: the hardware inverts BUSY in the register, the BIOS ACK and ERROR.
+    const int raw = (status ^ 0x48) & 0xF8;
+    struct Pin {
+        const char* name;
+        int number;
+        bool high;
+        bool boardHigh;  // as an AN589 board holds it
+    };
+    const Pin pins[] = {{"BUSY", 11, (raw & 0x80) == 0, false},
+                        {"PAPER-END", 12, (raw & 0x20) != 0, false},
+                        {"SELECT", 13, (raw & 0x10) != 0, true},
+                        {"ERROR", 15, (raw & 0x08) != 0, true}};
+    int high = 0;
+    std::string differ;
+    for (const Pin& p : pins) {
+        high += p.high ? 1 : 0;
+        if (p.high != p.boardHigh) {
+            differ += (differ.empty() ? "" : ", ") + std::to_string(p.number) + " " + p.name + (p.high ? " high" : " low");
+        }
+    }
+    if (differ.empty()) {
+        return {};
+    }
+    if (high == 4) {
+        return "every status line floats high: no board on the cable, or the cable is not plugged in";
+    }
+    if (high == 0) {
+        return "every status line reads low: the board has no power";
+    }
+    return "status pins unlike a board's: " + differ + "; check cable and supply";
+}
+
+std::string probeHint() {
+    if (!lastProbe.failure.empty() || !printerPort().failure().empty()) {
+        return {};
+    }
+    return statusHint(lastProbe.status);
+}
+
 bool switchOffAfterFailure() {
     try {
         writeLines(linesOff);

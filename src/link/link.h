@@ -45,6 +45,13 @@ int probePic();
 // the status byte it read.
 std::string probeFailure();
 
+// What the status lines of the last probe suggest when no programmer
+// answered ("" when they read as an AN589 board's, or the port could not be
+// had at all): which lines differ from a board's, and the likely cause.
+std::string probeHint();
+// The same for a status byte (BIOS form) read at any time.
+std::string statusHint(int status);
+
 // After the port failed (a PortFailure): the lines off if the port still
 // takes a byte. Never throws; false when the byte could not be put out.
 bool switchOffAfterFailure();

@@ -416,9 +416,12 @@ TEST_F(StartUpTest, TheReasonUnderTheWarningSaysWhyInOneRow) {
     struct Case {
         PrinterPort* port;
         std::string row4;
+        std::string row5;  // what the status lines suggest, when the port could be had
     };
-    for (const Case& c : {Case{&sim, "no programmer answers (status byte b0; a programmer gives 90)"},
-                          Case{&locked, "..." + reason.substr(reason.size() - 76)}}) {
+    for (const Case& c :
+         {Case{&sim, "no programmer answers (status byte b0; a programmer gives 90)",
+               "status pins unlike a board's: 12 PAPER-END high; check cable and supply"},
+          Case{&locked, "..." + reason.substr(reason.size() - 76), ""}}) {
         setPrinterPort(c.port);
         snapClock.waits.clear();
         snapClock.screens.clear();
@@ -427,7 +430,8 @@ TEST_F(StartUpTest, TheReasonUnderTheWarningSaysWhyInOneRow) {
         ASSERT_EQ(snapClock.waits.back(), 6'000'000U);
         const ScreenModel& m = snapClock.screens.back();
         EXPECT_EQ(text(m, 4), padded(c.row4, 80));
-        EXPECT_EQ(text(m, 5), std::string(80, ' ')) << "one row";
+        EXPECT_EQ(text(m, 5), padded(c.row5, 80));
+        EXPECT_EQ(text(m, 6), std::string(80, ' ')) << "one row each";
     }
     setPrinterPort(&noPort);
 }

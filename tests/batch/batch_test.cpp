@@ -147,7 +147,9 @@ TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     BatchJob job;
     job.ops = {{BatchKind::Blank, {}}};
     EXPECT_EQ(run(job), kBatchNoPort);
-    EXPECT_EQ(lines, (std::vector<std::string>{"lptpic: no programmer answers"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "lptpic: no programmer answers (status byte b0; a programmer gives 90)",
+                         "hint: status pins unlike a board's: 12 PAPER-END high; check cable and supply"}));
 }
 
 TEST_F(BatchTest, WriteFailureNamesBothValuesAndHintsWhenNothingPrograms) {

@@ -190,6 +190,27 @@ private:
     int works_;
 };
 
+// What the status lines suggest: nothing for a board's levels, the cause for
+// lines that all float or all read low, and the lines that differ otherwise.
+TEST(StatusHint, SaysWhatTheStatusLinesSuggest) {
+    struct Case {
+        int status;  // as the BIOS gives it
+        const char* hint;
+    };
+    const Case cases[] = {
+        {0x90, ""},
+        {0xD0, ""},  // the chip's data line on ACK says nothing about the board
+        {0x30, "every status line floats high: no board on the cable, or the cable is not plugged in"},
+        {0x88, "every status line reads low: the board has no power"},
+        {0xB0, "status pins unlike a board's: 12 PAPER-END high; check cable and supply"},
+        {0x80, "status pins unlike a board's: 13 SELECT low; check cable and supply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(statusHint(c.status), c.hint);
+    }
+}
+
 TEST_F(LinkTest, ProbeFailureSaysWhyThereIsNoProgrammer) {
     port.portName = "/dev/parport0";
     struct Case {
