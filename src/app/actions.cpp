@@ -17,7 +17,7 @@
 #include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp866.h"
+#include "platform/texts.h"
 #include "platform/keyboard.h"
 #include "ui/views.h"
 #include "platform/keys.h"
@@ -52,7 +52,7 @@ void closeBox(const Box& b, const BoxBuffer& buf1) {
 }
 
 void askKey() {
-    cprintf("%s", cp866("\n      Нажмите любую клавишу").c_str());
+    cprintf("%s", tr(TextId::PressAnyKey));
     mygetch();
 }
 
@@ -70,7 +70,7 @@ bool canOpen(const std::string& path) {
 void fileLoadSave(bool save) {
     BoxBuffer buf1{};
     openBox(kFileBox, buf1);
-    cprintf("%s", save ? cp866("\n  Сохранить файл: ").c_str() : cp866("\n  Загрузить файл: ").c_str());
+    cprintf("%s", save ? tr(TextId::SavePrompt) : tr(TextId::LoadPrompt));
     const unsigned char j = pathName();
     if (j == kKeyEnter) {
         clrscr();
@@ -100,7 +100,7 @@ void readChip(int choice) {
     window(kReadBox.left, kReadBox.top, kReadBox.right, kReadBox.bottom);
     textattr(kAttrBox);
     clrscr();
-    cprintf("%s", cp866("\n   Чтение PIC в буфер ОЗУ").c_str());
+    cprintf("%s", tr(TextId::ReadHeading));
     window(1, 1, kScreenCols, kScreenRows);
     static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
     static constexpr std::uint8_t kViews[] = {1, 1, 2, 3};
