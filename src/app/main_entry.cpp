@@ -1,6 +1,7 @@
 // The executable: command line, link, then the command-line mode or the
 // terminal and the main screen.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "port/port.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/texts.h"
 #include "term/curses_terminal.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +36,12 @@ int main(int argc, char** argv) {
         case ParseResult::Run:
             break;
     }
+    const auto lang = screenLanguage(opts, std::getenv("LPTPIC_LANG"), error);
+    if (!lang) {
+        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+        return 2;
+    }
+    setLanguage(*lang);
     if (!opts.trace.empty() && !validTraceFile(opts.trace, error)) {
         std::fprintf(stderr, "lptpic: --trace: %s\n", error.c_str());
         return 2;

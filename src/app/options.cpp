@@ -28,6 +28,14 @@ std::optional<std::string> valueOf(const std::string& arg, const std::string& na
     return std::nullopt;
 }
 
+std::string unknownLanguage(const std::string& name) {
+    std::string known;
+    for (const Language lang : kLanguages) {
+        known += (known.empty() ? "" : " or ") + std::string(languageCode(lang));
+    }
+    return "unknown language '" + name + "' (" + known + ")";
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> deviceIndex(const std::string& name) {
@@ -164,7 +172,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         if (arg == "--version") {
             return ParseResult::Version;
         }
-        const std::array<std::string, 3> valued = {"port", "trace", "device"};
+        const std::array<std::string, 4> valued = {"port", "trace", "device", "lang"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -191,6 +199,12 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             }
             opts.device = *index;
             opts.deviceGiven = true;
+        } else if (auto l = valueOf(arg, "lang")) {
+            opts.language = languageNamed(*l);
+            if (!opts.language) {
+                error = "--lang: " + unknownLanguage(*l);
+                return ParseResult::Error;
+            }
         } else {
             error = "unknown option '" + arg + "' (try --help)";
             return ParseResult::Error;
@@ -207,9 +221,23 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
     return checkBatch(opts, settingsGiven, error) ? ParseResult::Run : ParseResult::Error;
 }
 
+std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error) {
+    if (opts.language) {
+        return opts.language;
+    }
+    if (env == nullptr || *env == '\0') {
+        return Language::Russian;
+    }
+    const auto lang = languageNamed(env);
+    if (!lang) {
+        error = "LPTPIC_LANG: " + unknownLanguage(env);
+    }
+    return lang;
+}
+
 std::string usageText() {
     const std::string indent(19, ' ');
-    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
+    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
            "full screen, or with operations on the command line and no screen.\n"
@@ -222,6 +250,8 @@ std::string usageText() {
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625, or the chip that --port=sim names;\n"
            "                   a PIC16 prefix is accepted)\n"
+           "  --lang=LANG      language of the full screen: ru (the default) or en;\n"
+           "                   without it the environment variable LPTPIC_LANG chooses\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

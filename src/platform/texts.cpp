@@ -114,6 +114,13 @@ consteval bool inTextIdOrder() {
 }
 static_assert(inTextIdOrder(), "the rows follow the order of TextId");
 
+consteval bool everyTextTranslated() {
+    return std::all_of(kRows.begin(), kRows.end(), [](const Row& r) {
+        return std::none_of(r.text.begin(), r.text.end(), [](std::string_view t) { return t.empty(); });
+    });
+}
+static_assert(everyTextTranslated(), "a text lacks a translation");
+
 // The next character of UTF-8 text; one outside CP866 stops the build.
 consteval char cp866Char(std::string_view utf8, std::size_t& i) {
     const auto b = static_cast<unsigned char>(utf8[i]);
