@@ -17,8 +17,10 @@
 #include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp866.h"
 #include "platform/texts.h"
 #include "platform/keyboard.h"
+#include "port/port.h"
 #include "ui/views.h"
 #include "platform/keys.h"
 #include "ui/palette.h"
@@ -140,6 +142,49 @@ void chooseDevice(int choice, MenuTables& tables) {
 
 bool inRange(int choice, int last) { return choice >= 0 && choice <= last; }
 
+// What the probe answers for a port that reads status 0: no programmer.
+constexpr std::int16_t kDemoAfterFailure = 0x90;
+constexpr Box kFailureBox{1, 10, 80, 15};
+
+// The port failed during an operation, which has stopped where it was: the
+// lines off if the port still takes a byte, the screen as it was before the
+// operation, a box that says what failed, and demonstration mode from now on.
+void portFailed(const PortFailure& failure, const ScreenModel& before) {
+    const bool off = switchOffAfterFailure();
+    demo = kDemoAfterFailure;
+    const std::uint64_t bells = screen().bells;
+    screen() = before;
+    screen().bells = bells;
+    std::array<unsigned char, std::size_t{kScreenCols} * 6 * 2> under{};
+    gettext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
+    textattr(kAttrBox);
+    window(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom);
+    clrscr();
+    gotoxy(3, 2);
+    cprintf("%s", tr(TextId::PortFailed));
+    gotoxy(3, 3);
+    cprintf("%s", fitLeft(utf8ToCp866(failure.what()), kScreenCols - 4).c_str());
+    gotoxy(3, 4);
+    cprintf("%s", off ? tr(TextId::LinesOff) : tr(TextId::SwitchPowerOff));
+    gotoxy(3, 5);
+    cprintf("%s", tr(TextId::PressAnyKeyAfterPortFailure));
+    mygetch();
+    window(1, 1, kScreenCols, kScreenRows);
+    puttext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
+    textattr(before.attr);
+}
+
+// Runs an operation on the chip; a port that fails during it ends it.
+template <typename Operation>
+void onChip(Operation operation) {
+    const ScreenModel before = screen();
+    try {
+        operation();
+    } catch (const PortFailure& failure) {
+        portFailed(failure, before);
+    }
+}
+
 }  // namespace
 
 void Menu_action(int pos, int choice, MenuTables& tables) {
@@ -154,17 +199,17 @@ void Menu_action(int pos, int choice, MenuTables& tables) {
             break;
         case 1:
             if (chip && inRange(choice, 3)) {
-                readChip(choice);
+                onChip([choice] { readChip(choice); });
             }
             break;
         case 2:
             if (chip && inRange(choice, 1)) {
-                verifyChip(choice == 1);
+                onChip([choice] { verifyChip(choice == 1); });
             }
             break;
         case 3:
             if (chip && inRange(choice, 4)) {
-                writeChip(choice);
+                onChip([choice] { writeChip(choice); });
             }
             break;
         case 4:
@@ -174,7 +219,7 @@ void Menu_action(int pos, int choice, MenuTables& tables) {
             break;
         case 5:
             if (chip && inRange(choice, 1)) {
-                ser_pic16(choice == 0 ? cmdRun : cmdPowerOff, 0);
+                onChip([choice] { ser_pic16(choice == 0 ? cmdRun : cmdPowerOff, 0); });
             }
             break;
         default: break;

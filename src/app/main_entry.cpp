@@ -1,7 +1,9 @@
 // The executable: command line, link, then the command-line mode or the
 // terminal and the main screen.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "app/options.h"
 #include "app/port_select.h"
 #include "batch/batch.h"
+#include "linetest/linetest.h"
 #include "image/image.h"
 #include "platform/clock.h"
 #include "port/port.h"
@@ -42,18 +45,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     setLanguage(*lang);
-    if (!opts.trace.empty() && !validTraceFile(opts.trace, error)) {
-        std::fprintf(stderr, "lptpic: --trace: %s\n", error.c_str());
-        return 2;
-    }
-
     // Static, so that exit() from the exit dialog still closes the port
-    // and the terminal in order.
-    static LinkSetup link = openLink(opts.port, opts.trace);
+    // and the terminal in order. Root, if sudo gave it, is gone once the
+    // port is had: before any file or the terminal is touched.
+    static LinkSetup link;
+    if (const int status = openLinkAsUser(opts.port, opts.trace, dropSudoRoot, link, error); status != 0) {
+        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+        return status;
+    }
     setClock(link.clock.get());
     setPrinterPort(link.port.get());
 
     tippic = opts.device;
+    setTimingMargin(opts.slow, opts.bitDelayUs);
     if (opts.isBatch()) {
         installSignalHandlers();  // the chip is switched off if a signal ends the run
         return runBatch(opts.batch, stderr, askOn(stdin));
@@ -66,5 +70,10 @@ int main(int argc, char** argv) {
     }
     setTerminal(term.get());
     installSignalHandlers();
+    if (opts.lineTest) {
+        // The input line is read again every 50 ms while no key is pressed.
+        lineTest(opts.port.text, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        progExit(0);
+    }
     lptpicMain(opts.hexFile);
 }

@@ -28,9 +28,10 @@ constexpr std::uint16_t kPage = 0x80;
 
 void demoWarning() {
     outprintf("%s", tr(TextId::DemoWarning));
-    const std::string why = printerPort().failure();
+    // One row: a long path gives way at the front, the remedy at the end stays.
+    const std::string why = probeFailure();
     if (!why.empty()) {
-        outprintf("%s\n", utf8ToCp866(why).c_str());
+        outprintf("%s\n", fitLeft(utf8ToCp866(why), kScreenCols - 1).c_str());
     }
     delay(6000);
 }

@@ -8,6 +8,7 @@
 
 #include "app/port_select.h"
 #include "image/image.h"
+#include "platform/clock.h"
 
 namespace lptpic {
 
@@ -52,6 +53,21 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
 }
 
 namespace {
+
+constexpr unsigned kMaxBitDelayUs = 10000;
+
+// A decimal number from `low` to `high`; false for anything else.
+bool number(const std::string& text, unsigned low, unsigned high, unsigned& out) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const auto value = static_cast<unsigned>(std::stoul(text));
+    if (value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
 
 // An operation of the command-line mode, or false when `arg` is none.
 bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
@@ -109,6 +125,10 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
 
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
+    if (opts.lineTest && (opts.isBatch() || settingsGiven || opts.hexFile)) {
+        error = "--line-test goes alone (with --port and --trace)";
+        return false;
+    }
     if (!opts.isBatch()) {
         if (settingsGiven) {
             error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
@@ -172,7 +192,11 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         if (arg == "--version") {
             return ParseResult::Version;
         }
-        const std::array<std::string, 4> valued = {"port", "trace", "device", "lang"};
+        if (arg == "--line-test") {
+            opts.lineTest = true;
+            continue;
+        }
+        const std::array<std::string, 6> valued = {"port", "trace", "device", "slow", "bit-delay", "lang"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -191,6 +215,17 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                 return ParseResult::Error;
             }
             opts.trace = *t;
+        } else if (auto n = valueOf(arg, "slow")) {
+            if (!number(*n, 1, kMaxSlow, opts.slow)) {
+                error = "--slow=N: N from 1 to " + std::to_string(kMaxSlow) + ", not '" + *n + "'";
+                return ParseResult::Error;
+            }
+        } else if (auto us = valueOf(arg, "bit-delay")) {
+            if (!number(*us, 0, kMaxBitDelayUs, opts.bitDelayUs)) {
+                error = "--bit-delay=US: microseconds from 0 to " + std::to_string(kMaxBitDelayUs) + ", not '" + *us +
+                        "'";
+                return ParseResult::Error;
+            }
         } else if (auto d = valueOf(arg, "device")) {
             const auto index = deviceIndex(*d);
             if (!index) {
@@ -239,6 +274,7 @@ std::string usageText() {
     const std::string indent(19, ' ');
     return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
+           "       lptpic --line-test [--port=PORT]\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
            "full screen, or with operations on the command line and no screen.\n"
            "\n"
@@ -252,6 +288,9 @@ std::string usageText() {
            "                   a PIC16 prefix is accepted)\n"
            "  --lang=LANG      language of the full screen: ru (the default) or en;\n"
            "                   without it the environment variable LPTPIC_LANG chooses\n"
+           "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
+           "  --bit-delay=US   wait US microseconds after every line change within a frame\n"
+           "  --line-test      a screen for checking a board: every line by its own key\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

@@ -20,6 +20,9 @@ struct Options {
     std::optional<std::string> hexFile;  // the first argument that is not an option
     bool deviceGiven = false;            // --device was on the command line
     BatchJob batch;                      // operations given: the command-line mode
+    bool lineTest = false;               // --line-test: the board check screen
+    unsigned slow = 1;                   // --slow: the prescribed waits times this
+    unsigned bitDelayUs = 0;             // --bit-delay: after each line change of a frame
     std::optional<Language> language;    // --lang
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }

@@ -19,10 +19,23 @@ namespace {
 
 constexpr const char* kDefaultPort = "/dev/parport0";
 
-bool isDevicePath(const std::string& arg) { return !arg.empty() && arg.front() == '/'; }
+bool allDigits(const std::string& text) {
+    return !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A path, or a port number as people type it: "1" and "parport1" are /dev/parport1.
+bool isDevicePath(const std::string& arg) {
+    return (!arg.empty() && arg.front() == '/') || allDigits(arg) ||
+           (arg.rfind("parport", 0) == 0 && allDigits(arg.substr(7)));
+}
 
 bool parseDevicePath(const std::string& arg, PortValue& value, std::string& /*error*/) {
-    value = PpdevPath{arg};
+    if (arg.front() == '/') {
+        value = PpdevPath{arg};
+    } else {
+        const std::string number = allDigits(arg) ? arg : arg.substr(7);
+        value = PpdevPath{"/dev/parport" + std::to_string(std::stoi(number))};
+    }
     return true;  // whether it opens is the probe's business
 }
 
@@ -71,8 +84,9 @@ LinkSetup openSim(const PortValue& value) {
 }
 
 constexpr std::array<PortKind, 3> kPortKinds = {{
-    {"ppdev", "/dev/parportN", " (default /dev/parport0)", isDevicePath, parseDevicePath, openPpdev},
-    {"io", "io:0x378", "", isIo, parseIo, openIo},
+    {"ppdev", "/dev/parportN", " (also N or parportN; default /dev/parport0)", isDevicePath, parseDevicePath,
+     openPpdev, true},
+    {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true},
     {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim},
 }};
 
@@ -137,18 +151,49 @@ bool validTraceFile(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+
+void wrapInTrace(LinkSetup& setup, const std::string& traceFile) {
+    if (traceFile.empty()) {
+        return;
+    }
+    std::string error;
+    auto traced = TracePort::open(traceFile, std::move(setup.port), *setup.clock, error);
+    if (!traced) {
+        setup.port = std::make_unique<AbsentPort>("--trace=" + error);
+    } else {
+        setup.port = std::move(traced);
+    }
+}
+
+}  // namespace
+
 LinkSetup openLink(const PortArg& port, const std::string& traceFile) {
     LinkSetup setup = port.kind->open(port.value);
-    if (!traceFile.empty()) {
-        std::string error;
-        auto traced = TracePort::open(traceFile, std::move(setup.port), *setup.clock, error);
-        if (!traced) {
-            setup.port = std::make_unique<AbsentPort>("--trace=" + error);
-        } else {
-            setup.port = std::move(traced);
-        }
-    }
+    wrapInTrace(setup, traceFile);
     return setup;
+}
+
+int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
+                   LinkSetup& link, std::string& error) {
+    LinkSetup setup;
+    if (port.kind->mayNeedRoot) {
+        setup = port.kind->open(port.value);
+    }
+    if (!dropRoot(error)) {
+        error = "cannot give up root: " + error;
+        return 1;
+    }
+    if (std::string why; !traceFile.empty() && !validTraceFile(traceFile, why)) {
+        error = "--trace: " + why;
+        return 2;
+    }
+    if (!setup.port) {
+        setup = port.kind->open(port.value);
+    }
+    wrapInTrace(setup, traceFile);
+    link = std::move(setup);
+    return 0;
 }
 
 }  // namespace lptpic

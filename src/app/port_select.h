@@ -2,6 +2,7 @@
 // of port kinds, used to parse --port, to list its forms and to open it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,9 @@ struct PortKind {
     // Opens the port and the clock it runs on; a port that cannot be had
     // still comes back, failing the probe with the reason.
     LinkSetup (*open)(const PortValue& value);
+    // Opened before the program gives up root (see openLinkAsUser): the
+    // hardware, which may need it. Every other kind is opened as the user.
+    bool mayNeedRoot = false;
 };
 
 // Every kind, in the order --help lists them.
@@ -68,5 +72,14 @@ bool validTraceFile(const std::string& path, std::string& error);
 // are appended). A trace file that cannot be opened gives a port that fails
 // the probe with that reason.
 LinkSetup openLink(const PortArg& port, const std::string& traceFile);
+
+// The link as start-up opens it, in the order that lets a program started as
+// root through sudo give root up at once: a kind that may need root is
+// opened first, then `dropRoot` runs (false with a reason when it fails),
+// and only then is a file touched: the trace checked and opened, any other
+// kind opened. 0 with `link` set, or the exit status with `error`: 1 when
+// root cannot be given up, 2 for a trace file that cannot be written.
+int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
+                   LinkSetup& link, std::string& error);
 
 }  // namespace lptpic

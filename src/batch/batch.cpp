@@ -250,32 +250,7 @@ Outcome runChip(const BatchJob& job, BatchReport& rep) {
     return {};
 }
 
-}  // namespace
-
-NextChip askOn(std::FILE* in) {
-    return [in] {
-        std::array<char, 64> line{};
-        if (std::fgets(line.data(), static_cast<int>(line.size()), in) == nullptr) {
-            return false;
-        }
-        return line[0] != 'q' && line[0] != 'Q';
-    };
-}
-
-const char* batchName(BatchKind kind) {
-    switch (kind) {
-        case BatchKind::Write: return "write";
-        case BatchKind::Verify: return "verify";
-        case BatchKind::Read: return "read";
-        case BatchKind::Blank: return "blank";
-        case BatchKind::Erase: return "erase";
-        case BatchKind::Go: return "go";
-        case BatchKind::Reset: return "reset";
-    }
-    return "";
-}
-
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {
+int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     if (probePic() != 0) {
         const std::string why = printerPort().failure();
         std::fprintf(err, "lptpic: no programmer answers%s%s\n", why.empty() ? "" : ": ", why.c_str());
@@ -307,6 +282,43 @@ int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {
         std::fprintf(err, "%d chips: %d passed, %d failed\n", passed + failed, passed, failed);
     }
     return status;
+}
+
+}  // namespace
+
+NextChip askOn(std::FILE* in) {
+    return [in] {
+        std::array<char, 64> line{};
+        if (std::fgets(line.data(), static_cast<int>(line.size()), in) == nullptr) {
+            return false;
+        }
+        return line[0] != 'q' && line[0] != 'Q';
+    };
+}
+
+const char* batchName(BatchKind kind) {
+    switch (kind) {
+        case BatchKind::Write: return "write";
+        case BatchKind::Verify: return "verify";
+        case BatchKind::Read: return "read";
+        case BatchKind::Blank: return "blank";
+        case BatchKind::Erase: return "erase";
+        case BatchKind::Go: return "go";
+        case BatchKind::Reset: return "reset";
+    }
+    return "";
+}
+
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {
+    try {
+        return runJob(job, err, next);
+    } catch (const PortFailure& failure) {
+        // The operation stopped where it was: the chip is in doubt, the port unusable.
+        const bool off = switchOffAfterFailure();
+        std::fprintf(err, "lptpic: the port failed: %s; %s\n", failure.what(),
+                     off ? "the programmer's lines are off" : "switch the programmer's power off");
+        return kBatchNoPort;
+    }
 }
 
 }  // namespace lptpic

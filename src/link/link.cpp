@@ -4,7 +4,10 @@
 
 #include "platform/console.h"
 
+#include <array>
 #include <csignal>
+#include <cstdio>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -14,11 +17,19 @@ namespace lptpic {
 
 namespace {
 
-// Whether the last byte written left the chip powered (programming entry,
-// programming mode or run). Read by the emergency hook inside a signal
-// handler, hence sig_atomic_t.
+// Whether the last byte written left the chip under programming voltage or
+// in programming mode. A chip set running (linesRun) is left running, as a
+// normal exit leaves it. Read by the emergency hook inside a signal handler,
+// hence sig_atomic_t.
 volatile std::sig_atomic_t linesLive = 0;
 bool hookAdded = false;
+
+// What the last probe found, for the reason under the demonstration warning.
+struct ProbeResult {
+    int status = 0;
+    std::string failure;  // a port that failed during the probe
+};
+ProbeResult lastProbe;
 
 // A signal or a crash must not leave the chip at programming voltage.
 void switchOffOnEmergency() {
@@ -28,14 +39,16 @@ void switchOffOnEmergency() {
     }
 }
 
+bool needsSwitchOff(int byte) { return byte != linesOff && byte != linesRun; }
+
 int writeLines(int byte) {
-    if (byte != linesOff && !hookAdded) {
+    if (needsSwitchOff(byte) && !hookAdded) {
         hookAdded = true;
         addEmergencyHook(&switchOffOnEmergency);
     }
-    // Live before a powering byte goes out, dead only once linesOff is out:
+    // Live before a powering byte goes out, dead only once a safe byte is out:
     // a signal during the write must still find something to switch off.
-    if (byte != linesOff) {
+    if (needsSwitchOff(byte)) {
         linesLive = 1;
         return biosprint(kPrinterWrite, byte, 0);
     }
@@ -56,7 +69,9 @@ void framePause() {
 // One bit period: clock up with the bit, clock down with the bit held.
 void sendBit(int bit) {
     writeLines(linesProg | lineClock | bit);
+    bitDelay();
     writeLines(linesProg | bit);
+    bitDelay();
 }
 
 void sendCommand(int cmd) {
@@ -80,12 +95,15 @@ void loadFrame(int data) {
 // One released bit period; returns the status read after the clock fell.
 int readClock(bool sample) {
     writeLines(linesProg | lineRelease | lineClock);
+    bitDelay();
     writeLines(linesProg | lineRelease);
+    bitDelay();
     return sample ? biosprint(kPrinterStatus, 0, 0) : 0;
 }
 
 int readFrame() {
     writeLines(linesProg | lineRelease);
+    bitDelay();
     framePause();
     readClock(false);  // start clock
     int result = 0;
@@ -100,7 +118,7 @@ int readFrame() {
     return result;
 }
 
-void wait10ms() { delay(10); }
+void wait10ms() { chipDelay(10); }
 
 int powerCommand(int cmd) {
     switch (cmd) {
@@ -129,7 +147,7 @@ int powerCommand(int cmd) {
 
 }  // namespace
 
-void del100() { biosWait(100); }
+void del100() { chipWait(100); }
 
 int ser_pic16(int cmd, int data) {
     // Long reads and verifies print nothing while they run: show what was printed
@@ -143,6 +161,7 @@ int ser_pic16(int cmd, int data) {
         return powerCommand(cmd);
     }
     writeLines(linesProg);
+    bitDelay();
     sendCommand(cmd);
     switch (cmd) {
         case cmdLoadConfig:
@@ -159,8 +178,39 @@ int ser_pic16(int cmd, int data) {
 }
 
 int probePic() {
-    const int status = biosprint(kPrinterInit, 0, 0);
-    return (status & 0xB8) ^ 0x90;
+    lastProbe = ProbeResult{};
+    try {
+        lastProbe.status = biosprint(kPrinterInit, 0, 0);
+    } catch (const PortFailure& failure) {
+        lastProbe.failure = failure.what();
+    }
+    return (lastProbe.status & 0xB8) ^ 0x90;
+}
+
+std::string probeFailure() {
+    if (!lastProbe.failure.empty()) {
+        return lastProbe.failure;
+    }
+    if (std::string why = printerPort().failure(); !why.empty()) {
+        return why;
+    }
+    if (((lastProbe.status & 0xB8) ^ 0x90) == 0) {
+        return {};
+    }
+    std::array<char, 80> text{};
+    std::snprintf(text.data(), text.size(), "no programmer answers (status byte %02x; a programmer gives 90)",
+                  static_cast<unsigned>(lastProbe.status & 0xFF));
+    const std::string name = printerPort().name();
+    return name.empty() ? text.data() : name + ": " + text.data();
+}
+
+bool switchOffAfterFailure() {
+    try {
+        writeLines(linesOff);
+        return true;
+    } catch (const PortFailure&) {
+        return false;
+    }
 }
 
 }  // namespace lptpic

@@ -2,6 +2,8 @@
 // gateway to the chip and the start-up probe.
 #pragma once
 
+#include <string>
+
 namespace lptpic {
 
 // Chip commands (0-63) and power pseudo-commands (64-66).
@@ -35,6 +37,16 @@ void del100();
 int ser_pic16(int cmd, int data);
 
 // Initialise the port and test its status; 0 when a programmer answered.
+// A port that fails during the probe is no programmer either.
 int probePic();
+
+// Why the last probe found no programmer, for the line under the
+// demonstration warning ("" when it found one): the port's own failure, or
+// the status byte it read.
+std::string probeFailure();
+
+// After the port failed (a PortFailure): the lines off if the port still
+// takes a byte. Never throws; false when the byte could not be put out.
+bool switchOffAfterFailure();
 
 }  // namespace lptpic

@@ -127,7 +127,7 @@ std::uint16_t eraseChip(Report& rep) {
     ser_pic16(cmdEraseSetup1, 0);
     ser_pic16(cmdEraseSetup2, 0);
     ser_pic16(cmdBeginProg, 0);
-    delay(kEraseMs);
+    chipDelay(kEraseMs);
     ser_pic16(cmdEraseSetup1, 0);
     ser_pic16(cmdEraseSetup2, 0);
     powerOn();

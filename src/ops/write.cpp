@@ -24,7 +24,7 @@ constexpr int kConfigPulses = 80;           // EPROM: the configuration word's p
 void eepromCycle(int loadCmd, std::uint16_t data) {
     ser_pic16(loadCmd, data);
     ser_pic16(cmdBeginProg, 0);
-    delay(kCycleMs);
+    chipDelay(kCycleMs);
 }
 
 // EPROM kind: pulses until the word reads back, at most kMaxPulses, then

@@ -37,6 +37,8 @@ void sleepUntilNs(std::uint64_t ns) {
 }
 
 Clock* g_clock = nullptr;
+unsigned g_slow = 1;
+unsigned g_bitDelayUs = 0;
 
 }  // namespace
 
@@ -85,5 +87,20 @@ void delay(unsigned ms) {
 }
 
 void biosWait(unsigned us) { clock().waitUs(us); }
+
+void setTimingMargin(unsigned slow, unsigned bitDelayUs) {
+    g_slow = slow < 1 ? 1 : slow;
+    g_bitDelayUs = bitDelayUs;
+}
+
+void chipDelay(unsigned ms) { delay(ms * g_slow); }
+
+void chipWait(unsigned us) { biosWait(us * g_slow); }
+
+void bitDelay() {
+    if (g_bitDelayUs != 0) {
+        clock().waitUs(g_bitDelayUs);
+    }
+}
 
 }  // namespace lptpic

@@ -61,6 +61,17 @@ void setClock(Clock* c);
 // Busy-wait at least `ms` milliseconds; the screen is shown first so that
 // what was printed before a long wait is seen during it.
 void delay(unsigned ms);
+
+// Timing margins for long cables and slow boards: every wait the chip
+// protocol prescribes lasts `slow` times as long, and every line change
+// within a frame is followed by `bitDelayUs`. 1 and 0 are the plain timing.
+inline constexpr unsigned kMaxSlow = 10;
+void setTimingMargin(unsigned slow, unsigned bitDelayUs);
+// A prescribed wait of the chip protocol, with the margin.
+void chipDelay(unsigned ms);
+void chipWait(unsigned us);
+// After a line change within a frame: the bit delay, when there is one.
+void bitDelay();
 // The BIOS wait of `us` microseconds.
 void biosWait(unsigned us);
 

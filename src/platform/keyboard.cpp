@@ -10,6 +10,7 @@ namespace {
 int g_pushedBack = -1;   // the one-slot push-back
 int g_pendingScan = -1;  // scan code of a key whose 0 was already returned
 bool g_textEntry = false;
+void (*g_keyWaitHook)() = nullptr;
 
 }  // namespace
 
@@ -23,6 +24,9 @@ int getch() {
         const int c = g_pendingScan;
         g_pendingScan = -1;
         return c;
+    }
+    if (g_keyWaitHook != nullptr) {
+        g_keyWaitHook();
     }
     const KeyStroke k = terminal().waitKey(screen());
     if (k.code == 0 || (k.scan != 0 && !g_textEntry)) {
@@ -54,6 +58,8 @@ void resetKeyboard() {
     g_pendingScan = -1;
     g_textEntry = false;
 }
+
+void setKeyWaitHook(void (*hook)()) { g_keyWaitHook = hook; }
 
 TextEntry::TextEntry() : outer_(g_textEntry) { g_textEntry = true; }
 

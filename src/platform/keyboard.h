@@ -12,6 +12,10 @@ int mygetch();
 // Forget the push-back slot and any half-read key (tests, start-up).
 void resetKeyboard();
 
+// Called whenever the program is about to wait for a key: the moment to
+// write out what was gathered (the port trace). One hook; null for none.
+void setKeyWaitHook(void (*hook)());
+
 // While a text field is open, a character that may also be an Alt key
 // (xterm's 8-bit meta) is taken as the character.
 class TextEntry {

@@ -145,6 +145,8 @@ void KeyDecoder::ground(unsigned char b) {
         // Ctrl-Space: as code 0 it would read as the start of an extended key.
     } else if (b < 0x80) {
         emit(KeyStroke{b, 0});
+    } else if (singleByte_) {
+        character((*singleByte_)[b - 0x80U], false, false);
     } else if (b >= 0xC2 && b <= 0xF4) {
         startUtf8(b, State::Utf8);
     }
@@ -163,6 +165,9 @@ void KeyDecoder::afterEsc(unsigned char b) {
     } else if (const unsigned char scan = altOf(b); scan != 0) {
         emitScan(scan);
         state_ = State::Ground;
+    } else if (singleByte_ && b >= 0x80) {
+        state_ = State::Ground;
+        character((*singleByte_)[b - 0x80U], true, false);
     } else if (b >= 0xC2 && b <= 0xF4) {
         startUtf8(b, State::EscUtf8);
     } else {
@@ -203,16 +208,22 @@ void KeyDecoder::utf8Byte(unsigned char b, bool alt) {
         return;
     }
     state_ = State::Ground;
+    character(cp_, alt, true);
+}
+
+void KeyDecoder::character(char32_t u, bool alt, bool metaPossible) {
     if (alt) {
-        if (const unsigned char scan = altScanCyrillic(cp_); scan != 0) {
+        if (const unsigned char scan = altScanCyrillic(u); scan != 0) {
             emitScan(scan);
             return;
         }
         emit(KeyStroke{kKeyEsc, 0});  // Esc and a character that is no letter: two keys
     }
-    const int c = unicodeToCp866(cp_);
-    // xterm's default 8-bit meta sends Alt-x as the character x + 0x80.
-    const unsigned char meta = cp_ >= 0xA0 && cp_ <= 0xFF ? altOf(static_cast<unsigned char>(cp_ - 0x80)) : 0;
+    const int c = unicodeToCp866(u);
+    // xterm's default 8-bit meta sends Alt-x as the character x + 0x80 (in UTF-8;
+    // in a one-byte set that byte is a letter).
+    const unsigned char meta =
+        metaPossible && u >= 0xA0 && u <= 0xFF ? altOf(static_cast<unsigned char>(u - 0x80)) : 0;
     // Only characters of the code page reach the program; ASCII never comes this way.
     if (c >= 0x80) {
         emit(KeyStroke{static_cast<unsigned char>(c), meta});

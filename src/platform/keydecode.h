@@ -1,9 +1,11 @@
-// Turns the bytes a terminal sends (UTF-8 text and escape sequences) into
+// Turns the bytes a terminal sends (UTF-8 text or the text of a one-byte
+// character set, and escape sequences) into
 // keystrokes of the PC keyboard: characters as CP866 codes, keys without a
 // character as code 0 and a PC scan code. No I/O: the caller reads the bytes
 // and measures the pause that tells a lone Esc from the start of a sequence.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -36,6 +38,9 @@ public:
     std::optional<KeyStroke> pop();
     // Forget queued keys and anything half read.
     void reset();
+    // Take bytes 0x80-0xFF as the characters of a one-byte character set
+    // (the Unicode character of each byte, 0 for none) instead of UTF-8.
+    void useSingleByteCharset(const std::array<char32_t, 128>& high) { singleByte_ = high; }
 
 private:
     enum class State {
@@ -55,6 +60,7 @@ private:
     void finishCsi(unsigned char final);
     void finishSs3(unsigned char final);
     void startUtf8(unsigned char lead, State next);
+    void character(char32_t u, bool alt, bool metaPossible);
     void emit(KeyStroke k) { keys_.push_back(k); }
     void emitScan(unsigned char scan) { keys_.push_back(KeyStroke{0, scan}); }
 
@@ -63,6 +69,7 @@ private:
     std::string params_;   // parameter and intermediate bytes of a sequence
     char32_t cp_ = 0;      // code point being assembled
     int utf8Left_ = 0;     // continuation bytes still expected
+    std::optional<std::array<char32_t, 128>> singleByte_;  // the high half of a one-byte set
 };
 
 }  // namespace lptpic

@@ -1,11 +1,16 @@
 #include "platform/process.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/console.h"
@@ -124,6 +129,77 @@ void installSignalHandlers() {
         }
         sigaction(sig, &sa, nullptr);
     }
+}
+
+namespace {
+
+// A decimal id as sudo writes it; nullopt for anything else.
+std::optional<unsigned long> parseId(const char* text) {
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value >= std::numeric_limits<uid_t>::max()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string sysError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+DropPlan sudoDropPlan(uid_t euid, const std::function<const char*(const char*)>& env) {
+    DropPlan plan;
+    const char* sudoUid = env("SUDO_UID");
+    if (euid != 0 || sudoUid == nullptr) {
+        return plan;
+    }
+    const auto uid = parseId(sudoUid);
+    const auto gid = parseId(env("SUDO_GID"));
+    if (!uid || !gid) {
+        plan.error = "cannot tell whom sudo started this for (SUDO_UID, SUDO_GID)";
+        return plan;
+    }
+    if (*uid != 0) {
+        plan.to = UserIds{static_cast<uid_t>(*uid), static_cast<gid_t>(*gid)};
+    }
+    return plan;
+}
+
+bool dropTo(const UserIds& ids, std::string& error) {
+    // The supplementary groups first, while root may still set them: the
+    // user's own (lp for the port, say), never root's.
+    const passwd* user = getpwuid(ids.uid);
+    const int groups = user != nullptr ? initgroups(user->pw_name, ids.gid) : setgroups(1, &ids.gid);
+    if (groups != 0) {
+        error = sysError("setting the user's groups");
+        return false;
+    }
+    if (setresgid(ids.gid, ids.gid, ids.gid) != 0) {
+        error = sysError("setting the group");
+        return false;
+    }
+    if (setresuid(ids.uid, ids.uid, ids.uid) != 0) {
+        error = sysError("setting the user");
+        return false;
+    }
+    if (setuid(0) == 0 || geteuid() != ids.uid || getegid() != ids.gid) {
+        error = "root could be had again after giving it up";
+        return false;
+    }
+    return true;
+}
+
+bool dropSudoRoot(std::string& error) {
+    const DropPlan plan = sudoDropPlan(geteuid(), [](const char* name) { return std::getenv(name); });
+    if (!plan.error.empty()) {
+        error = plan.error;
+        return false;
+    }
+    return !plan.to || dropTo(*plan.to, error);
 }
 
 }  // namespace lptpic

@@ -1,7 +1,11 @@
 // Ending the program, and what must happen however it ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace lptpic {
 
@@ -22,5 +26,30 @@ bool emergencyRunning();
 // Install handlers for SIGTERM, SIGHUP, SIGINT and crash signals that run the
 // hooks, restore the terminal and end the process.
 void installSignalHandlers();
+
+// Root is needed only to take the port (direct I/O); a program started
+// through sudo becomes the user who started it right after, so that the
+// files it writes are theirs and a typed name cannot write where they may not.
+struct UserIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    friend bool operator==(const UserIds&, const UserIds&) = default;
+};
+struct DropPlan {
+    std::optional<UserIds> to;  // whom to become; nullopt: stay as is
+    std::string error;          // sudo's variables do not say whom (then `to` is empty)
+};
+
+// The plan for a process running as `euid` whose environment `env` looks up
+// (nullptr for an unset variable): the user in SUDO_UID/SUDO_GID for root
+// under sudo; nothing for a real root login (no SUDO_UID) or anyone else.
+DropPlan sudoDropPlan(uid_t euid, const std::function<const char*(const char*)>& env);
+
+// Becomes `ids` for good: the user's supplementary groups, then the group,
+// then the user; false with the reason when a step fails or root can be had again.
+bool dropTo(const UserIds& ids, std::string& error);
+
+// Both for this process: true when nothing was to be done or it was done.
+bool dropSudoRoot(std::string& error);
 
 }  // namespace lptpic

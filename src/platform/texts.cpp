@@ -102,6 +102,14 @@ constexpr std::array<Row, kTextCount> kRows = {{
       "  current directory; one named on the command line\n\r"
       "  (lptpic FILE.hex) may be given with its path.\n\n\r"
       "                        Press any key"}},
+    // Each on its own row of the box, the port's own words between the first two.
+    {TextId::PortFailed, {kWin, 80, 3, 0, false},
+     {"Ошибка порта: операция прервана, дальше DEMO режим.",
+      "Port error: the operation was stopped; DEMO mode from now on."}},
+    {TextId::LinesOff, {kWin, 80, 3, 0, false}, {"Линии программатора выключены.", "The programmer's lines are off."}},
+    {TextId::SwitchPowerOff, {kWin, 80, 3, 0, false},
+     {"Выключите питание программатора!", "Switch the programmer's power off!"}},
+    {TextId::PressAnyKeyAfterPortFailure, {kWin, 80, 3, 0, false}, {"Нажмите любую клавишу", "Press any key"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -49,8 +49,12 @@ enum class TextId : std::uint8_t {
     EditPrompt,    // ID/configuration editing, ends with the first ID word's label
     HelpTitle,
     HelpBody,
+    PortFailed,  // the port failed during an operation: a box of four rows
+    LinesOff,
+    SwitchPowerOff,
+    PressAnyKeyAfterPortFailure,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::HelpBody) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::PressAnyKeyAfterPortFailure) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

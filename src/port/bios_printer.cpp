@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/process.h"
+
 namespace lptpic {
 
 void holdInitPulse() {
@@ -14,7 +16,10 @@ void holdInitPulse() {
 }
 
 BiosPrinter::BiosPrinter(std::unique_ptr<LptRegisters> registers, std::function<void()> initHold)
-    : registers_(std::move(registers)), initHold_(std::move(initHold)) {}
+    : BiosPrinter(std::string{}, std::move(registers), std::move(initHold)) {}
+
+BiosPrinter::BiosPrinter(std::string name, std::unique_ptr<LptRegisters> registers, std::function<void()> initHold)
+    : name_(std::move(name)), registers_(std::move(registers)), initHold_(std::move(initHold)) {}
 
 int BiosPrinter::biosprint(int cmd, int byte) {
     switch (cmd) {
@@ -31,7 +36,15 @@ int BiosPrinter::biosprint(int cmd, int byte) {
         default:
             break;
     }
-    return biosStatusFromRaw(registers_->readStatus());
+    const int status = biosStatusFromRaw(registers_->readStatus());
+    // The emergency switch-off runs in a signal handler: it gets the status,
+    // whatever it is, and nothing is allocated or thrown there.
+    if (!emergencyRunning()) {
+        if (const std::string why = registers_->takeFailure(); !why.empty()) {
+            throw PortFailure(name_.empty() ? why : name_ + ": " + why);
+        }
+    }
+    return status;
 }
 
 }  // namespace lptpic

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "port/lpt_registers.h"
 #include "port/port.h"
@@ -32,15 +33,20 @@ void holdInitPulse();
 // Services kPrinterWrite, kPrinterInit and kPrinterStatus as the BIOS makes
 // them: a write puts the byte on the data register and pulses the strobe; an
 // init holds the init line low for `initHold`; every service answers the BIOS
-// status of the raw status register.
+// status of the raw status register. A service during which the registers
+// report a failed access throws PortFailure, named after the port.
 class BiosPrinter final : public PrinterPort {
 public:
     explicit BiosPrinter(std::unique_ptr<LptRegisters> registers,
                          std::function<void()> initHold = holdInitPulse);
+    BiosPrinter(std::string name, std::unique_ptr<LptRegisters> registers,
+                std::function<void()> initHold = holdInitPulse);
 
     int biosprint(int cmd, int byte) override;
+    [[nodiscard]] std::string name() const override { return name_; }
 
 private:
+    std::string name_;
     std::unique_ptr<LptRegisters> registers_;
     std::function<void()> initHold_;
 };

@@ -17,7 +17,9 @@ namespace lptpic {
 
 namespace {
 
-constexpr unsigned kMaxBase = 0xFFFD;  // the three registers must fit in I/O space
+// Below 0x100 are the mainboard's own devices; the three registers must fit in I/O space.
+constexpr unsigned long kMinBase = 0x100;
+constexpr unsigned long kMaxBase = 0xFFFD;
 
 std::string argName(unsigned base) {
     std::array<char, 16> buf{};
@@ -54,12 +56,16 @@ bool parseIoPort(const std::string& arg, unsigned& base, std::string& error) {
         return false;
     }
     const std::string number = arg.substr(3);
-    char* end = nullptr;
+    // Port addresses are hexadecimal wherever they are written: io:378 is 0x378.
+    const std::size_t digits = number.rfind("0x", 0) == 0 || number.rfind("0X", 0) == 0 ? 2 : 0;
+    if (number.size() == digits || number.find_first_not_of("0123456789abcdefABCDEF", digits) != std::string::npos) {
+        error = "bad I/O port address '" + number + "' (hexadecimal, e.g. io:378)";
+        return false;
+    }
     errno = 0;
-    const unsigned long value = number.empty() || number[0] == '-' ? 0 : std::strtoul(number.c_str(), &end, 0);
-    if (number.empty() || number[0] == '-' || end == nullptr || *end != '\0' || errno != 0 || value == 0 ||
-        value > kMaxBase) {
-        error = "bad I/O port address '" + number + "' (e.g. io:0x378)";
+    const unsigned long value = std::strtoul(number.c_str() + digits, nullptr, 16);
+    if (errno != 0 || value < kMinBase || value > kMaxBase) {
+        error = "I/O port address '" + number + "' is out of range (100 to fffd, e.g. io:378)";
         return false;
     }
     base = static_cast<unsigned>(value);
@@ -71,7 +77,7 @@ bool parseIoPort(const std::string& arg, unsigned& base, std::string& error) {
 std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error) {
     if (ioperm(base, 3, 1) != 0) {
         const int err = errno;
-        const char* hint = err == EPERM    ? " (needs root)"
+        const char* hint = err == EPERM    ? " (needs root: start it with sudo)"
                            : err == ENOSYS ? " (this kernel gives no direct port I/O)"
                                            : "";
         error = argName(base) + ": " + std::strerror(err) + hint;
@@ -92,7 +98,7 @@ std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error)
 std::unique_ptr<PrinterPort> openIoPort(unsigned base) {
     std::string error;
     if (auto registers = openIoRegisters(base, error)) {
-        return std::make_unique<BiosPrinter>(std::move(registers));
+        return std::make_unique<BiosPrinter>(argName(base), std::move(registers));
     }
     return std::make_unique<AbsentPort>(error);
 }

@@ -9,7 +9,7 @@
 
 namespace lptpic {
 
-// Parses "io:0x378" (hexadecimal with 0x, or decimal); false with a reason.
+// Parses "io:378" (hexadecimal, 0x optional; 0x100 to 0xFFFD); false with a reason.
 bool parseIoPort(const std::string& arg, unsigned& base, std::string& error);
 
 // Gains access to base..base+2; null with the reason in `error` without it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lptpic {
 
@@ -14,6 +15,10 @@ public:
     virtual void writeData(std::uint8_t value) = 0;
     virtual void writeControl(std::uint8_t value) = 0;
     virtual std::uint8_t readStatus() = 0;  // raw, as the hardware has it
+    // What failed among the accesses since the last call, such as "writing the
+    // data lines: No such device" ("" when nothing did); the call forgets it.
+    // Registers whose accesses cannot fail keep this one.
+    virtual std::string takeFailure() { return {}; }
 };
 
 }  // namespace lptpic

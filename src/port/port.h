@@ -1,6 +1,7 @@
 // The BIOS printer service of LPT1, over a chosen backend.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,16 @@ public:
     virtual int biosprint(int cmd, int byte) = 0;
     // Why the port cannot be used ("" when it can), shown under the demonstration warning.
     [[nodiscard]] virtual std::string failure() const { return {}; }
+    // The port as the user named it ("/dev/parport0"; "" when it has no name), for messages.
+    [[nodiscard]] virtual std::string name() const { return {}; }
+};
+
+// Thrown by biosprint when the port failed while in use (the device gone, an
+// access refused); what() names the port and what failed. Never thrown while
+// the emergency hooks run.
+class PortFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A port that is not there: status 0, which no probe accepts.

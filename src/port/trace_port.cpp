@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
 
 namespace lptpic {
 
@@ -42,6 +46,16 @@ std::size_t formatLine(std::array<char, 48>& buf, std::uint64_t us, int cmd, int
     return len;
 }
 
+// The trace that a signal or a crash writes out before the program ends,
+// and a wait for a key brings up to date.
+TracePort* volatile g_trace = nullptr;
+
+void flushActiveTrace() {
+    if (TracePort* t = g_trace; t != nullptr) {
+        t->flush();
+    }
+}
+
 }  // namespace
 
 std::string traceLine(std::uint64_t us, int cmd, int byte, int status) {
@@ -61,17 +75,26 @@ std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_
 }
 
 TracePort::TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock)
-    : fd_(fd), inner_(std::move(inner)), clock_(clock) {}
+    : fd_(fd), inner_(std::move(inner)), clock_(clock) {
+    g_trace = this;
+    addEmergencyHook(&flushActiveTrace);
+    setKeyWaitHook(&flushActiveTrace);
+}
 
-TracePort::~TracePort() { ::close(fd_); }
+TracePort::~TracePort() {
+    flush();
+    if (g_trace == this) {
+        g_trace = nullptr;
+        setKeyWaitHook(nullptr);
+    }
+    ::close(fd_);
+}
 
-int TracePort::biosprint(int cmd, int byte) {
-    const int status = inner_->biosprint(cmd, byte);
-    std::array<char, 48> buf{};
-    const std::size_t len = formatLine(buf, clock_.nowUs(), cmd, byte & 0xFF, status & 0xFF);
+void TracePort::flush() {
+    const std::size_t len = used_;
     std::size_t done = 0;
     while (done < len) {
-        const ssize_t n = ::write(fd_, buf.data() + done, len - done);
+        const ssize_t n = ::write(fd_, buffer_.data() + done, len - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -79,6 +102,21 @@ int TracePort::biosprint(int cmd, int byte) {
             break;  // a full disk must not stop the programmer
         }
         done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+}
+
+int TracePort::biosprint(int cmd, int byte) {
+    const int status = inner_->biosprint(cmd, byte);
+    std::array<char, 48> line{};
+    const std::size_t len = formatLine(line, clock_.nowUs(), cmd, byte & 0xFF, status & 0xFF);
+    if (used_ + len > buffer_.size()) {
+        flush();
+    }
+    std::copy_n(line.data(), len, buffer_.data() + used_);
+    used_ = used_ + len;
+    if (emergencyRunning()) {
+        flush();  // the program is ending: every line out at once
     }
     return status;
 }

@@ -2,6 +2,8 @@
 // (the BIOS printer, so the trace shows the bytes the program gave).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,9 +14,13 @@
 namespace lptpic {
 
 // Each call becomes the line "T CMD BYTE STATUS": T microseconds on `clock`
-// (decimal), CMD the service code (kPrinterWrite ...) in decimal, BYTE and STATUS as two lower-case hex digits. Every
-// line is written straight to the file (appended to what it holds), so it is
-// complete however the program ends.
+// (decimal), CMD the service code (kPrinterWrite ...) in decimal, BYTE and
+// STATUS as two lower-case hex digits, appended to what the file holds. The
+// lines are gathered in memory and written out in large pieces (a write per
+// call would stretch the protocol's 100 us waits), and at the latest when
+// the port is destroyed, whenever the program waits for a key, and when a
+// signal or a crash ends the program (and from then on at once); so the file
+// is complete however the program ends, and up to date while it waits.
 class TracePort final : public PrinterPort {
 public:
     // `clock` must outlive the port. On failure `error` holds the reason and
@@ -26,14 +32,21 @@ public:
     TracePort& operator=(const TracePort&) = delete;
 
     int biosprint(int cmd, int byte) override;
+    // Writes out what is gathered. Safe inside a signal handler.
+    void flush();
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
+    [[nodiscard]] std::string name() const override { return inner_->name(); }
 
 private:
     TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock);
 
+    static constexpr std::size_t kBufferBytes = 1 << 16;
+
     int fd_;
     std::unique_ptr<PrinterPort> inner_;
     Clock& clock_;
+    std::array<char, kBufferBytes> buffer_{};
+    volatile std::size_t used_ = 0;
 };
 
 // One trace line, newline included.

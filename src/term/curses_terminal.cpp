@@ -14,12 +14,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <string>
 
-#include "platform/cp866.h"
 #include "platform/keydecode.h"
+#include "term/charset.h"
+#include "term/presentation.h"
 #include "term/tty_input.h"
 
 namespace lptpic {
@@ -30,44 +30,42 @@ namespace {
 constexpr std::array<short, 8> kCgaToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// What the PC shows for the control codes 0x00-0x1F when they sit in a cell.
-constexpr std::array<char32_t, 32> kControlGlyphs = {
-    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-};
-
-wchar_t glyphOf(unsigned char c) {
-    char32_t u = 0;
-    if (c < 0x20) {
-        u = kControlGlyphs[c];
-    } else if (c == 0x7F) {
-        u = U'\u2302';
-    } else {
-        u = cp866ToUnicode(c);
-    }
-    const auto wc = static_cast<wchar_t>(u);
-    // A glyph the terminal would draw two cells wide (or not at all) would shift the row.
-    return ::wcwidth(wc) == 1 ? wc : L'?';
-}
-
-// ncursesw needs a UTF-8 locale to draw Cyrillic and box characters; where the
-// environment names none, fall back to the one every system has.
-void chooseLocale() {
+// The locale's character set where it can show Russian text: UTF-8, or one
+// byte a character (KOI8-R, ISO-8859-5, CP1251, CP866). Anywhere else (C,
+// POSIX, Latin-1) the one UTF-8 locale every system has.
+Charset chooseLocale() {
     std::setlocale(LC_CTYPE, "");  // the character set is all curses needs; numbers stay as in C
     const char* codeset = ::nl_langinfo(CODESET);
-    if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string name = codeset != nullptr ? codeset : "";
+    if (name == "UTF-8") {
+        return Charset::utf8();
+    }
+    if (MB_CUR_MAX == 1) {
+        if (auto cs = Charset::singleByte(name); cs && cs->showsRussian()) {
+            return *cs;
+        }
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    return Charset::utf8();
+}
+
+// A string capability of the terminal, or null when it has none.
+const char* stringCap(const char* name) {
+    const char* cap = ::tigetstr(name);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): curses marks "not a string capability" as -1
+    return cap == reinterpret_cast<const char*>(-1) || (cap != nullptr && *cap == '\0') ? nullptr : cap;
+}
+
+// Sends a capability string now: putp writes through stdio, not curses' own buffer.
+void sendNow(const char* sequence) {
+    if (sequence != nullptr) {
+        ::putp(sequence);
+        std::fflush(stdout);
     }
 }
 
-// A terminal without cursor addressing (TERM=dumb, a printing terminal) cannot show the screen.
-bool canPositionCursor() {
-    const char* cup = ::tigetstr("cup");
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): curses marks "not a string capability" as -1
-    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
-}
+// The DECSCUSR style of the screen's cursor shapes: 1 block, 2 underline (both steady).
+constexpr int cursorStyle(int shape) { return shape == 1 ? 2 : 4; }
 
 class CursesTerminal final : public Terminal {
 public:
@@ -84,8 +82,9 @@ public:
 
 private:
     void setUpColours();
+    void setUpGlyphs();
     [[nodiscard]] attr_t cellAttr(unsigned char attr, short& pair, unsigned char& ch) const;
-    void drawCell(int col, int row, Cell cell);
+    void drawCell(int col, int termRow, Cell cell);
     void drawModel(const ScreenModel& model);
     void drawTooSmall();
     void placeCursor(const ScreenModel& model);
@@ -100,7 +99,17 @@ private:
     bool tooSmall_ = false;
     bool sixteenColours_ = false;
     bool colours_ = false;
+    bool underline_ = false;  // the terminal can underline (for the looks without colours)
     int pairCount_ = 0;
+    Charset charset_ = Charset::utf8();
+    struct Drawn {
+        wchar_t ch = L' ';
+        attr_t attrs = A_NORMAL;  // A_ALTCHARSET for the line-drawing set
+    };
+    std::array<Drawn, 256> glyphs_{};  // each CP866 character as drawn here
+    const char* cursorStyleCap_ = nullptr;  // Ss: set the cursor's style
+    const char* cursorResetCap_ = nullptr;  // Se: the terminal's own style again
+    bool cursorStyled_ = false;
 
     ScreenModel shown_{};      // what is on the terminal now
     bool shownValid_ = false;  // false: redraw every cell
@@ -121,7 +130,8 @@ bool CursesTerminal::open(std::string& error) {
     if (!input_.open(error)) {  // before curses starts, so that curses keeps its own resize handler out
         return false;
     }
-    chooseLocale();
+    charset_ = chooseLocale();
+    input_.useCharset(charset_);
 
     screen_ = ::newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
@@ -130,7 +140,8 @@ bool CursesTerminal::open(std::string& error) {
         return false;
     }
     ::set_term(screen_);
-    if (!canPositionCursor()) {
+    // A terminal without cursor addressing (TERM=dumb, a printing terminal) cannot show the screen.
+    if (stringCap("cup") == nullptr) {
         ::endwin();
         ::delscreen(screen_);
         screen_ = nullptr;
@@ -151,13 +162,17 @@ bool CursesTerminal::open(std::string& error) {
     ::idlok(stdscr, FALSE);
     ::leaveok(stdscr, FALSE);
     setUpColours();
-    tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
+    setUpGlyphs();
+    cursorStyleCap_ = stringCap("Ss");
+    cursorResetCap_ = stringCap("Se");
+    tooSmall_ = !screenFits(COLS, LINES);
     return true;
 }
 
 void CursesTerminal::setUpColours() {
     colours_ = ::has_colors() && ::start_color() == OK;
     if (!colours_) {
+        underline_ = (::termattrs() & A_UNDERLINE) != 0;
         return;
     }
     pairCount_ = COLOR_PAIRS;
@@ -177,14 +192,36 @@ void CursesTerminal::setUpColours() {
     ::wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(1 + 7)) | ' ');
 }
 
+// Each CP866 cell in the locale's character set; what it cannot show, in the
+// terminal's line-drawing set or an ASCII look-alike.
+void CursesTerminal::setUpGlyphs() {
+    for (std::size_t c = 0; c < glyphs_.size(); ++c) {
+        Glyph g = glyphOf(static_cast<unsigned char>(c), charset_);
+        // A glyph the terminal would draw two cells wide (or not at all) would shift the row.
+        if (g.lineDrawing == 0 && ::wcwidth(static_cast<wchar_t>(g.ch)) != 1) {
+            g = standIn(g.ch);
+        }
+        Drawn& d = glyphs_[c];
+        d = Drawn{static_cast<wchar_t>(g.ch), A_NORMAL};
+        if (g.lineDrawing != 0) {
+            // Only where the terminal's acsc has the character; curses fills the rest with ASCII guesses.
+            const chtype acs = NCURSES_ACS(g.lineDrawing);
+            if ((acs & A_ALTCHARSET) != 0) {
+                d = Drawn{static_cast<wchar_t>(acs & A_CHARTEXT), acs & A_ATTRIBUTES};
+            }
+        }
+    }
+}
+
 // The curses attributes and colour pair of a CGA attribute byte (blink ignored).
 attr_t CursesTerminal::cellAttr(unsigned char attr, short& pair, unsigned char& ch) const {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4U) & 0x07;
     if (!colours_) {
         pair = 0;
-        const bool lightBackground = bg == 2 || bg == 3 || bg == 7;
-        return (lightBackground ? A_REVERSE : A_NORMAL) | (fg >= 8 ? A_BOLD : A_NORMAL);
+        const MonoLook look = monoLook(attr, underline_);
+        return (look.reverse ? A_REVERSE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
+               (look.underline ? A_UNDERLINE : A_NORMAL);
     }
     if (sixteenColours_) {
         pair = static_cast<short>(1 + bg * 16 + fg);
@@ -201,16 +238,17 @@ attr_t CursesTerminal::cellAttr(unsigned char attr, short& pair, unsigned char& 
     return fg >= 8 ? A_BOLD : A_NORMAL;
 }
 
-void CursesTerminal::drawCell(int col, int row, Cell cell) {
+void CursesTerminal::drawCell(int col, int termRow, Cell cell) {
     short pair = 0;
     unsigned char ch = cell.ch;
     const attr_t attrs = cellAttr(cell.attr, pair, ch);
-    const std::array<wchar_t, 2> text = {glyphOf(ch), L'\0'};
+    const Drawn& glyph = glyphs_[ch];
+    const std::array<wchar_t, 2> text = {glyph.ch, L'\0'};
     cchar_t cc{};
-    ::setcchar(&cc, text.data(), attrs, pair, nullptr);
+    ::setcchar(&cc, text.data(), attrs | glyph.attrs, pair, nullptr);
     // At the bottom-right cell the cursor cannot advance and curses says ERR, but
     // the cell is stored and drawn without scrolling.
-    ::mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+    ::mvwadd_wch(stdscr, termRow, col - 1, &cc);
 }
 
 void CursesTerminal::drawModel(const ScreenModel& model) {
@@ -218,10 +256,14 @@ void CursesTerminal::drawModel(const ScreenModel& model) {
         ::werase(stdscr);
     }
     for (int row = 1; row <= kScreenRows; ++row) {
+        const int termRow = terminalRow(row, LINES);
+        if (termRow < 0) {
+            continue;
+        }
         for (int col = 1; col <= kScreenCols; ++col) {
             const Cell& cell = model.at(col, row);
             if (!shownValid_ || cell != shown_.at(col, row)) {
-                drawCell(col, row, cell);
+                drawCell(col, termRow, cell);
             }
         }
     }
@@ -230,8 +272,7 @@ void CursesTerminal::drawModel(const ScreenModel& model) {
 
 void CursesTerminal::drawTooSmall() {
     ::werase(stdscr);
-    const std::string text = "lptpic needs a terminal of at least 80x25 (now " + std::to_string(COLS) + "x" +
-                             std::to_string(LINES) + "). Please enlarge it.";
+    const std::string text = tooSmallMessage(COLS, LINES);
     // Wrapped by hand at word boundaries so that it reads in any width.
     int row = 0;
     std::size_t pos = 0;
@@ -254,22 +295,34 @@ void CursesTerminal::drawTooSmall() {
     shownValid_ = false;
 }
 
-void CursesTerminal::setCursorShape(int visibility) {
-    if (visibility == cursorShape_) {
+// The model's shapes: 0 hidden, 1 block, 2 underline. Through the terminal's
+// own cursor style where it has one; else block as curses' very visible cursor
+// and underline as its normal one.
+void CursesTerminal::setCursorShape(int shape) {
+    if (shape == cursorShape_) {
         return;
     }
-    cursorShape_ = visibility;
-    if (::curs_set(visibility) == ERR && visibility == 2) {
+    cursorShape_ = shape;
+    if (shape == 0) {
+        ::curs_set(0);
+    } else if (cursorStyleCap_ != nullptr) {
+        ::curs_set(1);
+        sendNow(::tiparm(cursorStyleCap_, cursorStyle(shape)));
+        cursorStyled_ = true;
+    } else if (::curs_set(shape == 1 ? 2 : 1) == ERR && shape == 1) {
         ::curs_set(1);  // no very visible cursor here: the normal one will do
     }
 }
 
 void CursesTerminal::placeCursor(const ScreenModel& model) {
     const int x = std::clamp(model.curX, 1, kScreenCols);
-    const int y = std::clamp(model.curY, 1, kScreenRows);
-    ::wmove(stdscr, y - 1, x - 1);
-    // The model's shapes: 0 hidden, 1 block (curses: very visible), 2 underline (curses: normal).
-    setCursorShape(model.cursorShape == 1 ? 2 : model.cursorShape == 0 ? 0 : 1);
+    const int termRow = terminalRow(std::clamp(model.curY, 1, kScreenRows), LINES);
+    if (termRow < 0) {
+        setCursorShape(0);  // on the row left out
+        return;
+    }
+    ::wmove(stdscr, termRow, x - 1);
+    setCursorShape(model.cursorShape);
 }
 
 void CursesTerminal::present(const ScreenModel& model) {
@@ -293,21 +346,19 @@ void CursesTerminal::present(const ScreenModel& model) {
 KeyStroke CursesTerminal::waitKey(const ScreenModel& model) {
     present(model);
     for (;;) {
-        const KeyStroke k = input_.waitKey();
+        // Keys typed while the screen cannot be shown wait for it.
         if (!tooSmall_) {
-            return k;
+            if (const auto k = input_.takeKey()) {
+                return *k;
+            }
         }
-        // typed blind while the screen cannot be shown
+        input_.waitInput();
     }
 }
 
 bool CursesTerminal::keyWaiting() {
     const bool waiting = input_.keyWaiting();
-    if (tooSmall_) {
-        input_.dropKeys();
-        return false;
-    }
-    return waiting;
+    return waiting && !tooSmall_;
 }
 
 bool CursesTerminal::takeResize() {
@@ -317,7 +368,7 @@ bool CursesTerminal::takeResize() {
     if (const auto size = windowSize()) {
         ::resizeterm(size->rows, size->cols);
     }
-    tooSmall_ = COLS < kScreenCols || LINES < kScreenRows;
+    tooSmall_ = !screenFits(COLS, LINES);
     shownValid_ = false;
     ::clearok(curscr, TRUE);
     return true;
@@ -335,6 +386,9 @@ void CursesTerminal::restore() {
         return;
     }
     restored_ = true;
+    if (cursorStyled_ && cursorResetCap_ != nullptr) {
+        sendNow(cursorResetCap_);
+    }
     ::curs_set(1);
     ::wattrset(stdscr, A_NORMAL);
     ::endwin();

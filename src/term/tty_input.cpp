@@ -90,15 +90,16 @@ bool TtyInput::open(std::string& error) {
     return true;
 }
 
-KeyStroke TtyInput::waitKey() {
-    for (;;) {
-        if (const auto k = decoder_.pop()) {
-            return *k;
-        }
-        pump(decoder_.pending() ? escTimeoutLeftMs() : -1);
-        if (decoder_.pending() && escTimeoutLeftMs() == 0) {
-            decoder_.flushTimeout();
-        }
+void TtyInput::useCharset(const Charset& charset) {
+    if (const auto& high = charset.highHalf()) {
+        decoder_.useSingleByteCharset(*high);
+    }
+}
+
+void TtyInput::waitInput() {
+    pump(decoder_.pending() ? escTimeoutLeftMs() : -1);
+    if (decoder_.pending() && escTimeoutLeftMs() == 0) {
+        decoder_.flushTimeout();
     }
 }
 
@@ -116,11 +117,6 @@ bool TtyInput::keyWaiting() {
         pump(left);
     }
     return decoder_.hasKey();
-}
-
-void TtyInput::dropKeys() {
-    while (decoder_.pop()) {
-    }
 }
 
 int TtyInput::escTimeoutLeftMs() const {

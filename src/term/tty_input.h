@@ -13,6 +13,7 @@
 
 #include "platform/keydecode.h"
 #include "platform/terminal.h"
+#include "term/charset.h"
 
 namespace lptpic {
 
@@ -35,12 +36,15 @@ public:
     // Sets up the wake pipe and catches the resize signal. Call it before curses
     // starts, so that curses keeps its own handler out.
     bool open(std::string& error);
-    // Blocks until a keystroke is decoded.
-    KeyStroke waitKey();
+    // Text bytes from now on are in `charset`.
+    void useCharset(const Charset& charset);
+    // The oldest keystroke decoded, if any (does not read).
+    std::optional<KeyStroke> takeKey() { return decoder_.pop(); }
+    // Blocks until bytes or a resize arrive, or a half-read Esc has waited
+    // long enough, and decodes what came; keystrokes stay queued.
+    void waitInput();
     // Reads what has arrived, settling a sequence typed ahead; a keystroke is queued.
     bool keyWaiting();
-    // Forgets the keystrokes queued.
-    void dropKeys();
     // Takes the resize signals that came; true when there was one.
     bool takeResize();
 

@@ -14,10 +14,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
 #include "link/link.h"
+#include "port/bios_printer.h"
+#include "sim/board.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
@@ -541,6 +544,110 @@ TEST_F(ActionsTest, GoRunsTheChipAndResetPowersItOff) {
     EXPECT_EQ(codes(cmds()), (std::vector<int>{cmdRun, cmdPowerOff}));
     EXPECT_FALSE(sim->powered());
     EXPECT_EQ(nextKey(), '#');
+}
+
+// ---- A port that fails during an operation -----------------------------------
+
+// The simulated board behind registers that fail at access `failAt` (counted
+// from the start): that access only, or every one from there on when the
+// device is gone. A failed access reaches nothing.
+class FailingRegisters final : public LptRegisters {
+public:
+    FailingRegisters(std::unique_ptr<sim::Board> board, long failAt, bool gone)
+        : board_(std::move(board)), failAt_(failAt), gone_(gone) {}
+    void writeData(std::uint8_t value) override {
+        if (pass()) board_->writeData(value);
+    }
+    void writeControl(std::uint8_t value) override {
+        if (pass()) board_->writeControl(value);
+    }
+    std::uint8_t readStatus() override { return pass() ? board_->readStatus() : kRawStatusNone; }
+    std::string takeFailure() override { return std::exchange(failure_, {}); }
+
+    [[nodiscard]] const sim::Board& board() const { return *board_; }
+    long accesses = 0;
+
+private:
+    bool pass() {
+        const long n = accesses++;
+        if (gone_ ? n >= failAt_ : n == failAt_) {
+            failure_ = "reading the status lines failed: No such device";
+            return false;
+        }
+        return true;
+    }
+    std::unique_ptr<sim::Board> board_;
+    long failAt_;
+    bool gone_;
+    std::string failure_;
+};
+
+class PortFailureTest : public ActionsTest {
+protected:
+    void useFailingPort(long failAt, bool gone) {
+        setPrinterPort(&noPort);
+        SimOptions options;
+        options.device = tippic;
+        options.fast = true;
+        auto registers = std::make_unique<FailingRegisters>(std::make_unique<sim::Board>(options, vclock), failAt, gone);
+        regs = registers.get();
+        printer = std::make_unique<BiosPrinter>("fake0", std::move(registers), [] {});
+        setPrinterPort(printer.get());
+    }
+    std::unique_ptr<BiosPrinter> printer;
+    FailingRegisters* regs = nullptr;
+};
+
+TEST_F(PortFailureTest, StopsTheOperationSaysWhatFailedAndGoesOnInDemonstrationMode) {
+    struct Case {
+        const char* name;
+        int pos, choice;
+        long failAt;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"verify, one status read fails", 2, 0, 5000, false},
+        {"read, the device gone", 1, 0, 3000, true},
+        {"write all, one access fails", 3, 0, 20000, false},
+        {"write all, the device gone", 3, 0, 20000, true},
+        {"go, one access fails", 5, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetImageState();
+        resetKeyboard();
+        demo = 0;
+        useDevice(3);
+        sampleImage();
+        useFailingPort(c.failAt, c.gone);
+        fillPattern();
+        const ScreenModel before = screen();
+        std::vector<std::string> box;
+        long accessesAtKey = -1;
+        term.onExhausted([&] {
+            for (int r = 10; r <= 15; ++r) box.push_back(line(r));
+            accessesAtKey = regs->accesses;
+            return ch('x');
+        });
+        act(c.pos, c.choice);
+        term.onExhausted(nullptr);
+        const char* linesState = c.gone ? "  Выключите питание программатора!" : "  Линии программатора выключены.";
+        EXPECT_EQ(box, (std::vector<std::string>{"", "  Ошибка порта: операция прервана, дальше DEMO режим.",
+                                                 "  fake0: reading the status lines failed: No such device",
+                                                 linesState, "  Нажмите любую клавишу", ""}));
+        // The failing access, the rest of its service (at most 3), one switch-off
+        // (4), and nothing more reaches the port.
+        EXPECT_LE(accessesAtKey, c.failAt + 1 + 3 + 4);
+        EXPECT_EQ(regs->accesses, accessesAtKey);
+        EXPECT_EQ(regs->board().powered(), c.gone) << "switched off where the port still took the byte";
+        EXPECT_NE(demo, 0);
+        EXPECT_TRUE(screen().cells == before.cells) << "the screen as it was before the operation";
+        EXPECT_EQ(screen().winLeft, 1);
+        EXPECT_EQ(screen().winBottom, 25);
+        EXPECT_EQ(nextKey(), '#') << "the bar stays open";
+        act(2, 0);
+        EXPECT_EQ(regs->accesses, accessesAtKey) << "demonstration mode from now on";
+    }
 }
 
 // ---- The bar with the real actions -----------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/mainscreen.h"
 #include "image/image.h"
 #include "platform/texts.h"
+#include "port/port.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
@@ -40,6 +41,7 @@ constexpr Area kTitle{10, 1, 70, 1};
 constexpr Area kFileBox{1, 10, 80, 12};
 constexpr Area kReadBox{26, 14, 53, 17};
 constexpr Area kOperationBox{23, 14, 56, 20};
+constexpr Area kFailureBox{1, 10, 80, 15};
 
 bool cyrillic(unsigned char c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7); }
 
@@ -57,6 +59,26 @@ public:
 
 private:
     Clock& inner_;
+};
+
+// A port that fails at call `failAt` of the service: that call only, or every
+// one from there on when the device is gone.
+class FailingPort final : public PrinterPort {
+public:
+    FailingPort(PrinterPort& inner, long failAt, bool gone) : inner_(inner), failAt_(failAt), gone_(gone) {}
+    int biosprint(int cmd, int byte) override {
+        const long n = calls_++;
+        if (gone_ ? n >= failAt_ : n == failAt_) {
+            throw PortFailure("fake0: reading the status lines failed: No such device");
+        }
+        return inner_.biosprint(cmd, byte);
+    }
+
+private:
+    PrinterPort& inner_;
+    long failAt_;
+    bool gone_;
+    long calls_ = 0;
 };
 
 class EnglishScreensTest : public testing::PlatformTest {
@@ -83,6 +105,7 @@ protected:
         resetKeyboard();
         resetImageState();
         setPrinterPort(&noPort);
+        failing.reset();
         log.reset();
         SimOptions options;
         options.device = 3;
@@ -145,10 +168,19 @@ protected:
         }
     }
 
+    // Verify on a port that fails part of the way through.
+    void verifyOnAFailingPort(bool gone) {
+        sampleImage();
+        failing = std::make_unique<FailingPort>(*log, 3000, gone);
+        setPrinterPort(failing.get());
+        act(2, 0);
+    }
+
     MenuTables tables;
     MainState st;
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<testing::CommandLog> log;
+    std::unique_ptr<FailingPort> failing;
     fs::path dir_;
     fs::path old_;
 };
@@ -317,6 +349,8 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
              progbuf[kConfigAddr] = 0x3FEF;
              act(3, 2);
          }},
+        {"the port fails during an operation", {kFailureBox}, [this] { verifyOnAFailingPort(false); }},
+        {"the port is gone during an operation", {kFailureBox}, [this] { verifyOnAFailingPort(true); }},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);

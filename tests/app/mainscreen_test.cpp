@@ -408,6 +408,30 @@ TEST_F(StartUpTest, WithoutProgrammerWarnsForSixSecondsThenShowsTheProgramView) 
     EXPECT_EQ(st.Addr, 0);
 }
 
+TEST_F(StartUpTest, TheReasonUnderTheWarningSaysWhyInOneRow) {
+    SimPort sim(SimOptions{}, snapClock);
+    sim.setNoProgrammer(true);  // the port opens, nothing answers
+    const std::string reason = "/dev/" + std::string(100, 'p') + ": no access; its group is root, so only root may use it";
+    AbsentPort locked(reason);
+    struct Case {
+        PrinterPort* port;
+        std::string row4;
+    };
+    for (const Case& c : {Case{&sim, "no programmer answers (status byte b0; a programmer gives 90)"},
+                          Case{&locked, "..." + reason.substr(reason.size() - 76)}}) {
+        setPrinterPort(c.port);
+        snapClock.waits.clear();
+        snapClock.screens.clear();
+        startUp(st, std::nullopt);
+        ASSERT_FALSE(snapClock.waits.empty());
+        ASSERT_EQ(snapClock.waits.back(), 6'000'000U);
+        const ScreenModel& m = snapClock.screens.back();
+        EXPECT_EQ(text(m, 4), padded(c.row4, 80));
+        EXPECT_EQ(text(m, 5), std::string(80, ' ')) << "one row";
+    }
+    setPrinterPort(&noPort);
+}
+
 TEST_F(StartUpTest, WithAProgrammerThereIsNoWarning) {
     SimPort sim(SimOptions{}, snapClock);
     setPrinterPort(&sim);

@@ -27,6 +27,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"x.hex", "--port=sim:F84,fast"}, "sim:F84,fast", "", 3, "x.hex"},  // options anywhere; the simulated chip
         {{"--port=sim:F84", "--device=C84"}, "sim:F84", "", 1, std::nullopt},  // a device named wins
         {{"--port=/dev/parport1", "--device=F84"}, "/dev/parport1", "", 3, std::nullopt},
+        {{"--port=1"}, "1", "", 6, std::nullopt},  // /dev/parport1
+        {{"--port=parport1"}, "parport1", "", 6, std::nullopt},
         {{"--device=c83"}, "/dev/parport0", "", 0, std::nullopt},
         {{"--device=PIC16CE623"}, "/dev/parport0", "", 4, std::nullopt},
         {{"--device=pic16f83"}, "/dev/parport0", "", 2, std::nullopt},
@@ -98,6 +100,8 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--port"}, "--port"},
         {{"--port="}, "--port"},
         {{"--port=lpt1"}, "lpt1"},
+        {{"--port=io:ff"}, "out of range"},
+        {{"--port=io:12345"}, "out of range"},
         {{"--port=sim:X99"}, "--port"},
         {{"--port=sim,fault=never@zz"}, "--port: simulator fault 'never@zz': bad address 'zz'"},
         {{"--trace="}, "--trace"},
@@ -108,6 +112,11 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--lang="}, "unknown language '' (ru or en)"},
         {{"--lang=de"}, "--lang: unknown language 'de'"},
         {{"--help=1"}, "--help=1"},
+        {{"--slow=0"}, "--slow=N"},
+        {{"--slow=11"}, "--slow=N"},
+        {{"--slow"}, "--slow"},
+        {{"--bit-delay=-1"}, "--bit-delay=US"},
+        {{"--bit-delay=20000"}, "--bit-delay=US"},
         {{"--"}, "--"},
     };
     for (const Case& c : cases) {
@@ -118,6 +127,16 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(OptionsTest, TimingMargins) {
+    Options o;
+    std::string error;
+    EXPECT_EQ(o.slow, 1U);
+    EXPECT_EQ(o.bitDelayUs, 0U);
+    ASSERT_EQ(parseOptions({"--slow=10", "--bit-delay=250"}, o, error), ParseResult::Run) << error;
+    EXPECT_EQ(o.slow, 10U);
+    EXPECT_EQ(o.bitDelayUs, 250U);
 }
 
 TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
@@ -216,7 +235,8 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parseOptions({"--version"}, o, error), ParseResult::Version);
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
-    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (default /dev/parport0), io:0x378,\n"
+    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
+                               "                   io:378 (hexadecimal, root only),\n"
                                "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
                                "  --trace=FILE"),
               std::string::npos)

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/port_select.h"
 #include "sim/sim.h"
@@ -34,11 +36,15 @@ TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
         const char* reason;  // for a refused one, part of the message
     };
     for (const Case c : {Case{"/dev/parport0", "ppdev", ""}, Case{"/dev/parport3", "ppdev", ""},
-                         Case{"io:0x378", "io", ""}, Case{"sim", "sim", ""},
+                         Case{"0", "ppdev", ""}, Case{"parport1", "ppdev", ""},
+                         Case{"io:0x378", "io", ""}, Case{"io:378", "io", ""}, Case{"sim", "sim", ""},
                          Case{"sim:ce625,state=chip.txt,fast", "sim", ""}, Case{"sim,fast", "sim", ""},
                          Case{"", "", "unknown port ''"},
-                         Case{"parport0", "", "unknown port 'parport0' (/dev/parportN, io:0x378 or sim[:DEVICE]"},
+                         Case{"lpt1", "", "unknown port 'lpt1' (/dev/parportN, io:378 or sim[:DEVICE]"},
+                         Case{"parport", "", "unknown port 'parport'"}, Case{"parportx", "", "unknown port"},
+                         Case{"123", "", "unknown port '123'"},
                          Case{"io:lpt1", "", "bad I/O port address 'lpt1'"},
+                         Case{"io:ff", "", "'ff' is out of range"}, Case{"io:10000", "", "out of range"},
                          Case{"sim:F85", "", "unknown simulated device"},
                          Case{"sim,quick", "", "unknown simulator option 'quick'"},
                          Case{"sim:ce625,fault=pulses:25@0x20,fault=empty", "sim", ""},
@@ -60,6 +66,12 @@ TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
 TEST(PortArg, KeepsWhatTheTextSays) {
     EXPECT_EQ(std::get<PpdevPath>(parsed("/dev/parport3").value).path, "/dev/parport3");
     EXPECT_EQ(std::get<IoBase>(parsed("io:0x278").value).base, 0x278U);
+    EXPECT_EQ(std::get<IoBase>(parsed("io:378").value).base, 0x378U) << "hexadecimal without 0x too";
+    // Port numbers as people type them name the device.
+    for (const auto& [text, path] : {std::pair{"0", "/dev/parport0"}, std::pair{"1", "/dev/parport1"},
+                                     std::pair{"parport1", "/dev/parport1"}, std::pair{"parport12", "/dev/parport12"}}) {
+        EXPECT_EQ(std::get<PpdevPath>(parsed(text).value).path, path) << text;
+    }
     const auto sim = std::get<SimOptions>(parsed("sim:CE625,state=chip.txt,fast").value);
     EXPECT_EQ(sim.device, 6);
     EXPECT_EQ(sim.stateFile, "chip.txt");
@@ -76,7 +88,8 @@ TEST(PortArg, HelpListsEveryKindFromTheTable) {
         EXPECT_NE(help.find(kind.form), std::string::npos) << kind.name;
     }
     EXPECT_EQ(portFormsHelp(std::string(19, ' ')),
-              "/dev/parportN (default /dev/parport0), io:0x378,\n"
+              "/dev/parportN (also N or parportN; default /dev/parport0),\n"
+              "                   io:378 (hexadecimal, root only),\n"
               "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)");
 }
 
@@ -141,6 +154,60 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
     std::string error;
     EXPECT_FALSE(parsePortArg("sim:F85", arg, error));
     EXPECT_NE(error.find("unknown simulated device"), std::string::npos) << error;
+}
+
+// A kind that logs its opening, to see the order of start-up.
+std::vector<std::string> g_steps;
+LinkSetup openLogged(const PortValue& /*value*/) {
+    g_steps.emplace_back("open port");
+    return {std::make_unique<VirtualClock>(), std::make_unique<AbsentPort>("logged")};
+}
+bool matchesNothing(const std::string& /*arg*/) { return false; }
+bool parseNothing(const std::string& /*arg*/, PortValue& /*value*/, std::string& /*error*/) { return false; }
+
+TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
+    const std::string trace = ::testing::TempDir() + "/as_user_trace.txt";
+    struct Case {
+        const char* name;
+        bool mayNeedRoot;
+        bool dropWorks;
+        std::string trace;
+        int status;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"hardware", true, true, trace, 0, {"open port", "drop root", "trace opened"}},
+        {"simulator", false, true, trace, 0, {"drop root", "open port", "trace opened"}},
+        {"root kept", false, false, trace, 1, {"drop root"}},
+        {"bad trace", false, true, ::testing::TempDir() + "/no-dir/t.txt", 2, {"drop root"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(trace.c_str());
+        g_steps.clear();
+        const PortKind kind{"logged", "logged", "", matchesNothing, parseNothing, openLogged, c.mayNeedRoot};
+        const PortArg port{"logged", &kind, PpdevPath{}};
+        const auto drop = [&](std::string& why) {
+            g_steps.emplace_back("drop root");
+            EXPECT_FALSE(std::ifstream(trace).is_open()) << "no file is touched before";
+            why = "it stays";
+            return c.dropWorks;
+        };
+        LinkSetup link;
+        std::string error;
+        EXPECT_EQ(openLinkAsUser(port, c.trace, drop, link, error), c.status) << error;
+        if (std::ifstream(trace).is_open()) {
+            g_steps.emplace_back("trace opened");
+        }
+        EXPECT_EQ(g_steps, c.steps);
+        EXPECT_EQ(link.port != nullptr, c.status == 0);
+        if (c.status == 1) {
+            EXPECT_EQ(error, "cannot give up root: it stays");
+        } else if (c.status == 2) {
+            EXPECT_EQ(error, "--trace: " + c.trace + ": No such file or directory");
+        }
+    }
+    std::remove(trace.c_str());
 }
 
 TEST(TraceFile, CheckedWithoutLosingWhatItHolds) {

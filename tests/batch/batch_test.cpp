@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "port/port.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
 
@@ -212,6 +213,39 @@ TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     EXPECT_EQ(entries[0].substr(0, head.size()), head);
     EXPECT_EQ(entries[0].substr(entries[0].size() - 11), " write ok -");
     EXPECT_EQ(entries[1].substr(entries[1].size() - 20), " write failed 0x0005");
+}
+
+// The device gone in the middle of a write: the run stops with the port's
+// reason, the lines are put off if the port still takes a byte, status 3.
+TEST_F(BatchTest, APortFailingDuringAWriteEndsTheRun) {
+    class Failing final : public PrinterPort {
+    public:
+        explicit Failing(PrinterPort& inner) : inner_(inner) {}
+        int biosprint(int cmd, int byte) override {
+            if (++calls_ == 5000 && !failed_) {
+                failed_ = true;
+                throw PortFailure("/dev/parport0: the device is gone");
+            }
+            if (cmd == kPrinterWrite) {
+                last = byte;
+            }
+            return inner_.biosprint(cmd, byte);
+        }
+        int last = -1;
+
+    private:
+        PrinterPort& inner_;
+        int calls_ = 0;
+        bool failed_ = false;
+    };
+    Failing port(*sim);
+    setPrinterPort(&port);
+    BatchJob job;
+    job.ops = {{BatchKind::Write, fixture("f84.hex")}, {BatchKind::Go, {}}};
+    EXPECT_EQ(run(job), kBatchNoPort);
+    EXPECT_EQ(lines.back(), "lptpic: the port failed: /dev/parport0: the device is gone; the programmer's lines are off");
+    EXPECT_EQ(port.last, 0x34);
+    EXPECT_FALSE(sim->powered());
 }
 
 }  // namespace

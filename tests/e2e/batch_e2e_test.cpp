@@ -11,6 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -110,6 +113,30 @@ TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {
     ASSERT_GT(trace.size(), 20U);
     const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
     EXPECT_NE(last.find(" 0 34 "), std::string::npos) << last;
+}
+
+// --slow and --bit-delay change only the time between the bytes: the trace
+// holds the same calls and bytes, at later times, and the chip still verifies.
+TEST_F(BatchE2E, TimingMarginsOnlyStretchTheTrace) {
+    const auto run = [this](const std::string& margin, const char* trace) {
+        const CommandResult r = lptpic("--port=sim:F84,fast --write=f84.hex -q --trace=" + std::string(trace) + " " +
+                                       margin);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<std::pair<std::uint64_t, std::string>> calls;
+        std::istringstream in(readWholeFile(dir / trace));
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t space = line.find(' ');
+            calls.emplace_back(std::stoull(line.substr(0, space)), line.substr(space));
+        }
+        return calls;
+    };
+    const auto plain = run("", "plain.trace");
+    const auto slow = run("--slow=3 --bit-delay=20", "slow.trace");
+    ASSERT_EQ(slow.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(slow[i].second, plain[i].second) << "call " << i;
+    }
+    EXPECT_GE(slow.back().first, 3 * plain.back().first);
 }
 
 TEST_F(BatchE2E, ProgressBarsOnATerminal) {

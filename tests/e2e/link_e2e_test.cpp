@@ -1,6 +1,6 @@
 // The real binary's port traffic: the start-up probe in the trace, the chip's
-// contents taken from and kept in its state file, and the chip switched off
-// when a signal ends the program while it is powered.
+// contents taken from and kept in its state file, and a running chip left
+// running when a signal ends the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -65,23 +65,28 @@ TEST_F(LinkE2E, StartUpTraceHoldsTheOneInitCall) {
     }
 }
 
-TEST_F(LinkE2E, SignalInRunModeSwitchesTheChipOff) {
-    const std::string trace = outside("-signal.trace");
-    std::filesystem::remove(trace);
-    TmuxSession s({"--port=sim,fast", "--trace=" + trace});
-    ASSERT_TRUE(ready(s));
-    s.keys({"F10", "M-g", "Enter"});  // Go: the chip runs
-    ASSERT_TRUE(waitUntil([&] { return readWholeFile(trace).find(" 0 24 ") != std::string::npos; }, 5s))
-        << readWholeFile(trace);
-    const pid_t pid = processWithArg("--trace=" + trace);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(s.waitExit(5s).has_value());
-    std::string text = readWholeFile(trace);
-    text.pop_back();
-    const std::string last = text.substr(text.rfind('\n') + 1);
-    EXPECT_EQ(last.substr(last.find(' ')), " 0 34 90") << readWholeFile(trace);
-    std::filesystem::remove(trace);
+TEST_F(LinkE2E, SignalInRunModeLeavesTheChipRunning) {
+    // The emergency switch-off is for a chip in programming mode; closing the
+    // terminal or killing the program leaves a running chip as a normal exit does.
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string trace = outside("-signal.trace");
+        std::filesystem::remove(trace);
+        TmuxSession s({"--port=sim,fast", "--trace=" + trace});
+        ASSERT_TRUE(ready(s));
+        s.keys({"F10", "M-g", "Enter"});  // Go: the chip runs
+        ASSERT_TRUE(waitUntil([&] { return readWholeFile(trace).find(" 0 24 ") != std::string::npos; }, 5s))
+            << readWholeFile(trace);
+        const pid_t pid = processWithArg("--trace=" + trace);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, sig), 0);
+        ASSERT_TRUE(s.waitExit(5s).has_value());
+        std::string text = readWholeFile(trace);
+        text.pop_back();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(last.substr(last.find(' ')), " 0 24 90") << readWholeFile(trace);
+        std::filesystem::remove(trace);
+    }
 }
 
 TEST_F(LinkE2E, ChipContentsComeFromAndGoToTheStateFile) {

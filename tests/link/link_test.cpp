@@ -60,9 +60,11 @@ public:
         reads.pop_front();
         return s;
     }
+    [[nodiscard]] std::string name() const override { return portName; }
     int writeStatus = 0x90;
     int initStatus = 0x90;
     std::deque<int> reads;
+    std::string portName;
 
 private:
     Log& log_;
@@ -113,6 +115,42 @@ Log concat(std::initializer_list<Log> parts) {
     return out;
 }
 
+// Timing margins for long cables: the same bytes in the same order, every
+// prescribed wait N times as long, and the bit delay after every line change
+// of a frame (a load frame's 45 writes, a read frame's 46), nowhere else.
+TEST_F(LinkTest, TimingMarginsStretchTheWaitsAndKeepTheBytes) {
+    const auto session = [this] {
+        log.clear();
+        ser_pic16(cmdProgMode, 0);
+        ser_pic16(cmdLoadProgData, 0x1234);
+        ser_pic16(cmdReadProgData, 0);
+        ser_pic16(cmdPowerOff, 0);
+        return writes();
+    };
+    const Log plainWrites = session();
+    const Log plain = log;
+    setTimingMargin(3, 7);
+    const Log slowWrites = session();
+    const Log slow = log;
+    setTimingMargin(1, 0);
+    EXPECT_EQ(slowWrites, plainWrites);
+    Log stretched;
+    for (const std::string& e : plain) {
+        stretched.push_back(e.rfind("wait ", 0) == 0 ? "wait " + std::to_string(3 * std::stoul(e.substr(5))) : e);
+    }
+    Log withoutBitDelays;
+    int bitDelays = 0;
+    for (const std::string& e : slow) {
+        if (e == "wait 7") {
+            ++bitDelays;
+        } else {
+            withoutBitDelays.push_back(e);
+        }
+    }
+    EXPECT_EQ(withoutBitDelays, stretched);
+    EXPECT_EQ(bitDelays, 45 + 46);
+}
+
 struct ProbeCase {
     int status;
     int demo;
@@ -131,6 +169,68 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ProbeTest,
                                            ProbeCase{0x96, 0}, ProbeCase{0x10, 0x80}, ProbeCase{0x98, 0x08},
                                            ProbeCase{0xB0, 0x20}, ProbeCase{0x80, 0x10}, ProbeCase{0x00, 0x90},
                                            ProbeCase{0xFF, 0x28}));
+
+// A port that fails (throws) for every call after the first `works` of them
+// while it is broken, logging what it was asked all the same. Like the BIOS
+// printer it never throws while the emergency hooks run.
+class FailingPort final : public PrinterPort {
+public:
+    FailingPort(Log& log, int works) : log_(log), works_(works) {}
+    int biosprint(int cmd, int byte) override {
+        log_.push_back(cmd == kPrinterWrite ? hex2(byte) : "init");
+        if (works_-- <= 0 && broken && !emergencyRunning()) {
+            throw PortFailure("/dev/parport0: writing the data lines failed: No such device");
+        }
+        return 0x90;
+    }
+    bool broken = true;
+
+private:
+    Log& log_;
+    int works_;
+};
+
+TEST_F(LinkTest, ProbeFailureSaysWhyThereIsNoProgrammer) {
+    port.portName = "/dev/parport0";
+    struct Case {
+        int status;
+        std::string why;
+    };
+    for (const Case& c : {Case{0x90, ""}, Case{0xD0, ""},
+                          Case{0x87, "/dev/parport0: no programmer answers (status byte 87; a programmer gives 90)"},
+                          Case{0x00, "/dev/parport0: no programmer answers (status byte 00; a programmer gives 90)"}}) {
+        port.initStatus = c.status;
+        probePic();
+        EXPECT_EQ(probeFailure(), c.why) << std::hex << c.status;
+    }
+    // A port that cannot be had says so itself; one that fails during the probe is no programmer either.
+    AbsentPort absent("/dev/parport0: the port is in use by another program");
+    setPrinterPort(&absent);
+    EXPECT_NE(probePic(), 0);
+    EXPECT_EQ(probeFailure(), "/dev/parport0: the port is in use by another program");
+    FailingPort failing(log, 0);
+    setPrinterPort(&failing);
+    EXPECT_NE(probePic(), 0);
+    EXPECT_EQ(probeFailure(), "/dev/parport0: writing the data lines failed: No such device");
+}
+
+TEST_F(LinkTest, AfterAFailureTheLinesGoOffIfThePortStillTakesAByte) {
+    for (const bool recovered : {false, true}) {
+        FailingPort failing(log, 1);  // the first write works, then the port fails
+        setPrinterPort(&failing);
+        log.clear();
+        EXPECT_THROW(ser_pic16(cmdReadProgData, 0), PortFailure);
+        EXPECT_EQ(log, (Log{"wait 100", "08", "0A"})) << "the command stops at the failure";
+        failing.broken = !recovered;
+        log.clear();
+        EXPECT_EQ(switchOffAfterFailure(), recovered);
+        EXPECT_EQ(log, Log{"34"});
+        log.clear();
+        runEmergencyHooks();
+        // Lines that did not go off are tried once more when a signal ends the program.
+        EXPECT_EQ(log, recovered ? Log{} : Log{"34"}) << recovered;
+    }
+}
 
 struct PowerCase {
     int cmd;
@@ -250,7 +350,8 @@ TEST_F(LinkTest, EmergencySwitchesOffOnlyWhileTheChipIsPowered) {
         int cmd;
         Log emergency;
     };
-    for (const Step& s : {Step{cmdProgMode, {"34"}}, Step{cmdPowerOff, {}}, Step{cmdRun, {"34"}},
+    // A chip set running is left running, as a normal exit leaves it.
+    for (const Step& s : {Step{cmdProgMode, {"34"}}, Step{cmdPowerOff, {}}, Step{cmdRun, {}},
                           Step{cmdReadProgData, {"34"}}, Step{67, {}}}) {
         ser_pic16(cmdPowerOff, 0);
         if (s.cmd != 67) {

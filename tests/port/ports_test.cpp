@@ -10,11 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "support/scripted_terminal.h"
 #include "port/bios_printer.h"
 #include "port/io_port.h"
 #include "port/port.h"
@@ -67,7 +73,9 @@ public:
         log_.push_back("S");
         return raw;
     }
+    std::string takeFailure() override { return std::exchange(failure, {}); }
     std::uint8_t raw = 0xDF;
+    std::string failure;  // reported once by the next service
 
 private:
     static std::string hex2(unsigned v) {
@@ -113,6 +121,40 @@ TEST_F(BiosPrinterTest, StatusOnlyReadsAndEveryServiceAnswersTheBiosStatus) {
     EXPECT_EQ(biosStatusFromRaw(kRawStatusNone), 0) << "a status that cannot be read fails the probe";
 }
 
+BiosPrinter* g_emergencyPrinter = nullptr;
+int g_emergencyStatus = -1;
+void emergencyWrite() {
+    if (g_emergencyPrinter != nullptr) {
+        g_emergencyStatus = g_emergencyPrinter->biosprint(kPrinterWrite, 0x34);
+    }
+}
+
+TEST(BiosPrinter, AFailedAccessThrowsOnceNamedAfterThePortButNeverInAnEmergency) {
+    std::vector<std::string> log;
+    auto registers = std::make_unique<LoggedRegisters>(log);
+    LoggedRegisters* regs = registers.get();
+    BiosPrinter printer("/dev/parport0", std::move(registers), [] {});
+    EXPECT_EQ(printer.name(), "/dev/parport0");
+    for (const int cmd : {kPrinterWrite, kPrinterInit, kPrinterStatus}) {
+        regs->failure = "writing the data lines failed: No such device";
+        try {
+            printer.biosprint(cmd, 0x34);
+            ADD_FAILURE() << "no PortFailure for cmd " << cmd;
+        } catch (const PortFailure& failure) {
+            EXPECT_STREQ(failure.what(), "/dev/parport0: writing the data lines failed: No such device");
+        }
+        EXPECT_EQ(printer.biosprint(cmd, 0x34), 0x90) << "the failure is told once";
+    }
+    // The switch-off in a signal handler gets the status and goes on.
+    regs->failure = "reading the status lines failed: No such device";
+    g_emergencyPrinter = &printer;
+    addEmergencyHook(emergencyWrite);
+    runEmergencyHooks();
+    g_emergencyPrinter = nullptr;
+    EXPECT_EQ(g_emergencyStatus, 0x90);
+    EXPECT_EQ(log.back(), "S");
+}
+
 TEST(BiosPrinter, HoldsTheInitPulseInRealTimeWithoutTheProgramClock) {
     VirtualClock clock;
     setClock(&clock);
@@ -151,8 +193,161 @@ TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
     std::ofstream(path) << "x";
     ASSERT_EQ(chmod(path.c_str(), 0000), 0);  // closed to everyone but root, who is dropped
     EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", openPpdevPort(path)->failure().c_str()); }),
-                ::testing::ExitedWithCode(0), "\\[.*ports_locked: Permission denied\\]");
+                ::testing::ExitedWithCode(0), "\\[.*ports_locked: no access; .*\\]");
     std::remove(path.c_str());
+}
+
+// Stands in for the kernel: a table of answers, and a log of every call
+// ("open /dev/parport0 = 3", "3 Claim", "close 3").
+class FakePpdev final : public PpdevSystem {
+public:
+    int open(const std::string& path) override {
+        if (openErrno != 0) {
+            errno = openErrno;
+            return -1;
+        }
+        ++lastFd;
+        log.push_back("open " + path + " = " + std::to_string(lastFd));
+        exclusive[lastFd] = false;
+        return lastFd;
+    }
+    void close(int fd) override { log.push_back("close " + std::to_string(fd)); }
+    int request(int fd, PpdevRequest request, unsigned char* value) override {
+        static constexpr const char* kNames[] = {"Exclusive", "Claim",        "Release",
+                                                 "WriteData", "WriteControl", "ReadStatus"};
+        std::string entry = std::to_string(fd) + " " + kNames[static_cast<int>(request)];
+        if (request == PpdevRequest::WriteData || request == PpdevRequest::WriteControl) {
+            entry += " " + std::to_string(*value);
+        }
+        log.push_back(entry);
+        int err = 0;
+        switch (request) {
+            case PpdevRequest::Exclusive:
+                exclusive[fd] = true;
+                err = exclusiveErrno;
+                break;
+            case PpdevRequest::Claim: err = exclusive[fd] ? exclusiveClaimErrno : sharedClaimErrno; break;
+            case PpdevRequest::ReadStatus:
+                *value = 0x7F;
+                err = statusErrno;
+                break;
+            case PpdevRequest::WriteData: err = dataErrno; break;
+            default: break;
+        }
+        errno = err;
+        return err == 0 ? 0 : -1;
+    }
+    bool exists(const std::string& path) override { return path == "/sys/module/ppdev" && ppdevLoaded; }
+    std::string groupOf(const std::string& /*path*/) override { return group; }
+
+    std::vector<std::string> log;
+    int openErrno = 0, exclusiveErrno = 0, exclusiveClaimErrno = 0, sharedClaimErrno = 0;
+    int dataErrno = 0, statusErrno = 0;
+    bool ppdevLoaded = true;
+    std::string group = "lp";
+
+private:
+    int lastFd = 2;
+    std::map<int, bool> exclusive;
+};
+
+TEST(PpdevClaim, ClaimsExclusivelyOrSharesThePortWithAnotherDriver) {
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int exclusiveClaimErrno;
+        Log calls;  // up to the first register access
+    };
+    const Case cases[] = {
+        {"nothing else on the port", 0, {"open /dev/parport0 = 3", "3 Exclusive", "3 Claim", "3 WriteData 52"}},
+        // lp registered on the port refuses the exclusive claim at once: the port is shared.
+        {"lp loaded", ENXIO,
+         {"open /dev/parport0 = 3", "3 Exclusive", "3 Claim", "close 3", "open /dev/parport0 = 4", "4 Claim",
+          "4 WriteData 52"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePpdev kernel;
+        kernel.exclusiveClaimErrno = c.exclusiveClaimErrno;
+        std::string error;
+        auto registers = openPpdevRegisters("/dev/parport0", error, kernel);
+        ASSERT_TRUE(registers) << error;
+        registers->writeData(0x34);
+        EXPECT_EQ(kernel.log, c.calls);
+        const std::string fd = c.calls.back().substr(0, 1);
+        registers.reset();
+        EXPECT_EQ(Log(kernel.log.end() - 2, kernel.log.end()), (Log{fd + " Release", "close " + fd}));
+    }
+}
+
+TEST(PpdevOpen, EachReasonNamesThePortAndTheRemedyInOneRow) {
+    struct Case {
+        const char* name;
+        std::string path;
+        int openErrno, claimErrno;  // claimErrno refuses both claims
+        bool ppdevLoaded;
+        std::string group;
+        std::string reason;
+    };
+    const std::string p0 = "/dev/parport0";
+    const std::string noPpdev = p0 + ": the ppdev module is not loaded: sudo modprobe ppdev";
+    const std::string noDriver = p0 + ": no parallel-port driver is bound to it: sudo modprobe parport_pc";
+    const Case cases[] = {
+        {"no ppdev", p0, ENOENT, 0, false, "", p0 + ": not found; the ppdev module is not loaded: sudo modprobe ppdev"},
+        {"no such port", p0, ENOENT, 0, true, "",
+         p0 + ": not found; no such port (ppdev is loaded; see ls /dev/parport*)"},
+        {"mistyped", "/dev/partport0", ENOENT, 0, true, "", "/dev/partport0: No such file or directory"},
+        {"not in group", p0, EACCES, 0, true, "lp", p0 + ": no access; join group lp: sudo adduser $USER lp, log in again"},
+        {"root's group", p0, EACCES, 0, true, "root", p0 + ": no access; its group is root, so only root may use it"},
+        {"group unknown", p0, EACCES, 0, true, "", p0 + ": no access; join the group that owns it, then log in again"},
+        {"no driver at open", p0, ENXIO, 0, true, "", noDriver},
+        {"no device", p0, ENODEV, 0, true, "", noDriver},
+        {"static node, no ppdev", p0, ENXIO, 0, false, "", noPpdev},
+        {"no port behind it", p0, 0, ENXIO, true, "", noDriver},
+        {"held by a program", p0, 0, EINTR, true, "", p0 + ": the port is in use by another program"},
+        {"USB cable", "/dev/usb/lp0", 0, 0, true, "",
+         "/dev/usb/lp0: a USB printer cable cannot drive a programmer (needs a real port)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePpdev kernel;
+        kernel.openErrno = c.openErrno;
+        kernel.exclusiveClaimErrno = c.claimErrno;
+        kernel.sharedClaimErrno = c.claimErrno;
+        kernel.ppdevLoaded = c.ppdevLoaded;
+        kernel.group = c.group;
+        const auto port = openPpdevPort(c.path, kernel);
+        EXPECT_EQ(port->failure(), c.reason);
+        EXPECT_LT(port->failure().size(), 80U);
+        EXPECT_EQ(port->biosprint(kPrinterInit, 0), 0);
+        if (c.path.rfind("/dev/usb/", 0) == 0) {
+            EXPECT_TRUE(kernel.log.empty()) << "a USB printer port is not even opened";
+        }
+    }
+}
+
+TEST(PpdevRegisters, AFailingAccessDuringUseThrowsFromTheBiosPrinter) {
+    struct Case {
+        int FakePpdev::*fails;
+        const char* what;
+    };
+    for (const Case c : {Case{&FakePpdev::dataErrno, "/dev/parport0: writing the data lines failed: No such device"},
+                         Case{&FakePpdev::statusErrno,
+                              "/dev/parport0: reading the status lines failed: No such device"}}) {
+        FakePpdev kernel;
+        const auto port = openPpdevPort("/dev/parport0", kernel);
+        ASSERT_EQ(port->failure(), "");
+        EXPECT_EQ(port->biosprint(kPrinterWrite, 0x34), biosStatusFromRaw(0x7F));
+        kernel.*c.fails = ENODEV;  // the device is gone
+        try {
+            port->biosprint(kPrinterWrite, 0x08);
+            ADD_FAILURE() << "no PortFailure: " << c.what;
+        } catch (const PortFailure& failure) {
+            EXPECT_STREQ(failure.what(), c.what);
+        }
+        kernel.*c.fails = 0;
+        EXPECT_EQ(port->biosprint(kPrinterWrite, 0x34), biosStatusFromRaw(0x7F)) << "a port that answers again works";
+    }
 }
 
 TEST(IoPort, ParsesItsAddress) {
@@ -160,9 +355,12 @@ TEST(IoPort, ParsesItsAddress) {
         const char* arg;
         unsigned base;  // 0: refused
     };
-    for (const Case c : {Case{"io:0x378", 0x378}, Case{"io:0X278", 0x278}, Case{"io:888", 888}, Case{"io:0x3bc", 0x3BC},
+    // Hexadecimal like every port address, 0x or not.
+    for (const Case c : {Case{"io:0x378", 0x378}, Case{"io:0X278", 0x278}, Case{"io:378", 0x378}, Case{"io:888", 0x888},
+                         Case{"io:0x3bc", 0x3BC}, Case{"io:3BC", 0x3BC}, Case{"io:100", 0x100}, Case{"io:fffd", 0xFFFD},
                          Case{"io:", 0}, Case{"io:0x", 0}, Case{"io:lpt1", 0}, Case{"io:0x378z", 0}, Case{"io:-1", 0},
-                         Case{"io:0", 0}, Case{"io:0xFFFE", 0}, Case{"io:99999999999999999999", 0}, Case{"0x378", 0}}) {
+                         Case{"io:+378", 0}, Case{"io: 378", 0}, Case{"io:0", 0}, Case{"io:ff", 0}, Case{"io:0xFFFE", 0},
+                         Case{"io:10000", 0}, Case{"io:99999999999999999999", 0}, Case{"0x378", 0}}) {
         unsigned base = 7;
         std::string error;
         EXPECT_EQ(parseIoPort(c.arg, base, error), c.base != 0) << c.arg;
@@ -173,6 +371,12 @@ TEST(IoPort, ParsesItsAddress) {
             EXPECT_EQ(base, 7U) << c.arg;
         }
     }
+    std::string error;
+    unsigned base = 0;
+    EXPECT_FALSE(parseIoPort("io:ff", base, error));
+    EXPECT_EQ(error, "I/O port address 'ff' is out of range (100 to fffd, e.g. io:378)");
+    EXPECT_FALSE(parseIoPort("io:lpt1", base, error));
+    EXPECT_EQ(error, "bad I/O port address 'lpt1' (hexadecimal, e.g. io:378)");
 }
 
 TEST(IoPort, WithoutPermissionSaysItNeedsRoot) {
@@ -182,7 +386,7 @@ TEST(IoPort, WithoutPermissionSaysItNeedsRoot) {
                 }),
                 ::testing::ExitedWithCode(0),
                 // Sandboxed kernels refuse ioperm to everyone.
-                "\\[io:0x378: (Operation not permitted \\(needs root\\)|Function not implemented \\(this kernel "
+                "\\[io:0x378: (Operation not permitted \\(needs root: start it with sudo\\)|Function not implemented \\(this kernel "
                 "gives no direct port I/O\\))\\] 0");
 }
 
@@ -226,9 +430,51 @@ TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
     EXPECT_EQ(raw->last, 0x34);
     clock.advance(10000);
     trace->biosprint(kPrinterStatus, 0);
-    // Complete while the port is still open: nothing waits in a buffer.
-    EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
     EXPECT_EQ(trace->failure(), "inner reason");
+    // Gathered in memory, and out when the port goes: nothing lost.
+    trace.reset();
+    EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
+    std::remove(path.c_str());
+}
+
+// Waiting for a key is the moment the trace is brought up to date, so it
+// can be read while the program waits.
+TEST(TracePort, UpToDateWheneverTheProgramWaitsForAKey) {
+    const std::string path = tempFile("trace-keys");
+    VirtualClock clock;
+    std::string error;
+    auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
+    ASSERT_TRUE(trace) << error;
+    ScriptedTerminal term{keys::ch('x')};
+    setTerminal(&term);
+    trace->biosprint(kPrinterWrite, 0x24);
+    EXPECT_EQ(slurp(path), "");
+    EXPECT_EQ(getch(), 'x');
+    EXPECT_EQ(slurp(path), "0 0 24 d8\n");
+    setTerminal(nullptr);
+    trace.reset();
+    std::remove(path.c_str());
+}
+
+// A signal or a crash runs the emergency hooks: what was gathered is written
+// out there, and the switch-off written through the trace from a hook too.
+TEST(TracePort, EmergencyWritesOutEverythingAtOnce) {
+    const std::string path = tempFile("trace-emergency");
+    VirtualClock clock;
+    std::string error;
+    auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
+    ASSERT_TRUE(trace) << error;
+    static TracePort* active = nullptr;
+    active = trace.get();
+    addEmergencyHook([] {
+        if (active != nullptr) {
+            active->biosprint(kPrinterWrite, 0x34);  // as the link's switch-off does
+        }
+    });
+    trace->biosprint(kPrinterWrite, 0x08);
+    runEmergencyHooks();
+    EXPECT_EQ(slurp(path), "0 0 08 d8\n0 0 34 d8\n");
+    active = nullptr;
     trace.reset();
     std::remove(path.c_str());
 }

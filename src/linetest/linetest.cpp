@@ -1,0 +1,260 @@
+#include "linetest/linetest.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "link/link.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "platform/process.h"
+#include "port/port.h"
+#include "ui/palette.h"
+
+namespace lptpic {
+
+namespace {
+
+// The programmer's output lines: data register bits 0-5 on DB-25 pins 2-7.
+struct OutputLine {
+    char key;
+    const char* name;
+    int bit;
+};
+constexpr std::array<OutputLine, 6> kOutputs = {{
+    {'1', "Data to the chip (D0)", 0x01},
+    {'2', "Clock (D1)", 0x02},
+    {'3', "Data line released (D2)", 0x04},
+    {'4', "Programming voltage (D3)", 0x08},
+    {'5', "Supply off (D4)", 0x10},
+    {'6', "MCLR to supply (D5)", 0x20},
+}};
+
+constexpr int kPinOfBit0 = 2;  // D0 is pin 2, D1 pin 3, ...
+constexpr int kPinAck = 10;    // data from the chip, status bit 6
+constexpr int kLinesProgMode = 0x08;
+
+// The status register as the hardware has it: the BIOS inverts ACK and
+// ERROR (bits 6 and 3) and reports nothing of bits 0-2.
+int rawStatus(int bios) { return (bios ^ 0x48) & 0xF8; }
+
+bool vppOn(int lines) { return (lines & linesProg) != 0; }
+
+// Whether the lines may be live, for the switch-off on a signal.
+volatile std::sig_atomic_t g_live = 0;
+
+void switchOffOnEmergency() {
+    if (g_live != 0) {
+        g_live = 0;
+        biosprint(kPrinterWrite, linesOff, 0);
+    }
+}
+
+void put(int col, int row, const std::string& text) {
+    gotoxy(col, row);
+    cprintf("%s", text.c_str());
+}
+
+// The level of DB-25 pin `pin` as far as the program knows it: '1', '0',
+// 'G' for ground, ' ' for a pin the board does not use.
+char pinLevel(int pin, const LineTestState& s) {
+    if (pin >= kPinOfBit0 && pin < kPinOfBit0 + static_cast<int>(kOutputs.size())) {
+        return (s.lines >> (pin - kPinOfBit0) & 1) != 0 ? '1' : '0';
+    }
+    if (pin == kPinAck) {
+        return (rawStatus(s.status) & kStatusAck) != 0 ? '1' : '0';
+    }
+    return pin >= 18 ? 'G' : ' ';
+}
+
+void drawConnector(const LineTestState& s) {
+    put(2, 3, "DB-25 plug, solder side (wiring view):");
+    put(2, 4, "+------------------------------------------+");
+    std::string pins = "| ";
+    std::string levels = "| ";
+    for (int pin = 13; pin >= 1; --pin) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%2d ", pin);
+        pins += buf;
+        levels += std::string(1, ' ') + pinLevel(pin, s) + ' ';
+    }
+    put(2, 5, pins + "  |");
+    put(2, 6, levels + "  |");
+    pins = "|   ";
+    levels = "|   ";
+    for (int pin = 25; pin >= 14; --pin) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%2d ", pin);
+        pins += buf;
+        levels += std::string(1, ' ') + pinLevel(pin, s) + ' ';
+    }
+    put(2, 7, pins + "   |");
+    put(2, 8, levels + "   |");
+    put(2, 9, "+------------------------------------------+");
+}
+
+void drawStatus(const LineTestState& s) {
+    const int raw = rawStatus(s.status);
+    put(50, 3, "Status register (raw)");
+    put(50, 4, "bit  7 6 5 4 3 2 1 0");
+    std::string bits = "     ";
+    for (int b = 7; b >= 0; --b) {
+        bits += b <= 2 ? "- " : ((raw >> b & 1) != 0 ? "1 " : "0 ");
+    }
+    put(50, 5, bits);
+    put(50, 6, "pin 11 10 12 13 15");
+    put(50, 7, "     BUSY ACK PE SEL ERR");
+    char byte[32];
+    std::snprintf(byte, sizeof byte, "Data register: %02X", static_cast<unsigned>(s.lines & 0xFF));
+    put(50, 9, byte);
+}
+
+void drawLines(const LineTestState& s) {
+    put(2, 11, "Key  Line                       Pin  Level");
+    int row = 12;
+    for (const OutputLine& l : kOutputs) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, " %c   %-26s %2d    %c", l.key, l.name,
+                      kPinOfBit0 + __builtin_ctz(static_cast<unsigned>(l.bit)), (s.lines & l.bit) != 0 ? '1' : '0');
+        put(2, row++, buf);
+    }
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "     %-26s %2d    %c   (read all the time)", "Data from the chip (ACK)", kPinAck,
+                  pinLevel(kPinAck, s));
+    put(2, row, buf);
+}
+
+void drawGuide() {
+    put(2, 20, "O board off   P programming   R run   Esc or q: leave (the board goes off)");
+    put(2, 21, "What an AN589 board should measure (VDD pin 14, MCLR pin 4 of a PIC16F84):");
+    put(2, 22, " Off:          VDD 0 V, MCLR 0 V; pins 2-4 no matter");
+    put(2, 23, " Programming:  VDD 5 V, MCLR 12-14 V; RB6 follows pin 3, RB7 pin 2");
+    put(2, 24, " Run:          VDD 5 V, MCLR 5 V; the chip runs its program");
+}
+
+// Writes `lines` as they are; the emergency switch-off knows when they may be live.
+void writeLines(LineTestState& s, int lines) {
+    s.lines = lines & 0xFF;
+    g_live = s.lines != linesOff ? 1 : 0;
+    s.status = biosprint(kPrinterWrite, s.lines, 0);
+}
+
+// Asks before the programming voltage goes on; true for y.
+bool confirmVpp(LineTestState& s, const std::string& portName) {
+    s.message = "Switch the programming voltage (12-14 V) on? y: yes, any other key: no";
+    drawLineTest(s, portName);
+    const int k = getch();
+    if (k == 0) {
+        getch();
+    }
+    s.message.clear();
+    return k == 'y' || k == 'Y';
+}
+
+// The board state of the protocol, with its power sequence and waits.
+void boardState(LineTestState& s, int cmd) {
+    ser_pic16(cmd, 0);
+    s.lines = cmd == cmdProgMode ? kLinesProgMode : cmd == cmdRun ? linesRun : linesOff;
+    g_live = s.lines != linesOff ? 1 : 0;
+    s.status = biosprint(kPrinterStatus, 0, 0);
+}
+
+// One key; false when the test is to end.
+bool onKey(LineTestState& s, int key, const std::string& portName) {
+    for (const OutputLine& l : kOutputs) {
+        if (key == l.key) {
+            const int next = s.lines ^ l.bit;
+            if (vppOn(next) && !vppOn(s.lines) && !confirmVpp(s, portName)) {
+                return true;
+            }
+            writeLines(s, next);
+            return true;
+        }
+    }
+    switch (key) {
+        case 'o':
+        case 'O': boardState(s, cmdPowerOff); return true;
+        case 'p':
+        case 'P':
+            if (confirmVpp(s, portName)) {
+                boardState(s, cmdProgMode);
+            }
+            return true;
+        case 'r':
+        case 'R': boardState(s, cmdRun); return true;
+        case 'q':
+        case 'Q':
+        case kKeyEsc: return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+void drawLineTest(const LineTestState& s, const std::string& portName) {
+    window(1, 1, kScreenCols, kScreenRows);
+    textattr(palette::kYellowOnBlue);
+    clrscr();
+    textattr(palette::kBlackOnGreen);
+    gotoxy(1, 1);
+    clreol();
+    put(2, 1, "lptpic line test: " + fitLeft(portName, 50));
+    textattr(palette::kYellowOnBlue);
+    drawConnector(s);
+    drawStatus(s);
+    drawLines(s);
+    drawGuide();
+    if (!s.message.empty()) {
+        textattr(palette::kBlackOnCyan);
+        gotoxy(1, kScreenRows);
+        clreol();
+        put(2, kScreenRows, s.message);
+        textattr(palette::kYellowOnBlue);
+    }
+}
+
+namespace {
+
+void lineTestLoop(LineTestState& s, const std::string& portName, const std::function<void()>& pause) {
+    writeLines(s, linesOff);
+    for (;;) {
+        drawLineTest(s, portName);
+        present();
+        if (kbhit() == 0) {
+            pause();
+            s.status = biosprint(kPrinterStatus, 0, 0);
+            continue;
+        }
+        int key = getch();
+        if (key == 0) {
+            getch();  // keys without a character do nothing here
+            continue;
+        }
+        if (!onKey(s, key, portName)) {
+            break;
+        }
+    }
+    writeLines(s, linesOff);
+}
+
+}  // namespace
+
+void lineTest(const std::string& portName, const std::function<void()>& pause) {
+    addEmergencyHook(&switchOffOnEmergency);
+    _setcursortype(0);
+    LineTestState s;
+    try {
+        lineTestLoop(s, portName, pause);
+    } catch (const PortFailure& failure) {
+        s.message = std::string(failure.what()) +
+                    (switchOffAfterFailure() ? "; lines off. Any key" : "; switch the board off! Any key");
+        drawLineTest(s, portName);
+        mygetch();
+    }
+    g_live = 0;
+    _setcursortype(2);
+}
+
+}  // namespace lptpic

@@ -1,0 +1,92 @@
+// Giving up root after the port is had, for a program started through sudo.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/port_select.h"
+#include "platform/process.h"
+
+namespace lptpic {
+namespace {
+
+TEST(SudoDropPlan, OnlyRootUnderSudoBecomesTheUserWhoStartedIt) {
+    using Env = std::map<std::string, std::string>;
+    struct Case {
+        const char* name;
+        uid_t euid;
+        Env env;
+        std::optional<UserIds> to;
+        bool error;
+    };
+    const Case cases[] = {
+        {"sudo", 0, {{"SUDO_UID", "1000"}, {"SUDO_GID", "1001"}}, UserIds{1000, 1001}, false},
+        {"a real root login", 0, {}, std::nullopt, false},
+        {"an ordinary user", 1000, {{"SUDO_UID", "1000"}, {"SUDO_GID", "1000"}}, std::nullopt, false},
+        {"root sudoing as root", 0, {{"SUDO_UID", "0"}, {"SUDO_GID", "0"}}, std::nullopt, false},
+        {"no group", 0, {{"SUDO_UID", "1000"}}, std::nullopt, true},
+        {"not a number", 0, {{"SUDO_UID", "joe"}, {"SUDO_GID", "1000"}}, std::nullopt, true},
+        {"trailing junk", 0, {{"SUDO_UID", "1000"}, {"SUDO_GID", "1000x"}}, std::nullopt, true},
+        {"negative", 0, {{"SUDO_UID", "-1"}, {"SUDO_GID", "1000"}}, std::nullopt, true},
+        {"too large", 0, {{"SUDO_UID", "4294967295"}, {"SUDO_GID", "1000"}}, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DropPlan plan = sudoDropPlan(c.euid, [&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(plan.to, c.to);
+        EXPECT_EQ(!plan.error.empty(), c.error) << plan.error;
+    }
+}
+
+bool inGroup(gid_t gid) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(getgroups(0, nullptr)));
+    getgroups(static_cast<int>(groups.size()), groups.data());
+    for (const gid_t g : groups) {
+        if (g == gid) return true;
+    }
+    return false;
+}
+
+// The real thing, as start-up does it: root under sudo opens the port, becomes
+// the user, and the trace it then creates is the user's.
+TEST(SudoDropPlan, StartUpUnderSudoGivesRootUpForGoodBeforeTheTrace) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const std::string trace = ::testing::TempDir() + "/sudo_trace.txt";
+    std::remove(trace.c_str());
+    EXPECT_EXIT(
+        {
+            setenv("SUDO_UID", "65534", 1);
+            setenv("SUDO_GID", "65534", 1);
+            PortArg port;
+            std::string error;
+            if (!parsePortArg("/dev/lptpic-no-such-port", port, error)) std::exit(3);
+            LinkSetup link;
+            if (openLinkAsUser(port, trace, dropSudoRoot, link, error) != 0) {
+                std::fprintf(stderr, "%s", error.c_str());
+                std::exit(4);
+            }
+            struct stat st {};
+            const bool theirs = stat(trace.c_str(), &st) == 0 && st.st_uid == 65534 && st.st_gid == 65534;
+            const bool forGood = getuid() == 65534 && geteuid() == 65534 && getegid() == 65534 && setuid(0) != 0 &&
+                                 seteuid(0) != 0 && !inGroup(0);
+            std::fprintf(stderr, "[%s %s]", theirs ? "theirs" : "root's", forGood ? "for good" : "not for good");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[theirs for good\\]");
+    std::remove(trace.c_str());
+}
+
+}  // namespace
+}  // namespace lptpic

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Loads the bash completion given as $1 and checks what it offers for a table of
+# command lines. Bash hands readline only the text after the last word-break
+# character ('=', ':' or '@'), so that is what each case expects.
+set -u
+# shellcheck source=/dev/null
+source "$1" || exit 1
+if [[ $(complete -p lptpic) != "complete -F _lptpic lptpic" ]]; then
+    echo "the completion is not registered for lptpic" >&2
+    exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/sub"
+touch "$tmp/a.hex" "$tmp/B.HEX" "$tmp/notes.txt"
+
+failed=0
+count=0
+# check LINE EXPECTED...: the completions of LINE with the cursor at its end, in any order.
+check() {
+    local line=$1
+    shift
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _lptpic
+    local got want
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+    want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+    count=$((count + 1))
+    if [[ $got != "$want" ]]; then
+        echo "FAIL: '$line' gave [${got% }], expected [${want% }]" >&2
+        failed=$((failed + 1))
+    fi
+}
+
+check "lptpic --dev" --device=
+check "lptpic --re" --read= --repeat --reset
+check "lptpic -q" -q
+check "lptpic --li" --line-test
+check "lptpic --device=F" F83 F84
+check "lptpic --device=ce62" CE623 CE624 CE625
+check "lptpic --device=pic16f8" PIC16F83 PIC16F84
+check "lptpic --device=X"
+check "lptpic --memory=" all program id data
+check "lptpic --port=s" sim sim: sim,
+check "lptpic --port=i" io:378 io:278 io:3bc
+check "lptpic --port=sim:CE" CE623 CE624 CE625
+check "lptpic --port=sim:F84,f" F84,fast F84,fault=
+check "lptpic --port=sim,fault=st" stuck0: stuck1:
+check "lptpic --port=sim:F84,state=$tmp/a" "$tmp/a.hex"
+check "lptpic --write=$tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
+check "lptpic --verify=$tmp/n"
+check "lptpic --log=$tmp/n" "$tmp/notes.txt"
+check "lptpic --device=F84 $tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
+# Only the word at the cursor counts, not the end of the line.
+COMP_LINE="lptpic --dev --port=sim"
+COMP_POINT=12
+COMPREPLY=()
+_lptpic
+count=$((count + 1))
+if [[ ${COMPREPLY[*]} != --device= ]]; then
+    echo "FAIL: completion in the middle of the line gave [${COMPREPLY[*]}]" >&2
+    failed=$((failed + 1))
+fi
+
+echo "$((count - failed)) passed, $failed failed"
+[[ $failed -eq 0 ]]

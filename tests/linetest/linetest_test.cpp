@@ -1,0 +1,97 @@
+// The line test on the simulated board: each key's line bytes, the
+// confirmation before the programming voltage, the board off on leaving and
+// on a signal, and the levels on the screen.
+#include "linetest/linetest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "sim/sim.h"
+#include "support/command_log.h"
+#include "support/platform_fixture.h"
+
+namespace lptpic::testing {
+namespace {
+
+class LineTestTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        SimOptions o;
+        o.fast = true;
+        sim = std::make_unique<SimPort>(o, vclock);
+        log = std::make_unique<CommandLog>(*sim, vclock);
+        setPrinterPort(log.get());
+        term.setTypedAhead(true);
+    }
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        PlatformTest::TearDown();
+    }
+    // Types `keys`, then runs the test until it ends (q when the keys run out).
+    void run(const std::string& keys) {
+        term.type(keys);
+        lineTest("sim", [this] { term.push(keys::ch('q')); });
+    }
+
+    std::unique_ptr<SimPort> sim;
+    std::unique_ptr<CommandLog> log;
+};
+
+TEST_F(LineTestTest, EachKeyTogglesItsLineAndLeavingSwitchesOff) {
+    struct Case {
+        const char* keys;
+        std::vector<int> writes;  // the line bytes, the first (off) and last (off) included
+    };
+    const Case cases[] = {
+        {"1", {0x34, 0x35, 0x34}},
+        {"123", {0x34, 0x35, 0x37, 0x33, 0x34}},
+        {"56", {0x34, 0x24, 0x04, 0x34}},
+        {"4n", {0x34, 0x34}},             // the programming voltage declined
+        {"4y", {0x34, 0x3C, 0x34}},       // and confirmed
+        {"r", {0x34, 0x34, 0x24, 0x34}},  // run: off, then MCLR to supply
+        {"pn", {0x34, 0x34}},
+        {"py", {0x34, 0x34, 0x10, 0x08, 0x34}},
+        {"o", {0x34, 0x34, 0x34}},
+        {"x\x1b" "1", {0x34, 0x34}},  // other keys do nothing; Esc leaves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        log->writes.clear();
+        run(c.keys);
+        EXPECT_EQ(log->writes, c.writes);
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
+TEST_F(LineTestTest, ScreenShowsEveryLineWithItsPinAndLevel) {
+    LineTestState s;
+    s.lines = 0x24;
+    s.status = 0x90;  // an attached board, the chip's data line high
+    drawLineTest(s, "/dev/parport0");
+    EXPECT_EQ(row(1, 2, 32), "lptpic line test: /dev/parport0 ");
+    EXPECT_EQ(row(5, 2, 44), "| 13 12 11 10  9  8  7  6  5  4  3  2  1   |");
+    EXPECT_EQ(row(6, 2, 44), "|           1        1  0  0  1  0  0      |");
+    EXPECT_EQ(row(15, 2, 39), " 4   Programming voltage (D3)    5    0");
+    EXPECT_EQ(row(17, 2, 39), " 6   MCLR to supply (D5)         7    1");
+    EXPECT_EQ(row(18, 2, 39), "     Data from the chip (ACK)   10    1");
+    EXPECT_EQ(row(5, 50, 21), "     1 1 0 1 1 - - - ");
+}
+
+TEST_F(LineTestTest, SignalWhileLiveSwitchesTheBoardOff) {
+    term.type("6");
+    lineTest("sim", [this] {
+        log->writes.clear();
+        runEmergencyHooks();  // as a signal would, with MCLR to supply on
+        term.push(keys::ch('q'));
+    });
+    ASSERT_FALSE(log->writes.empty());
+    EXPECT_EQ(log->writes.front(), 0x34);
+}
+
+}  // namespace
+}  // namespace lptpic::testing
