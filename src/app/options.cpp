@@ -69,12 +69,14 @@ bool number(const std::string& text, unsigned low, unsigned high, unsigned& out)
     return true;
 }
 
+std::string needsFile(const std::string& name) { return "option --" + name + " needs a file: --" + name + "=FILE"; }
+
 // An operation of the command-line mode, or false when `arg` is none.
 bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
     for (const BatchKind kind : {BatchKind::Write, BatchKind::Verify, BatchKind::Read}) {
         const std::string name = batchName(kind);
         if (arg == "--" + name || arg == "--" + name + "=") {
-            error = "option --" + name + " needs a file: --" + name + "=FILE";
+            error = needsFile(name);
             return true;
         }
         if (auto file = valueOf(arg, name)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <numeric>
 
 #include "platform/cp866.h"
 
@@ -129,8 +130,9 @@ consteval bool everyTextTranslated() {
 }
 static_assert(everyTextTranslated(), "a text lacks a translation");
 
-// The next character of UTF-8 text; one outside CP866 stops the build.
-consteval char cp866Char(std::string_view utf8, std::size_t& i) {
+// The next character of UTF-8 text. Evaluated only at compile time (kPool),
+// where one outside CP866 stops the build.
+constexpr char cp866Char(std::string_view utf8, std::size_t& i) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     const auto next = [&](std::size_t k) {
         if (i + k >= utf8.size()) {
@@ -158,7 +160,7 @@ consteval char cp866Char(std::string_view utf8, std::size_t& i) {
     return static_cast<char>(c);
 }
 
-consteval std::size_t cp866Length(std::string_view utf8) {
+constexpr std::size_t cp866Length(std::string_view utf8) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size(); ++n) {
         cp866Char(utf8, i);
@@ -167,13 +169,10 @@ consteval std::size_t cp866Length(std::string_view utf8) {
 }
 
 consteval std::size_t poolSize() {
-    std::size_t n = 0;
-    for (const Row& r : kRows) {
-        for (const std::string_view t : r.text) {
-            n += cp866Length(t) + 1;
-        }
-    }
-    return n;
+    return std::accumulate(kRows.begin(), kRows.end(), std::size_t{0}, [](std::size_t n, const Row& r) {
+        return std::accumulate(r.text.begin(), r.text.end(), n,
+                               [](std::size_t m, std::string_view t) { return m + cp866Length(t) + 1; });
+    });
 }
 
 // Every text of every language in CP866, each ending in a NUL, made at compile time.
