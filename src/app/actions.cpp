@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
+#include "platform/texts.h"
 #include "platform/keyboard.h"
 #include "port/port.h"
 #include "ui/views.h"
@@ -53,7 +54,7 @@ void closeBox(const Box& b, const BoxBuffer& buf1) {
 }
 
 void askKey() {
-    cprintf("%s", cp866("\n      Нажмите любую клавишу").c_str());
+    cprintf("%s", tr(TextId::PressAnyKey));
     mygetch();
 }
 
@@ -71,7 +72,7 @@ bool canOpen(const std::string& path) {
 void fileLoadSave(bool save) {
     BoxBuffer buf1{};
     openBox(kFileBox, buf1);
-    cprintf("%s", save ? cp866("\n  Сохранить файл: ").c_str() : cp866("\n  Загрузить файл: ").c_str());
+    cprintf("%s", save ? tr(TextId::SavePrompt) : tr(TextId::LoadPrompt));
     const unsigned char j = pathName();
     if (j == kKeyEnter) {
         clrscr();
@@ -101,7 +102,7 @@ void readChip(int choice) {
     window(kReadBox.left, kReadBox.top, kReadBox.right, kReadBox.bottom);
     textattr(kAttrBox);
     clrscr();
-    cprintf("%s", cp866("\n   Чтение PIC в буфер ОЗУ").c_str());
+    cprintf("%s", tr(TextId::ReadHeading));
     window(1, 1, kScreenCols, kScreenRows);
     static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
     static constexpr std::uint8_t kViews[] = {1, 1, 2, 3};
@@ -160,14 +161,13 @@ void portFailed(const PortFailure& failure, const ScreenModel& before) {
     window(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom);
     clrscr();
     gotoxy(3, 2);
-    cprintf("%s", cp866("Ошибка порта: операция прервана, дальше DEMO режим.").c_str());
+    cprintf("%s", tr(TextId::PortFailed));
     gotoxy(3, 3);
     cprintf("%s", fitLeft(utf8ToCp866(failure.what()), kScreenCols - 4).c_str());
     gotoxy(3, 4);
-    cprintf("%s", off ? cp866("Линии программатора выключены.").c_str()
-                      : cp866("Выключите питание программатора!").c_str());
+    cprintf("%s", off ? tr(TextId::LinesOff) : tr(TextId::SwitchPowerOff));
     gotoxy(3, 5);
-    cprintf("%s", cp866("Нажмите любую клавишу").c_str());
+    cprintf("%s", tr(TextId::PressAnyKeyAfterPortFailure));
     mygetch();
     window(1, 1, kScreenCols, kScreenRows);
     puttext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/console.h"
-#include "platform/cp866.h"
+#include "platform/texts.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/keys.h"
@@ -17,7 +17,7 @@ void vihod() {
     textattr(palette::kBlackOnCyan);
     window(30, 9, 53, 12);
     clrscr();
-    cprintf("%s", cp866("\n   Выход из программы?           (Enter)").c_str());
+    cprintf("%s", tr(TextId::ExitQuestion));
     window(1, 1, 80, 25);
     // A key typed ahead answers the dialog, so no mygetch here.
     if (getch() == kKeyEnter) {

@@ -2,6 +2,7 @@
 // terminal and the main screen.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "port/port.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/texts.h"
 #include "term/curses_terminal.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
         case ParseResult::Run:
             break;
     }
+    const auto lang = screenLanguage(opts, std::getenv("LPTPIC_LANG"), error);
+    if (!lang) {
+        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+        return 2;
+    }
+    setLanguage(*lang);
     // Static, so that exit() from the exit dialog still closes the port
     // and the terminal in order. Root, if sudo gave it, is gone once the
     // port is had: before any file or the terminal is touched.

@@ -12,6 +12,7 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/texts.h"
 #include "port/port.h"
 #include "ui/hexentry.h"
 #include "ui/menu.h"
@@ -26,7 +27,7 @@ constexpr std::uint16_t kLastPage = 0x1F80;
 constexpr std::uint16_t kPage = 0x80;
 
 void demoWarning() {
-    outprintf("%s", cp866("\nК порту LPT1 не подключен программатор!\nЖдите, через несколько секунд DEMO режим...\n").c_str());
+    outprintf("%s", tr(TextId::DemoWarning));
     // One row: a long path gives way at the front, the remedy at the end stays.
     const std::string why = probeFailure();
     if (!why.empty()) {
@@ -41,7 +42,7 @@ void demoWarning() {
 void loadCommandLineFile(const std::string& path) {
     filename = path;
     if (readihex() != 0) {
-        outprintf("%s", cp866("\n\nОшибка чтения HEX файла из командной строки.\nНажмите любую клавишу").c_str());
+        outprintf("%s", tr(TextId::CommandLineLoadError));
         getch();
         filename.clear();
     }
@@ -91,8 +92,8 @@ void helpPrg() {
     window(10, 4, 70, 21);
     textattr(palette::kBlackOnCyan);
     clrscr();
-    cputs(cp866("\n       Программатор PIC контроллеров версия 2 (24.05.99)\n\n\r").c_str());
-    cputs(cp866("     Программатор, собранный  по схеме  AN589  (DS00589A by\n\r  Microchip) подключается к порту LPT1. Исходный файл должен\n\r  быть в формате Intel HEX8M. Размещение данных в нем:\n\r  Program Memory - с адреса 0000H,\n\r  ID location ............. 2000H - 2003H,\n\r  Configuration Word ...... 2007H,\n\r  Data Memory ............. 2100H - 213FH.\n\r     По каждому  адресу  хранится  2 байта (lsb first), для\n\r  Data Memory значащим  является только младший байт. Такой\n\r  формат поддерживается MPASM (оператор DW).\n\r     HEX файл  должен  находиться  в директории, из которой\n\r  запускалась  эта программа. Допускается  ввод его имени в\n\r  командной строке.\n\n\r                     Нажмите любую клавишу").c_str());
+    cputs(tr(TextId::HelpTitle));
+    cputs(tr(TextId::HelpBody));
     mygetch();
     window(1, 1, 80, 25);
     puttext(10, 4, 70, 21, saved.data());
@@ -119,7 +120,7 @@ void idConfigDialog(MainState& st) {
     window(14, 12, 63, 13);
     clrscr();
     gotoxy(13, 1);
-    cprintf("%s", cp866("Редактирование (xxxx, Enter)\n\r  2000:  ").c_str());
+    cprintf("%s", tr(TextId::EditPrompt));
     int c = wherex();
     for (std::uint16_t a = kIdFirst; a <= kIdLast; ++a) {
         progbuf[a] = vvod4Hex(progbuf[a]);

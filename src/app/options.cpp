@@ -29,6 +29,14 @@ std::optional<std::string> valueOf(const std::string& arg, const std::string& na
     return std::nullopt;
 }
 
+std::string unknownLanguage(const std::string& name) {
+    std::string known;
+    for (const Language lang : kLanguages) {
+        known += (known.empty() ? "" : " or ") + std::string(languageCode(lang));
+    }
+    return "unknown language '" + name + "' (" + known + ")";
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> deviceIndex(const std::string& name) {
@@ -61,12 +69,14 @@ bool number(const std::string& text, unsigned low, unsigned high, unsigned& out)
     return true;
 }
 
+std::string needsFile(const std::string& name) { return "option --" + name + " needs a file: --" + name + "=FILE"; }
+
 // An operation of the command-line mode, or false when `arg` is none.
 bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
     for (const BatchKind kind : {BatchKind::Write, BatchKind::Verify, BatchKind::Read}) {
         const std::string name = batchName(kind);
         if (arg == "--" + name || arg == "--" + name + "=") {
-            error = "option --" + name + " needs a file: --" + name + "=FILE";
+            error = needsFile(name);
             return true;
         }
         if (auto file = valueOf(arg, name)) {
@@ -188,7 +198,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             opts.lineTest = true;
             continue;
         }
-        const std::array<std::string, 5> valued = {"port", "trace", "device", "slow", "bit-delay"};
+        const std::array<std::string, 6> valued = {"port", "trace", "device", "slow", "bit-delay", "lang"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -226,6 +236,12 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             }
             opts.device = *index;
             opts.deviceGiven = true;
+        } else if (auto l = valueOf(arg, "lang")) {
+            opts.language = languageNamed(*l);
+            if (!opts.language) {
+                error = "--lang: " + unknownLanguage(*l);
+                return ParseResult::Error;
+            }
         } else {
             error = "unknown option '" + arg + "' (try --help)";
             return ParseResult::Error;
@@ -242,9 +258,23 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
     return checkBatch(opts, settingsGiven, error) ? ParseResult::Run : ParseResult::Error;
 }
 
+std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error) {
+    if (opts.language) {
+        return opts.language;
+    }
+    if (env == nullptr || *env == '\0') {
+        return Language::Russian;
+    }
+    const auto lang = languageNamed(env);
+    if (!lang) {
+        error = "LPTPIC_LANG: " + unknownLanguage(env);
+    }
+    return lang;
+}
+
 std::string usageText() {
     const std::string indent(19, ' ');
-    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex]\n"
+    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
            "       lptpic --line-test [--port=PORT]\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
@@ -258,6 +288,8 @@ std::string usageText() {
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625, or the chip that --port=sim names;\n"
            "                   a PIC16 prefix is accepted)\n"
+           "  --lang=LANG      language of the full screen: ru (the default) or en;\n"
+           "                   without it the environment variable LPTPIC_LANG chooses\n"
            "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
            "  --bit-delay=US   wait US microseconds after every line change within a frame\n"
            "  --line-test      a screen for checking a board: every line by its own key\n"

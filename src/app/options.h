@@ -1,4 +1,4 @@
-// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [FILE.hex], or with
+// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex], or with
 // operations (--write=FILE ...) the command-line mode.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "app/port_select.h"
 #include "batch/batch.h"
+#include "platform/texts.h"
 
 namespace lptpic {
 
@@ -22,6 +23,7 @@ struct Options {
     bool lineTest = false;               // --line-test: the board check screen
     unsigned slow = 1;                   // --slow: the prescribed waits times this
     unsigned bitDelayUs = 0;             // --bit-delay: after each line change of a frame
+    std::optional<Language> language;    // --lang
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
 };
@@ -33,6 +35,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
 
 // The device index of a name such as "F84" or "pic16ce625"; nullopt when unknown.
 std::optional<std::uint8_t> deviceIndex(const std::string& name);
+
+// The screens' language: --lang, else the environment's LPTPIC_LANG (`env`, null or
+// empty when unset), else Russian; nullopt with a one-line reason for a name it does not know.
+std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error);
 
 std::string usageText();
 std::string versionText();

@@ -1,6 +1,7 @@
 #include "batch/batch_report.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "image/image.h"
@@ -104,13 +105,13 @@ bool BatchReport::protect() {
 
 void BatchReport::drawBar(double done, bool final) {
     drawn_ = Steady::now();
-    const int filled = static_cast<int>(done * kBarWidth + 0.5);
+    const int filled = static_cast<int>(std::lround(done * kBarWidth));
     std::array<char, kBarWidth + 1> bar{};
     for (int i = 0; i < kBarWidth; ++i) {
         bar[static_cast<std::size_t>(i)] = i < filled ? '#' : ' ';
     }
     const double secs = std::chrono::duration<double>(drawn_ - started_).count();
-    std::fprintf(out_, "\r%-28s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(done * 100 + 0.5),
+    std::fprintf(out_, "\r%-28s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(std::lround(done * 100)),
                  secs);
     if (final) {
         std::fputc('\n', out_);

@@ -16,9 +16,9 @@
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "platform/console.h"
-#include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/texts.h"
 
 namespace lptpic {
 
@@ -152,10 +152,8 @@ void writeihex(std::uint16_t current, std::uint16_t top) {
 
 char writePIC() {
     if (::access(filename.c_str(), F_OK) == 0) {
-        static constexpr auto kBefore = cp866("  Файл ");
-        static constexpr auto kAfter = cp866(" существует. Переписать? (Enter)");
-        const std::string before(kBefore.c_str());
-        const std::string after(kAfter.c_str());
+        const std::string before(tr(TextId::OverwriteBefore));
+        const std::string after(tr(TextId::OverwriteAfter));
         outprintf("\n%s%s%s", before.c_str(), shownFilename(before.size() + after.size()).c_str(), after.c_str());
         if (getch() != kKeyEnter) {
             ungetch(kKeyEnter);

@@ -1,7 +1,7 @@
 #include "ops/console_report.h"
 
 #include "platform/console.h"
-#include "platform/cp866.h"
+#include "platform/texts.h"
 #include "platform/keyboard.h"
 
 namespace lptpic {
@@ -14,9 +14,9 @@ void put(const char* text) { cprintf("%s", text); }
 
 void ConsoleReport::heading(Op op) {
     if (op == Op::Verify) {
-        put(cp866("     Сравнение PIC c буфером\n\r").c_str());
+        put(tr(TextId::VerifyHeading));
     } else if (op == Op::Blank) {
-        put(cp866("     Проверка PIC на чистоту\n\r").c_str());
+        put(tr(TextId::BlankHeading));
     }
 }
 
@@ -28,14 +28,14 @@ void ConsoleReport::begin(Op op, Memory mem) {
                                                                                     : "  Data memory:     ");
             break;
         case Op::Write:
-            put(mem == Memory::Program ? cp866("      Запись Program Memory\n\r").c_str()
-                : mem == Memory::Data  ? cp866("        Запись Data Memory\n\r").c_str()
-                                       : cp866("        Запись ID, Config\n\r").c_str());
+            put(mem == Memory::Program ? tr(TextId::WriteProgram)
+                : mem == Memory::Data  ? tr(TextId::WriteData)
+                                       : tr(TextId::WriteId));
             break;
         case Op::WriteCheck:
             if (mem == Memory::Program) {
                 clrscr();
-                put(cp866("  Проверка записи Program Memory\n\r").c_str());
+                put(tr(TextId::WriteCheck));
             }
             break;
         case Op::Read:
@@ -56,19 +56,19 @@ void ConsoleReport::progress(Op op, Memory mem, std::uint16_t addr, std::uint16_
 
 void ConsoleReport::counted(Op /*op*/, Memory /*mem*/, std::uint16_t count) {
     cprintf("%4d", static_cast<int>(count));
-    put(cp866(" ошибок\n\r").c_str());
+    put(tr(TextId::Errors));
 }
 
 void ConsoleReport::verdict(Op op, std::uint16_t total) {
     if (op == Op::Verify) {
-        put(total != 0 ? cp866("  Несовпадение данных!\a\n\r").c_str() : cp866("  Все ОК!\n\r").c_str());
+        put(total != 0 ? tr(TextId::Mismatch) : tr(TextId::AllOk));
     } else if (op == Op::Blank) {
-        put(total != 0 ? cp866("  ПЗУ не стерто!\a\n\r").c_str() : cp866("  ПЗУ чисто\n\r").c_str());
+        put(total != 0 ? tr(TextId::NotErased) : tr(TextId::Blank));
     }
 }
 
 bool ConsoleReport::protect() {
-    put(cp866("  Защиту устанавливать? (Y/N)").c_str());
+    put(tr(TextId::ProtectQuestion));
     const auto answer = static_cast<unsigned char>(static_cast<unsigned>(mygetch()) & 0xFFU);
     const bool yes = answer == 'Y' || answer == 'y';
     put(yes ? "  Y\n\r" : "  N\n\r");
@@ -76,10 +76,10 @@ bool ConsoleReport::protect() {
 }
 
 void ConsoleReport::writeFailed(std::uint16_t addr) {
-    put(cp866("  Ошибка по адресу  ").c_str());
+    put(tr(TextId::ErrorAtAddress));
     cprintf("%04X", static_cast<unsigned>(addr));
     put("\a\n\r");
-    put(cp866("      Нажмите любую клавишу").c_str());
+    put(tr(TextId::PressAnyKeyAfterError));
     mygetch();
 }
 

@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
+#include "platform/texts.h"
 #include "ui/palette.h"
 
 namespace lptpic {
@@ -97,7 +98,7 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     pechatPic();
     textattr(palette::kBlackOnGreen);
     gotoxy(10, 1);
-    cprintf("%s", cp866("    Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)   ").c_str());
+    cprintf("%s", tr(TextId::Title));
     textattr(palette::kBlackOnGrey);
     gotoxy(1, 25);
     cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");

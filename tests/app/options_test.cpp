@@ -108,6 +108,9 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--device=F85"}, "F85"},
         {{"--device=PIC16"}, "PIC16"},
         {{"--device"}, "--device"},
+        {{"--lang"}, "--lang"},
+        {{"--lang="}, "unknown language '' (ru or en)"},
+        {{"--lang=de"}, "--lang: unknown language 'de'"},
         {{"--help=1"}, "--help=1"},
         {{"--slow=0"}, "--slow=N"},
         {{"--slow=11"}, "--slow=N"},
@@ -191,6 +194,38 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+// --lang, else LPTPIC_LANG, else Russian; never the locale.
+TEST(OptionsTest, ScreenLanguageComesFromTheOptionThenTheEnvironment) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* env;
+        std::optional<Language> lang;
+        const char* mentions;  // when refused
+    };
+    const Case cases[] = {
+        {{}, nullptr, Language::Russian, ""},
+        {{}, "", Language::Russian, ""},
+        {{}, "en", Language::English, ""},
+        {{}, "RU", Language::Russian, ""},
+        {{"--lang=en"}, nullptr, Language::English, ""},
+        {{"--lang=En"}, "ru", Language::English, ""},  // the option wins
+        {{"--lang=ru"}, "xx", Language::Russian, ""},  // also over a name it does not know
+        {{"--lang=ru", "--lang=en"}, nullptr, Language::English, ""},
+        {{}, "de_DE.UTF-8", std::nullopt, "LPTPIC_LANG: unknown language 'de_DE.UTF-8' (ru or en)"},
+        {{"--port=sim:F84,fast", "--blank"}, "fr", std::nullopt, "LPTPIC_LANG"},  // the command-line mode too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.env == nullptr ? "(unset)" : c.env) + (c.args.empty() ? "" : " " + c.args[0]));
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_EQ(screenLanguage(o, c.env, error), c.lang);
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    EXPECT_NE(usageText().find("--lang=LANG      language of the full screen: ru (the default) or en;"),
+              std::string::npos);
 }
 
 TEST(OptionsTest, HelpAndVersionWinOverTheRest) {

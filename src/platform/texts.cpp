@@ -1,0 +1,236 @@
+#include "platform/texts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <numeric>
+
+#include "platform/cp866.h"
+
+namespace lptpic {
+
+namespace {
+
+constexpr std::size_t kLanguageCount = kLanguages.size();
+constexpr std::array<std::string_view, kLanguageCount> kCodes = {"ru", "en"};
+
+struct Row {
+    TextId id;
+    TextPlace place;
+    std::array<std::string_view, kLanguageCount> text;  // UTF-8, in the order of Language
+};
+
+constexpr Output kWin = Output::Window;
+constexpr Output kOut = Output::Stdout;
+
+// One row per text. A translation keeps its text's line breaks and stays
+// within its place: pad or shorten the words, never move a box.
+constexpr std::array<Row, kTextCount> kRows = {{
+    {TextId::Title, {kWin, 80, 10, 0, true},
+     {"    Программатор контроллеров PIC16C/Fxxx (Uпр = 12...14v)   ",
+      "    PIC16C/Fxxx microcontroller programmer (Vpp = 12...14 V) "}},
+    {TextId::DemoWarning, {kOut, 80, 1, 0, false},
+     {"\nК порту LPT1 не подключен программатор!\nЖдите, через несколько секунд DEMO режим...\n",
+      "\nNo programmer answers on the parallel port!\nPlease wait: DEMO mode in a few seconds...\n"}},
+    {TextId::CommandLineLoadError, {kOut, 80, 1, 0, false},
+     {"\n\nОшибка чтения HEX файла из командной строки.\nНажмите любую клавишу",
+      "\n\nThe HEX file named on the command line could not be read.\nPress any key"}},
+    // The current directory and an 11-character field follow the prompts.
+    {TextId::LoadPrompt, {kWin, 80, 1, 22, false}, {"\n  Загрузить файл: ", "\n  Load from file: "}},
+    {TextId::SavePrompt, {kWin, 80, 1, 22, false}, {"\n  Сохранить файл: ", "\n  Save to file: "}},
+    // The file's name stands between the two halves, shortened to what is left.
+    {TextId::OverwriteBefore, {kOut, 80, 1, 42, false}, {"  Файл ", "  File "}},
+    {TextId::OverwriteAfter, {kOut, 80, 18, 1, false},
+     {" существует. Переписать? (Enter)", " exists. Replace it? (Enter)"}},
+    {TextId::ReadHeading, {kWin, 28, 1, 0, false}, {"\n   Чтение PIC в буфер ОЗУ", "\n   Reading PIC into buffer"}},
+    {TextId::VerifyHeading, {kWin, 34, 1, 0, false},
+     {"     Сравнение PIC c буфером\n\r", "     Comparing PIC with buffer\n\r"}},
+    {TextId::BlankHeading, {kWin, 34, 1, 0, false},
+     {"     Проверка PIC на чистоту\n\r", "     Checking that PIC is blank\n\r"}},
+    {TextId::WriteProgram, {kWin, 34, 1, 0, false},
+     {"      Запись Program Memory\n\r", "      Writing Program Memory\n\r"}},
+    {TextId::WriteData, {kWin, 34, 1, 0, false},
+     {"        Запись Data Memory\n\r", "        Writing Data Memory\n\r"}},
+    {TextId::WriteId, {kWin, 34, 1, 0, false}, {"        Запись ID, Config\n\r", "        Writing ID, Config\n\r"}},
+    {TextId::WriteCheck, {kWin, 34, 1, 0, false},
+     {"  Проверка записи Program Memory\n\r", "  Verifying Program Memory\n\r"}},
+    // After "  Program memory:  " and a count of four digits.
+    {TextId::Errors, {kWin, 34, 24, 0, false}, {" ошибок\n\r", " errors\n\r"}},
+    {TextId::Mismatch, {kWin, 34, 1, 0, false}, {"  Несовпадение данных!\a\n\r", "  Data mismatch!\a\n\r"}},
+    {TextId::AllOk, {kWin, 34, 1, 0, false}, {"  Все ОК!\n\r", "  All OK!\n\r"}},
+    {TextId::NotErased, {kWin, 34, 1, 0, false}, {"  ПЗУ не стерто!\a\n\r", "  Not erased!\a\n\r"}},
+    {TextId::Blank, {kWin, 34, 1, 0, false}, {"  ПЗУ чисто\n\r", "  Blank\n\r"}},
+    // Y sets the code protection in every language; the answer follows as "  Y".
+    {TextId::ProtectQuestion, {kWin, 34, 1, 3, false},
+     {"  Защиту устанавливать? (Y/N)", "  Code-protect the chip? (Y/N)"}},
+    {TextId::ErrorAtAddress, {kWin, 34, 1, 4, false}, {"  Ошибка по адресу  ", "  Error at address  "}},
+    {TextId::PressAnyKeyAfterError, {kWin, 34, 1, 0, false}, {"      Нажмите любую клавишу", "          Press any key"}},
+    {TextId::PressAnyKey, {kWin, 34, 1, 0, false}, {"\n      Нажмите любую клавишу", "\n          Press any key"}},
+    {TextId::ExitQuestion, {kWin, 24, 1, 0, false},
+     {"\n   Выход из программы?           (Enter)", "\n   Quit the program?\r\n         (Enter)"}},
+    // The ID words' entry fields follow the label that ends the text.
+    {TextId::EditPrompt, {kWin, 50, 13, 0, true},
+     {"Редактирование (xxxx, Enter)\n\r  2000:  ", "Editing (xxxx, Enter)\n\r  2000:  "}},
+    {TextId::HelpTitle, {kWin, 61, 1, 0, false},
+     {"\n       Программатор PIC контроллеров версия 2 (24.05.99)\n\n\r",
+      "\n       lptpic, the PIC16C/F8x and PIC16CE62x programmer\n\n\r"}},
+    {TextId::HelpBody, {kWin, 61, 1, 0, false},
+     {"     Программатор, собранный  по схеме  AN589  (DS00589A by\n\r"
+      "  Microchip) подключается к порту LPT1. Исходный файл должен\n\r"
+      "  быть в формате Intel HEX8M. Размещение данных в нем:\n\r"
+      "  Program Memory - с адреса 0000H,\n\r"
+      "  ID location ............. 2000H - 2003H,\n\r"
+      "  Configuration Word ...... 2007H,\n\r"
+      "  Data Memory ............. 2100H - 213FH.\n\r"
+      "     По каждому  адресу  хранится  2 байта (lsb first), для\n\r"
+      "  Data Memory значащим  является только младший байт. Такой\n\r"
+      "  формат поддерживается MPASM (оператор DW).\n\r"
+      "     HEX файл  должен  находиться  в директории, из которой\n\r"
+      "  запускалась  эта программа. Допускается  ввод его имени в\n\r"
+      "  командной строке.\n\n\r"
+      "                     Нажмите любую клавишу",
+      "     The programmer, an AN589 circuit (Microchip DS00589A),\n\r"
+      "  is connected to the PC parallel port (--port= names it).\n\r"
+      "  HEX files: Intel INHX8M (INHX32 is read too). Addresses:\n\r"
+      "  Program Memory .......... from 0000H,\n\r"
+      "  ID location ............. 2000H - 2003H,\n\r"
+      "  Configuration Word ...... 2007H,\n\r"
+      "  Data Memory ............. 2100H - 213FH.\n\r"
+      "     Each address holds 2 bytes (low byte first); for Data\n\r"
+      "  Memory only the low byte counts. This is the format of\n\r"
+      "  MPASM (DW directive) and gpasm.\n\r"
+      "     A file named in the File box is looked up in the\n\r"
+      "  current directory; one named on the command line\n\r"
+      "  (lptpic FILE.hex) may be given with its path.\n\n\r"
+      "                        Press any key"}},
+    // Each on its own row of the box, the port's own words between the first two.
+    {TextId::PortFailed, {kWin, 80, 3, 0, false},
+     {"Ошибка порта: операция прервана, дальше DEMO режим.",
+      "Port error: the operation was stopped; DEMO mode from now on."}},
+    {TextId::LinesOff, {kWin, 80, 3, 0, false}, {"Линии программатора выключены.", "The programmer's lines are off."}},
+    {TextId::SwitchPowerOff, {kWin, 80, 3, 0, false},
+     {"Выключите питание программатора!", "Switch the programmer's power off!"}},
+    {TextId::PressAnyKeyAfterPortFailure, {kWin, 80, 3, 0, false}, {"Нажмите любую клавишу", "Press any key"}},
+}};
+
+consteval bool inTextIdOrder() {
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (kRows[i].id != static_cast<TextId>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(inTextIdOrder(), "the rows follow the order of TextId");
+
+consteval bool everyTextTranslated() {
+    return std::all_of(kRows.begin(), kRows.end(), [](const Row& r) {
+        return std::none_of(r.text.begin(), r.text.end(), [](std::string_view t) { return t.empty(); });
+    });
+}
+static_assert(everyTextTranslated(), "a text lacks a translation");
+
+// The next character of UTF-8 text. Evaluated only at compile time (kPool),
+// where one outside CP866 stops the build.
+constexpr char cp866Char(std::string_view utf8, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const auto next = [&](std::size_t k) {
+        if (i + k >= utf8.size()) {
+            throw "UTF-8 cut short";
+        }
+        return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+    };
+    char32_t u = 0;
+    if (b < 0x80) {
+        u = b;
+        i += 1;
+    } else if ((b & 0xE0U) == 0xC0U) {
+        u = (static_cast<char32_t>(b & 0x1FU) << 6U) | next(1);
+        i += 2;
+    } else if ((b & 0xF0U) == 0xE0U) {
+        u = (static_cast<char32_t>(b & 0x0FU) << 12U) | (next(1) << 6U) | next(2);
+        i += 3;
+    } else {
+        throw "character outside CP866";
+    }
+    const int c = unicodeToCp866(u);
+    if (c < 0) {
+        throw "character outside CP866";
+    }
+    return static_cast<char>(c);
+}
+
+constexpr std::size_t cp866Length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n) {
+        cp866Char(utf8, i);
+    }
+    return n;
+}
+
+consteval std::size_t poolSize() {
+    return std::accumulate(kRows.begin(), kRows.end(), std::size_t{0}, [](std::size_t n, const Row& r) {
+        return std::accumulate(r.text.begin(), r.text.end(), n,
+                               [](std::size_t m, std::string_view t) { return m + cp866Length(t) + 1; });
+    });
+}
+
+// Every text of every language in CP866, each ending in a NUL, made at compile time.
+struct Pool {
+    std::array<char, poolSize()> bytes{};
+    std::array<std::array<std::size_t, kLanguageCount>, kTextCount> start{};
+    std::array<std::array<std::size_t, kLanguageCount>, kTextCount> length{};
+};
+
+consteval Pool makePool() {
+    Pool p{};
+    std::size_t o = 0;
+    for (std::size_t t = 0; t < kRows.size(); ++t) {
+        for (std::size_t l = 0; l < kLanguageCount; ++l) {
+            const std::string_view utf8 = kRows[t].text[l];
+            p.start[t][l] = o;
+            for (std::size_t i = 0; i < utf8.size();) {
+                p.bytes[o++] = cp866Char(utf8, i);
+            }
+            p.length[t][l] = o - p.start[t][l];
+            p.bytes[o++] = '\0';
+        }
+    }
+    return p;
+}
+
+constexpr Pool kPool = makePool();
+
+Language g_language = Language::Russian;
+
+std::size_t index(Language lang) { return static_cast<std::size_t>(lang); }
+std::size_t index(TextId id) { return static_cast<std::size_t>(id); }
+
+}  // namespace
+
+std::string_view languageCode(Language lang) { return kCodes[index(lang)]; }
+
+std::optional<Language> languageNamed(std::string_view code) {
+    for (const Language lang : kLanguages) {
+        const std::string_view known = languageCode(lang);
+        if (std::equal(code.begin(), code.end(), known.begin(), known.end(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+            })) {
+            return lang;
+        }
+    }
+    return std::nullopt;
+}
+
+void setLanguage(Language lang) { g_language = lang; }
+Language language() { return g_language; }
+
+const char* tr(TextId id) { return &kPool.bytes[kPool.start[index(id)][index(g_language)]]; }
+
+std::string_view text(TextId id, Language lang) {
+    return {&kPool.bytes[kPool.start[index(id)][index(lang)]], kPool.length[index(id)][index(lang)]};
+}
+
+TextPlace textPlace(TextId id) { return kRows[index(id)].place; }
+
+}  // namespace lptpic

@@ -1,0 +1,83 @@
+// The words of the full-screen program in every language it speaks: one
+// table with a column per language (texts.cpp), CP866 like the screen.
+// The language is chosen once at start-up; Russian unless told otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace lptpic {
+
+enum class Language : std::uint8_t { Russian, English };
+inline constexpr std::array<Language, 2> kLanguages = {Language::Russian, Language::English};
+
+// "ru", "en": the names --lang and LPTPIC_LANG take.
+std::string_view languageCode(Language lang);
+// The language of a name, in any case; nullopt for one the program does not speak.
+std::optional<Language> languageNamed(std::string_view code);
+
+void setLanguage(Language lang);
+Language language();
+
+enum class TextId : std::uint8_t {
+    Title,                 // main screen, row 1
+    DemoWarning,           // no programmer: the warning and the wait before demonstration mode
+    CommandLineLoadError,  // the HEX file named on the command line could not be read
+    LoadPrompt,            // file box
+    SavePrompt,
+    OverwriteBefore,  // "  File NAME exists. Replace? (Enter)": before and after the name
+    OverwriteAfter,
+    ReadHeading,  // read box
+    VerifyHeading,  // operation box
+    BlankHeading,
+    WriteProgram,
+    WriteData,
+    WriteId,
+    WriteCheck,
+    Errors,  // after a count: "   3 errors"
+    Mismatch,
+    AllOk,
+    NotErased,
+    Blank,
+    ProtectQuestion,  // answered Y or N
+    ErrorAtAddress,   // followed by four hex digits
+    PressAnyKeyAfterError,
+    PressAnyKey,
+    ExitQuestion,  // exit dialog
+    EditPrompt,    // ID/configuration editing, ends with the first ID word's label
+    HelpTitle,
+    HelpBody,
+    PortFailed,  // the port failed during an operation: a box of four rows
+    LinesOff,
+    SwitchPowerOff,
+    PressAnyKeyAfterPortFailure,
+};
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::PressAnyKeyAfterPortFailure) + 1;
+
+// The text in the active language: CP866, ending in a NUL.
+const char* tr(TextId id);
+// The text in `lang`, CP866.
+std::string_view text(TextId id, Language lang);
+
+// How a text reaches the screen: console output, bound by its window, where
+// '\n' only moves down; or the standard-output path, the whole 80-column
+// screen, where '\n' also returns to column 1.
+enum class Output : std::uint8_t { Window, Stdout };
+
+// Where a text stands, so that every translation can be checked to fit:
+// the width of its window or row, the column it starts in, the cells that
+// must stay free after it on its last row (a number or an answer follows),
+// and whether it must end where the Russian text ends (a bar or an entry
+// field is drawn to that length).
+struct TextPlace {
+    Output output;
+    int width;
+    int column;
+    int tail;
+    bool sameEnd;
+};
+TextPlace textPlace(TextId id);
+
+}  // namespace lptpic
