@@ -44,6 +44,7 @@ check "lptpic --device=ce62" CE623 CE624 CE625
 check "lptpic --device=pic16f8" PIC16F83 PIC16F84
 check "lptpic --device=X"
 check "lptpic --memory=" all program id data
+check "lptpic --lang=" en ru
 check "lptpic --port=s" sim sim: sim,
 check "lptpic --port=i" io:378 io:278 io:3bc
 check "lptpic --port=sim:CE" CE623 CE624 CE625
