@@ -35,6 +35,7 @@ constexpr std::array<OutputLine, 6> kOutputs = {{
 constexpr int kPinOfBit0 = 2;  // D0 is pin 2, D1 pin 3, ...
 constexpr int kPinAck = 10;    // data from the chip, status bit 6
 constexpr int kLinesProgMode = 0x08;
+constexpr std::size_t kFrameWidth = 44;  // the drawing of the plug, frame included
 
 // The status register as the hardware has it: the BIOS inverts ACK and
 // ERROR (bits 6 and 3) and reports nothing of bits 0-2.
@@ -69,30 +70,29 @@ char pinLevel(int pin, const LineTestState& s) {
     return pin >= 18 ? 'G' : ' ';
 }
 
+// One row of the plug: the pin numbers from `first` down to `last` on `row`,
+// their levels on the row below, `indent` cells in from the frame.
+void drawPinRow(const LineTestState& s, int row, int first, int last, const std::string& indent) {
+    std::string pins = "|" + indent;
+    std::string levels = "|" + indent;
+    for (int pin = first; pin >= last; --pin) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%2d ", pin);
+        pins += buf;
+        levels += std::string(1, ' ') + pinLevel(pin, s) + ' ';
+    }
+    const std::string end(kFrameWidth - 1 - pins.size(), ' ');
+    put(2, row, pins + end + "|");
+    put(2, row + 1, levels + end + "|");
+}
+
 void drawConnector(const LineTestState& s) {
+    const std::string frame = "+" + std::string(kFrameWidth - 2, '-') + "+";
     put(2, 3, "DB-25 plug, solder side (wiring view):");
-    put(2, 4, "+------------------------------------------+");
-    std::string pins = "| ";
-    std::string levels = "| ";
-    for (int pin = 13; pin >= 1; --pin) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%2d ", pin);
-        pins += buf;
-        levels += std::string(1, ' ') + pinLevel(pin, s) + ' ';
-    }
-    put(2, 5, pins + "  |");
-    put(2, 6, levels + "  |");
-    pins = "|   ";
-    levels = "|   ";
-    for (int pin = 25; pin >= 14; --pin) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%2d ", pin);
-        pins += buf;
-        levels += std::string(1, ' ') + pinLevel(pin, s) + ' ';
-    }
-    put(2, 7, pins + "   |");
-    put(2, 8, levels + "   |");
-    put(2, 9, "+------------------------------------------+");
+    put(2, 4, frame);
+    drawPinRow(s, 5, 13, 1, " ");
+    drawPinRow(s, 7, 25, 14, "   ");
+    put(2, 9, frame);
 }
 
 void drawStatus(const LineTestState& s) {
