@@ -68,6 +68,24 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     }
 }
 
+// Code protection is never applied silently: without --protect the chip is
+// written unprotected with a warning, and it still reads back (not protected).
+TEST_F(BatchE2E, ProtectionOnlyWithProtect) {
+    fs::copy_file(fs::path(LPTPIC_TEST_DATA) / "e2e" / "protect84.hex", dir / "prot.hex");
+    const CommandResult r = lptpic("--port=sim:F84,fast,state=chip.txt --write=prot.hex");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("warning: prot.hex asks for code protection; the chip was written without it"),
+              std::string::npos)
+        << r.out;
+    const CommandResult back = lptpic("--port=sim:F84,fast,state=chip.txt --read=back.hex --memory=program");
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_NE(readWholeFile(dir / "back.hex").find(":10000000052800000130"), std::string::npos)
+        << "program memory still reads";
+    const CommandResult yes = lptpic("--port=sim:F84,fast,state=chip.txt --write=prot.hex --protect");
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_EQ(yes.out.find("warning:"), std::string::npos) << yes.out;
+}
+
 TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
     ASSERT_EQ(lptpic("--port=sim:F84,state=chip.txt --write=f84.hex -q").status, 0);
     const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read=back.hex");
