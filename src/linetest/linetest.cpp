@@ -98,14 +98,19 @@ void drawConnector(const LineTestState& s) {
 void drawStatus(const LineTestState& s) {
     const int raw = rawStatus(s.status);
     put(50, 3, "Status register (raw)");
-    put(50, 4, "bit  7 6 5 4 3 2 1 0");
-    std::string bits = "     ";
-    for (int b = 7; b >= 0; --b) {
-        bits += b <= 2 ? "- " : ((raw >> b & 1) != 0 ? "1 " : "0 ");
+    struct Bit {
+        int bit;
+        const char* name;
+        int pin;
+    };
+    static constexpr Bit kBits[] = {{7, "BUSY", 11}, {6, "ACK", 10}, {5, "PAPER-END", 12}, {4, "SELECT", 13},
+                                    {3, "ERROR", 15}};
+    int row = 4;
+    for (const Bit& b : kBits) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "bit %d %-9s pin %2d: %c", b.bit, b.name, b.pin, (raw >> b.bit & 1) != 0 ? '1' : '0');
+        put(50, row++, buf);
     }
-    put(50, 5, bits);
-    put(50, 6, "pin 11 10 12 13 15");
-    put(50, 7, "     BUSY ACK PE SEL ERR");
     char byte[32];
     std::snprintf(byte, sizeof byte, "Data register: %02X", static_cast<unsigned>(s.lines & 0xFF));
     put(50, 9, byte);
