@@ -97,7 +97,7 @@ void drawConnector(const LineTestState& s) {
 
 void drawStatus(const LineTestState& s) {
     const int raw = rawStatus(s.status);
-    put(50, 3, "Status register (raw)");
+    put(50, 3, "Status register, as read");
     struct Bit {
         int bit;
         const char* name;
@@ -108,7 +108,8 @@ void drawStatus(const LineTestState& s) {
     int row = 4;
     for (const Bit& b : kBits) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "bit %d %-9s pin %2d: %c", b.bit, b.name, b.pin, (raw >> b.bit & 1) != 0 ? '1' : '0');
+        std::snprintf(buf, sizeof buf, "bit %d: %c  %-9s (pin %d)", b.bit, (raw >> b.bit & 1) != 0 ? '1' : '0', b.name,
+                      b.pin);
         put(50, row++, buf);
     }
     char byte[32];

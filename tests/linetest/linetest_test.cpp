@@ -79,8 +79,8 @@ TEST_F(LineTestTest, ScreenShowsEveryLineWithItsPinAndLevel) {
     EXPECT_EQ(row(15, 2, 39), " 4   Programming voltage (D3)    5    0");
     EXPECT_EQ(row(17, 2, 39), " 6   MCLR to supply (D5)         7    1");
     EXPECT_EQ(row(18, 2, 39), "     Data from the chip (ACK)   10    1");
-    EXPECT_EQ(row(4, 50, 25), "bit 7 BUSY      pin 11: 1");  // BUSY low at its pin reads 1
-    EXPECT_EQ(row(6, 50, 25), "bit 5 PAPER-END pin 12: 0");
+    EXPECT_EQ(row(4, 50, 28), "bit 7: 1  BUSY      (pin 11)");  // the hardware inverts BUSY: the pin is low
+    EXPECT_EQ(row(6, 50, 28), "bit 5: 0  PAPER-END (pin 12)");
 }
 
 TEST_F(LineTestTest, SignalWhileLiveSwitchesTheBoardOff) {
