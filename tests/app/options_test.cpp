@@ -11,6 +11,24 @@
 namespace lptpic {
 namespace {
 
+// Command lines refused with one line of error that names what is wrong.
+struct Refused {
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+template <std::size_t N>
+void expectRefused(const Refused (&cases)[N]) {
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Options o;
+        std::string error;
+        EXPECT_EQ(parseOptions(c.args, o, error), ParseResult::Error);
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
 TEST(OptionsTest, AcceptedCommandLines) {
     struct Case {
         std::vector<std::string> args;
@@ -90,11 +108,7 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
 }
 
 TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* mentions;
-    };
-    const Case cases[] = {
+    const Refused cases[] = {
         {{"--bogus"}, "--bogus"},
         {{"x.hex", "--verbose"}, "--verbose"},
         {{"--port"}, "--port"},
@@ -119,14 +133,7 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--bit-delay=20000"}, "--bit-delay=US"},
         {{"--"}, "--"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        Options o;
-        std::string error;
-        EXPECT_EQ(parseOptions(c.args, o, error), ParseResult::Error);
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    }
+    expectRefused(cases);
 }
 
 TEST(OptionsTest, TimingMargins) {
@@ -169,11 +176,7 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
 }
 
 TEST(OptionsTest, CommandLineModeRefusals) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* mentions;
-    };
-    const Case cases[] = {
+    const Refused cases[] = {
         {{"--write=a.hex"}, "--device=NAME"},  // never a default device for an operation
         {{"--port=sim", "--blank"}, "--device=NAME"},
         {{"--device=CE625", "--erase"}, "cannot be erased"},
@@ -186,14 +189,7 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         {{"-q"}, "operation"},
         {{"--device=F84", "--go", "x.hex"}, "--write=FILE"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        Options o;
-        std::string error;
-        EXPECT_EQ(parseOptions(c.args, o, error), ParseResult::Error);
-        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    }
+    expectRefused(cases);
 }
 
 // --lang, else LPTPIC_LANG, else Russian; never the locale.
