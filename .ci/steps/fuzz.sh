@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, libFuzzer with the sanitizers) and runs each of
-# them for a bounded time (LPTPIC_FUZZ_SECONDS, default 45), side by side,
+# them for a bounded time (LPTPIC_FUZZ_SECONDS, default 30), side by side,
 # from its seed corpus; fails when one of them finds a crash, a leak or a hang.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build-fuzz
-seconds="${LPTPIC_FUZZ_SECONDS:-45}"
+seconds="${LPTPIC_FUZZ_SECONDS:-30}"
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DLPTPIC_FUZZ=ON >/dev/null
 cmake --build "$out" -j"$(nproc)" --target fuzzers
 

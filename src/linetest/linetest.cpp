@@ -99,12 +99,12 @@ void drawStatus(const LineTestState& s) {
     const int raw = rawStatus(s.status);
     put(50, 3, "Status register, as read");
     struct Bit {
-        int bit;
         const char* name;
+        int bit;
         int pin;
     };
-    static constexpr Bit kBits[] = {{7, "BUSY", 11}, {6, "ACK", 10}, {5, "PAPER-END", 12}, {4, "SELECT", 13},
-                                    {3, "ERROR", 15}};
+    static constexpr Bit kBits[] = {{"BUSY", 7, 11}, {"ACK", 6, 10}, {"PAPER-END", 5, 12}, {"SELECT", 4, 13},
+                                    {"ERROR", 3, 15}};
     int row = 4;
     for (const Bit& b : kBits) {
         char buf[40];
