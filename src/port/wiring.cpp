@@ -364,7 +364,8 @@ bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error) 
         }
     }
     std::string text;
-    if (!readSmallFile(nameOrFile, text, error)) {
+    if (std::string tooLarge; !readSmallFile(nameOrFile, text, tooLarge)) {
+        error = tooLarge;
         if (error.empty()) {
             std::string names;
             for (const BuiltInBoard& board : kBoards) {
