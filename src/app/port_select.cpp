@@ -169,12 +169,13 @@ LinkSetup assemble(Backend&& opened, const Wiring& wiring, const std::string& ra
         setup.port = std::make_unique<AbsentPort>("--trace-raw=" + error);
         return setup;
     }
-    Clock& clock = *setup.clock;
-    const RegisterTap tap = [&rawLog, &clock](std::unique_ptr<LptRegisters> registers) -> std::unique_ptr<LptRegisters> {
+    Clock& programClock = *setup.clock;
+    const RegisterTap tap = [&rawLog, &programClock](std::unique_ptr<LptRegisters> registers)
+        -> std::unique_ptr<LptRegisters> {
         if (!rawLog) {
             return registers;
         }
-        return std::make_unique<RawTraceRegisters>(std::move(rawLog), std::move(registers), clock);
+        return std::make_unique<RawTraceRegisters>(std::move(rawLog), std::move(registers), programClock);
     };
     if (opened.board) {
         setup.port = std::make_unique<SimPort>(std::move(opened.board), wiring, tap);

@@ -157,7 +157,7 @@ std::string wireOf(Line line, std::string_view value, Wire& out) {
 // The whole of a wiring file; false with errno set when it cannot be
 // opened or read, or with `error` when it is too large to be one.
 bool readSmallFile(const std::string& path, std::string& text, std::string& error) {
-    constexpr std::size_t kMaxBytes = 64 * 1024;
+    constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -190,7 +190,10 @@ bool readSmallFile(const std::string& path, std::string& text, std::string& erro
 
 std::span<const PortPin> portPins() { return kPins; }
 
-const char* lineKey(Line line) { return kLineKeys[static_cast<std::size_t>(line)]; }
+const char* lineKey(Line line) {
+    const auto index = static_cast<std::size_t>(line);
+    return kLineKeys.at(index);
+}
 
 int Wiring::pinNumber(Line line) const {
     const Wire& w = wire(line);
@@ -358,10 +361,10 @@ std::string wiringText(const Wiring& wiring) {
 }
 
 bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error) {
-    for (const BuiltInBoard& board : kBoards) {
-        if (lower(nameOrFile) == lower(board.name)) {
-            return parseWiring(board.text, board.name, out, error);
-        }
+    const auto* builtIn = std::find_if(kBoards.begin(), kBoards.end(),
+                                       [&](const BuiltInBoard& b) { return lower(nameOrFile) == lower(b.name); });
+    if (builtIn != kBoards.end()) {
+        return parseWiring(builtIn->text, builtIn->name, out, error);
     }
     std::string text;
     if (std::string tooLarge; !readSmallFile(nameOrFile, text, tooLarge)) {
