@@ -163,7 +163,7 @@ namespace {
 // The port over what a kind opened: the registers through the wiring, the
 // raw trace just above them, the BIOS printer on top.
 LinkSetup assemble(Backend&& opened, const Wiring& wiring, const std::string& rawTrace) {
-    LinkSetup setup{std::move(opened.clock), nullptr};
+    LinkSetup setup{std::move(opened.clock), nullptr, wiring};
     std::unique_ptr<TraceLog> rawLog;
     if (std::string error; !rawTrace.empty() && !(rawLog = RawTraceRegisters::openLog(rawTrace, error))) {
         setup.port = std::make_unique<AbsentPort>("--trace-raw=" + error);

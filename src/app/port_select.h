@@ -20,6 +20,7 @@ namespace lptpic {
 struct LinkSetup {
     std::unique_ptr<Clock> clock;        // the program's clock (virtual for a fast simulator)
     std::unique_ptr<PrinterPort> port;   // never null: a port that cannot be opened fails the probe
+    Wiring wiring = an589Wiring();       // the board's, for what a screen says of its pins
 };
 
 struct PpdevPath {

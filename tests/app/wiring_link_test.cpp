@@ -215,6 +215,7 @@ TEST_F(WiredLinkTest, ABadBoardOrRawTraceIsRefusedBeforeThePortIsOpened) {
     const LinkFiles good{"", data("wiring/busy.txt"), (dir / "raw.txt").string()};
     ASSERT_EQ(openLinkAsUser(port, good, [](std::string&) { return true; }, link, error), 0) << error;
     EXPECT_EQ(link.port->biosprint(kPrinterInit, 0), 0x90) << "the board wired so answers the probe";
+    EXPECT_EQ(link.wiring.pinNumber(Line::DataIn), 11) << "and the link says how it is wired";
 }
 
 }  // namespace
