@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     // and the terminal in order. Root, if sudo gave it, is gone once the
     // port is had: before any file or the terminal is touched.
     static LinkSetup link;
-    if (const int status = openLinkAsUser(opts.port, opts.trace, dropSudoRoot, link, error); status != 0) {
+    const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
+    if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error); status != 0) {
         std::fprintf(stderr, "lptpic: %s\n", error.c_str());
         return status;
     }

@@ -198,7 +198,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             opts.lineTest = true;
             continue;
         }
-        const std::array<std::string, 6> valued = {"port", "trace", "device", "slow", "bit-delay", "lang"};
+        const std::array<std::string, 8> valued = {"port",      "trace", "device", "slow",
+                                                   "bit-delay", "lang",  "board",  "trace-raw"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -217,6 +218,18 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                 return ParseResult::Error;
             }
             opts.trace = *t;
+        } else if (auto r = valueOf(arg, "trace-raw")) {
+            if (r->empty()) {
+                error = "option --trace-raw needs a file name";
+                return ParseResult::Error;
+            }
+            opts.rawTrace = *r;
+        } else if (auto b = valueOf(arg, "board")) {
+            if (b->empty()) {
+                error = "option --board needs a board: --board=AN589 or --board=FILE";
+                return ParseResult::Error;
+            }
+            opts.board = *b;
         } else if (auto n = valueOf(arg, "slow")) {
             if (!number(*n, 1, kMaxSlow, opts.slow)) {
                 error = "--slow=N: N from 1 to " + std::to_string(kMaxSlow) + ", not '" + *n + "'";
@@ -274,7 +287,7 @@ std::optional<Language> screenLanguage(const Options& opts, const char* env, std
 
 std::string usageText() {
     const std::string indent(19, ' ');
-    return "Usage: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
+    return "Usage: lptpic [--port=PORT] [--board=B] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
            "       lptpic --line-test [--port=PORT]\n"
            "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
@@ -285,6 +298,9 @@ std::string usageText() {
            portFormsHelp(indent) +
            "\n"
            "  --trace=FILE     append every printer-port call to FILE\n"
+           "  --trace-raw=FILE append every register access (data, control, status) to FILE\n"
+           "  --board=B        the board's wiring: AN589 (the default) or a wiring file\n"
+           "                   of 'line = pin' rows (see the manual page)\n"
            "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
            "                   (default CE625, or the chip that --port=sim names;\n"
            "                   a PIC16 prefix is accepted)\n"

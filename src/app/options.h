@@ -1,5 +1,5 @@
-// The command line: lptpic [--port=PORT] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex], or with
-// operations (--write=FILE ...) the command-line mode.
+// The command line: lptpic [--port=PORT] [--board=NAME|FILE] [--trace=FILE] [--device=NAME] [--lang=LANG]
+// [FILE.hex], or with operations (--write=FILE ...) the command-line mode.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ namespace lptpic {
 struct Options {
     PortArg port = defaultPortArg();     // parsed once, here; opened at start-up
     std::string trace;
+    std::string board;     // --board: a built-in board or a wiring file ("" for AN589)
+    std::string rawTrace;  // --trace-raw: every register access
     std::uint8_t device = 6;             // index into the device table
     std::optional<std::string> hexFile;  // the first argument that is not an option
     bool deviceGiven = false;            // --device was on the command line

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <utility>
 
+#include "port/bios_printer.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
 #include "port/trace_port.h"
+#include "port/wired_registers.h"
 #include "sim/sim.h"
 
 namespace lptpic {
@@ -39,8 +41,10 @@ bool parseDevicePath(const std::string& arg, PortValue& value, std::string& /*er
     return true;  // whether it opens is the probe's business
 }
 
-LinkSetup openPpdev(const PortValue& value) {
-    return {std::make_unique<RealClock>(), openPpdevPort(std::get<PpdevPath>(value).path)};
+Backend openPpdev(const PortValue& value) {
+    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, std::get<PpdevPath>(value).path, {}};
+    opened.registers = openPpdevRegisters(opened.name, opened.failure);
+    return opened;
 }
 
 bool isIo(const std::string& arg) { return arg.rfind("io:", 0) == 0; }
@@ -54,8 +58,11 @@ bool parseIo(const std::string& arg, PortValue& value, std::string& error) {
     return true;
 }
 
-LinkSetup openIo(const PortValue& value) {
-    return {std::make_unique<RealClock>(), openIoPort(std::get<IoBase>(value).base)};
+Backend openIo(const PortValue& value) {
+    const unsigned base = std::get<IoBase>(value).base;
+    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, ioPortName(base), {}};
+    opened.registers = openIoRegisters(base, opened.failure);
+    return opened;
 }
 
 bool isSim(const std::string& arg) {
@@ -71,16 +78,16 @@ bool parseSim(const std::string& arg, PortValue& value, std::string& error) {
     return true;
 }
 
-LinkSetup openSim(const PortValue& value) {
+Backend openSim(const PortValue& value) {
     const auto& options = std::get<SimOptions>(value);
-    LinkSetup setup;
+    Backend opened;
     if (options.fast) {
-        setup.clock = std::make_unique<VirtualClock>(VirtualClock::Record::None);
+        opened.clock = std::make_unique<VirtualClock>(VirtualClock::Record::None);
     } else {
-        setup.clock = std::make_unique<RealClock>();
+        opened.clock = std::make_unique<RealClock>();
     }
-    setup.port = std::make_unique<SimPort>(options, *setup.clock);
-    return setup;
+    opened.board = std::make_unique<sim::Board>(options, *opened.clock);
+    return opened;
 }
 
 constexpr std::array<PortKind, 3> kPortKinds = {{
@@ -153,6 +160,34 @@ bool validTraceFile(const std::string& path, std::string& error) {
 
 namespace {
 
+// The port over what a kind opened: the registers through the wiring, the
+// raw trace just above them, the BIOS printer on top.
+LinkSetup assemble(Backend&& opened, const Wiring& wiring, const std::string& rawTrace) {
+    LinkSetup setup{std::move(opened.clock), nullptr, wiring};
+    std::unique_ptr<TraceLog> rawLog;
+    if (std::string error; !rawTrace.empty() && !(rawLog = RawTraceRegisters::openLog(rawTrace, error))) {
+        setup.port = std::make_unique<AbsentPort>("--trace-raw=" + error);
+        return setup;
+    }
+    Clock& programClock = *setup.clock;
+    const RegisterTap tap = [&rawLog, &programClock](std::unique_ptr<LptRegisters> registers)
+        -> std::unique_ptr<LptRegisters> {
+        if (!rawLog) {
+            return registers;
+        }
+        return std::make_unique<RawTraceRegisters>(std::move(rawLog), std::move(registers), programClock);
+    };
+    if (opened.board) {
+        setup.port = std::make_unique<SimPort>(std::move(opened.board), wiring, tap);
+    } else if (opened.registers) {
+        setup.port = std::make_unique<BiosPrinter>(
+            opened.name, std::make_unique<WiredRegisters>(tap(std::move(opened.registers)), wiring));
+    } else {
+        setup.port = std::make_unique<AbsentPort>(opened.failure);
+    }
+    return setup;
+}
+
 void wrapInTrace(LinkSetup& setup, const std::string& traceFile) {
     if (traceFile.empty()) {
         return;
@@ -168,32 +203,52 @@ void wrapInTrace(LinkSetup& setup, const std::string& traceFile) {
 
 }  // namespace
 
-LinkSetup openLink(const PortArg& port, const std::string& traceFile) {
-    LinkSetup setup = port.kind->open(port.value);
-    wrapInTrace(setup, traceFile);
+LinkSetup openLink(const PortArg& port, const LinkPath& path) {
+    LinkSetup setup = assemble(port.kind->open(port.value), path.wiring, path.rawTrace);
+    wrapInTrace(setup, path.trace);
     return setup;
 }
 
-int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
+LinkSetup openLink(const PortArg& port, const std::string& traceFile) {
+    LinkPath path;
+    path.trace = traceFile;
+    return openLink(port, path);
+}
+
+int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::function<bool(std::string&)>& dropRoot,
                    LinkSetup& link, std::string& error) {
-    LinkSetup setup;
-    if (port.kind->mayNeedRoot) {
-        setup = port.kind->open(port.value);
+    Backend opened;
+    const bool early = port.kind->mayNeedRoot;
+    if (early) {
+        opened = port.kind->open(port.value);
     }
     if (!dropRoot(error)) {
         error = "cannot give up root: " + error;
         return 1;
     }
-    if (std::string why; !traceFile.empty() && !validTraceFile(traceFile, why)) {
-        error = "--trace: " + why;
+    Wiring wiring = an589Wiring();
+    if (std::string why; !files.board.empty() && !loadWiring(files.board, wiring, why)) {
+        error = "--board: " + why;
         return 2;
     }
-    if (!setup.port) {
-        setup = port.kind->open(port.value);
+    for (const auto& [option, file] : {std::pair{"--trace", &files.trace}, std::pair{"--trace-raw", &files.rawTrace}}) {
+        if (std::string why; !file->empty() && !validTraceFile(*file, why)) {
+            error = std::string(option) + ": " + why;
+            return 2;
+        }
     }
-    wrapInTrace(setup, traceFile);
+    if (!early) {
+        opened = port.kind->open(port.value);
+    }
+    LinkSetup setup = assemble(std::move(opened), wiring, files.rawTrace);
+    wrapInTrace(setup, files.trace);
     link = std::move(setup);
     return 0;
+}
+
+int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
+                   LinkSetup& link, std::string& error) {
+    return openLinkAsUser(port, LinkFiles{traceFile, {}, {}}, dropRoot, link, error);
 }
 
 }  // namespace lptpic

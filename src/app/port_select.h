@@ -9,7 +9,10 @@
 #include <variant>
 
 #include "platform/clock.h"
+#include "port/lpt_registers.h"
 #include "port/port.h"
+#include "port/wiring.h"
+#include "sim/board.h"
 #include "sim/sim_options.h"
 
 namespace lptpic {
@@ -17,6 +20,7 @@ namespace lptpic {
 struct LinkSetup {
     std::unique_ptr<Clock> clock;        // the program's clock (virtual for a fast simulator)
     std::unique_ptr<PrinterPort> port;   // never null: a port that cannot be opened fails the probe
+    Wiring wiring = an589Wiring();       // the board's, for what a screen says of its pins
 };
 
 struct PpdevPath {
@@ -29,6 +33,16 @@ struct IoBase {
 // What a --port value says, once parsed.
 using PortValue = std::variant<PpdevPath, IoBase, SimOptions>;
 
+// What a kind opens: the port's registers and the clock they run on, before
+// the wiring, the BIOS printer and the traces are put over them.
+struct Backend {
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<LptRegisters> registers;  // a hardware port's; null when it cannot be had
+    std::unique_ptr<sim::Board> board;        // or the simulated board
+    std::string name;                         // the port as the user named it, for messages
+    std::string failure;                      // why it cannot be had
+};
+
 // One way of reaching the programmer.
 struct PortKind {
     const char* name;  // for tests and messages: "ppdev", "io", "sim"
@@ -37,8 +51,8 @@ struct PortKind {
     bool (*matches)(const std::string& arg);
     bool (*parse)(const std::string& arg, PortValue& value, std::string& error);
     // Opens the port and the clock it runs on; a port that cannot be had
-    // still comes back, failing the probe with the reason.
-    LinkSetup (*open)(const PortValue& value);
+    // still comes back, without registers and with the reason.
+    Backend (*open)(const PortValue& value);
     // Opened before the program gives up root (see openLinkAsUser): the
     // hardware, which may need it. Every other kind is opened as the user.
     bool mayNeedRoot = false;
@@ -68,17 +82,38 @@ std::string portFormsHelp(const std::string& indent);
 // never truncated); false with a reason such as "t.log: Permission denied".
 bool validTraceFile(const std::string& path, std::string& error);
 
-// Opens the port, wrapped in a trace when `traceFile` is not empty (lines
-// are appended). A trace file that cannot be opened gives a port that fails
-// the probe with that reason.
-LinkSetup openLink(const PortArg& port, const std::string& traceFile);
+// What the command line puts between the program and the port beside --port.
+struct LinkPath {
+    std::string trace;              // --trace: every printer-port call ("" none)
+    Wiring wiring = an589Wiring();  // --board
+    std::string rawTrace;           // --trace-raw: every register access ("" none)
+};
+
+// Opens the port: the BIOS printer over its registers through the wiring,
+// the raw trace between the wiring and the registers, the trace around the
+// printer (lines are appended to both). A trace file that cannot be opened
+// gives a port that fails the probe with that reason; a port that cannot
+// be had, one that fails it with its own.
+LinkSetup openLink(const PortArg& port, const LinkPath& path);
+LinkSetup openLink(const PortArg& port, const std::string& traceFile);  // AN589, no raw trace
+
+// The files the command line names for the link.
+struct LinkFiles {
+    std::string trace;     // --trace
+    std::string board;     // --board: a built-in board's name or a wiring file; "" for AN589
+    std::string rawTrace;  // --trace-raw
+};
 
 // The link as start-up opens it, in the order that lets a program started as
 // root through sudo give root up at once: a kind that may need root is
-// opened first, then `dropRoot` runs (false with a reason when it fails),
-// and only then is a file touched: the trace checked and opened, any other
-// kind opened. 0 with `link` set, or the exit status with `error`: 1 when
-// root cannot be given up, 2 for a trace file that cannot be written.
+// opened first (nothing is written to it yet), then `dropRoot` runs (false
+// with a reason when it fails), and only then is a file touched: the
+// wiring read, the traces checked and opened, any other kind opened. 0 with
+// `link` set, or the exit status with `error`: 1 when root cannot be given
+// up, 2 for a wiring that cannot be read or a trace file that cannot be
+// written; in both cases no byte has gone to the port.
+int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::function<bool(std::string&)>& dropRoot,
+                   LinkSetup& link, std::string& error);
 int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
                    LinkSetup& link, std::string& error);
 

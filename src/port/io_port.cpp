@@ -21,12 +21,6 @@ namespace {
 constexpr unsigned long kMinBase = 0x100;
 constexpr unsigned long kMaxBase = 0xFFFD;
 
-std::string argName(unsigned base) {
-    std::array<char, 16> buf{};
-    std::snprintf(buf.data(), buf.size(), "io:0x%x", base);
-    return buf.data();
-}
-
 #ifdef LPTPIC_HAVE_IOPERM
 
 // Data at base, status at base + 1, control at base + 2; constructed only
@@ -49,6 +43,12 @@ private:
 #endif
 
 }  // namespace
+
+std::string ioPortName(unsigned base) {
+    std::array<char, 16> buf{};
+    std::snprintf(buf.data(), buf.size(), "io:0x%x", base);
+    return buf.data();
+}
 
 bool parseIoPort(const std::string& arg, unsigned& base, std::string& error) {
     if (arg.rfind("io:", 0) != 0) {
@@ -80,7 +80,7 @@ std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error)
         const char* hint = err == EPERM    ? " (needs root: start it with sudo)"
                            : err == ENOSYS ? " (this kernel gives no direct port I/O)"
                                            : "";
-        error = argName(base) + ": " + std::strerror(err) + hint;
+        error = ioPortName(base) + ": " + std::strerror(err) + hint;
         return nullptr;
     }
     return std::make_unique<IoRegisters>(base);
@@ -89,7 +89,7 @@ std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error)
 #else
 
 std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error) {
-    error = argName(base) + ": direct port I/O is not available on this machine";
+    error = ioPortName(base) + ": direct port I/O is not available on this machine";
     return nullptr;
 }
 
@@ -98,7 +98,7 @@ std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error)
 std::unique_ptr<PrinterPort> openIoPort(unsigned base) {
     std::string error;
     if (auto registers = openIoRegisters(base, error)) {
-        return std::make_unique<BiosPrinter>(argName(base), std::move(registers));
+        return std::make_unique<BiosPrinter>(ioPortName(base), std::move(registers));
     }
     return std::make_unique<AbsentPort>(error);
 }

@@ -12,6 +12,9 @@ namespace lptpic {
 // Parses "io:378" (hexadecimal, 0x optional; 0x100 to 0xFFFD); false with a reason.
 bool parseIoPort(const std::string& arg, unsigned& base, std::string& error);
 
+// The port as messages name it: "io:0x378".
+std::string ioPortName(unsigned base);
+
 // Gains access to base..base+2; null with the reason in `error` without it.
 // Access is given up on destruction.
 std::unique_ptr<LptRegisters> openIoRegisters(unsigned base, std::string& error);

@@ -16,32 +16,45 @@ namespace lptpic {
 namespace {
 
 // Formats without the C library's stdio: the emergency switch-off may
-// write through this port from inside a signal handler.
-std::size_t formatLine(std::array<char, 48>& buf, std::uint64_t us, int cmd, int byte, int status) {
+// write through a trace from inside a signal handler.
+std::size_t putDecimal(std::array<char, 48>& buf, std::size_t len, std::uint64_t value) {
     std::array<char, 24> digits{};
     std::size_t n = 0;
     do {
-        digits[n++] = static_cast<char>('0' + us % 10);
-        us /= 10;
-    } while (us != 0);
-    std::size_t len = 0;
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
     while (n > 0) {
         buf[len++] = digits[--n];
     }
+    return len;
+}
+
+std::size_t putHex2(std::array<char, 48>& buf, std::size_t len, int v) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const auto put2 = [&](int v) {
-        buf[len++] = ' ';
-        buf[len++] = kHex[(v >> 4) & 0xF];
-        buf[len++] = kHex[v & 0xF];
-    };
     buf[len++] = ' ';
-    const int c = cmd < 0 ? 0 : cmd;
-    if (c >= 10) {
-        buf[len++] = static_cast<char>('0' + (c / 10) % 10);
-    }
-    buf[len++] = static_cast<char>('0' + c % 10);
-    put2(byte);
-    put2(status);
+    buf[len++] = kHex[(v >> 4) & 0xF];
+    buf[len++] = kHex[v & 0xF];
+    return len;
+}
+
+// "T CMD BYTE STATUS"
+std::size_t formatCall(std::array<char, 48>& buf, const TraceLog::Record& r) {
+    std::size_t len = putDecimal(buf, 0, r.us);
+    buf[len++] = ' ';
+    len = putDecimal(buf, len, r.a);
+    len = putHex2(buf, len, r.b);
+    len = putHex2(buf, len, r.c);
+    buf[len++] = '\n';
+    return len;
+}
+
+// "T REG VALUE"
+std::size_t formatAccess(std::array<char, 48>& buf, const TraceLog::Record& r) {
+    std::size_t len = putDecimal(buf, 0, r.us);
+    buf[len++] = ' ';
+    buf[len++] = static_cast<char>(r.a);
+    len = putHex2(buf, len, r.b);
     buf[len++] = '\n';
     return len;
 }
@@ -61,68 +74,94 @@ void writeAll(int fd, const char* data, std::size_t len) {
     }
 }
 
-// The trace that a signal or a crash writes out before the program ends,
-// and a wait for a key brings up to date.
-TracePort* volatile g_trace = nullptr;
+// The open logs, which a signal or a crash writes out before the program
+// ends, and a wait for a key brings up to date.
+constexpr std::size_t kMaxLogs = 4;
+std::array<TraceLog* volatile, kMaxLogs> g_logs{};
 
-void flushActiveTrace() {
-    if (TracePort* t = g_trace; t != nullptr) {
-        t->flush();
+void flushActiveLogs() {
+    for (TraceLog* log : g_logs) {
+        if (log != nullptr) {
+            log->flush();
+        }
     }
 }
 
-// Inside a wait of the protocol: a trace filling up is written out where the
+// Inside a wait of the protocol: a log filling up is written out where the
 // time is being waited anyway, not in the middle of a frame.
-void flushFillingTrace() {
-    if (TracePort* t = g_trace; t != nullptr && t->filling()) {
-        t->flush();
+void flushFillingLogs() {
+    for (TraceLog* log : g_logs) {
+        if (log != nullptr && log->filling()) {
+            log->flush();
+        }
     }
 }
+
+std::uint8_t cmdByte(int cmd) { return static_cast<std::uint8_t>(cmd < 0 ? 0 : cmd); }
 
 }  // namespace
 
 std::string traceLine(std::uint64_t us, int cmd, int byte, int status) {
     std::array<char, 48> buf{};
-    const std::size_t len = formatLine(buf, us, cmd, byte, status);
+    const std::size_t len =
+        formatCall(buf, {us, cmdByte(cmd), static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(status)});
     return {buf.data(), len};
 }
 
-std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_ptr<PrinterPort> inner,
-                                           Clock& clock, std::string& error) {
+std::string rawTraceLine(std::uint64_t us, char reg, int value) {
+    std::array<char, 48> buf{};
+    const std::size_t len = formatAccess(buf, {us, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value), 0});
+    return {buf.data(), len};
+}
+
+std::unique_ptr<TraceLog> TraceLog::open(const std::string& path, Format format, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<TracePort>(new TracePort(fd, std::move(inner), clock));  // NOLINT: private constructor
+    return std::unique_ptr<TraceLog>(new TraceLog(fd, format));  // NOLINT: private constructor
 }
 
-TracePort::TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock)
-    : fd_(fd), inner_(std::move(inner)), clock_(clock) {
-    g_trace = this;
-    addEmergencyHook(&flushActiveTrace);
-    setKeyWaitHook(&flushActiveTrace);
-    setWaitHook(&flushFillingTrace);
+TraceLog::TraceLog(int fd, Format format) : fd_(fd), format_(format) {
+    if (const auto free = std::find(g_logs.begin(), g_logs.end(), nullptr); free != g_logs.end()) {
+        *free = this;
+    }
+    addEmergencyHook(&flushActiveLogs);
+    setKeyWaitHook(&flushActiveLogs);
+    setWaitHook(&flushFillingLogs);
 }
 
-TracePort::~TracePort() {
+TraceLog::~TraceLog() {
     flush();
-    if (g_trace == this) {
-        g_trace = nullptr;
+    if (const auto it = std::find(g_logs.begin(), g_logs.end(), this); it != g_logs.end()) {
+        *it = nullptr;
+    }
+    if (std::all_of(g_logs.begin(), g_logs.end(), [](TraceLog* log) { return log == nullptr; })) {
         setKeyWaitHook(nullptr);
         setWaitHook(nullptr);
     }
     ::close(fd_);
 }
 
-void TracePort::flush() {
+void TraceLog::add(const Record& record) {
+    if (used_ == records_.size()) {
+        flush();
+    }
+    records_[used_] = record;
+    used_ = used_ + 1;
+    if (emergencyRunning()) {
+        flush();  // the program is ending: every line out at once
+    }
+}
+
+void TraceLog::flush() {
     std::array<char, 8192> text{};
     std::size_t len = 0;
     const std::size_t count = used_;
     for (std::size_t i = 0; i < count; ++i) {
         std::array<char, 48> line{};
-        const Record& r = records_[i];
-        const std::size_t n = formatLine(line, r.us, r.cmd, r.byte, r.status);
+        const std::size_t n = format_(line, records_[i]);
         if (len + n > text.size()) {
             writeAll(fd_, text.data(), len);
             len = 0;
@@ -134,17 +173,44 @@ void TracePort::flush() {
     used_ = 0;
 }
 
+std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_ptr<PrinterPort> inner,
+                                           Clock& clock, std::string& error) {
+    auto log = TraceLog::open(path, &formatCall, error);
+    if (!log) {
+        return nullptr;
+    }
+    return std::unique_ptr<TracePort>(new TracePort(std::move(log), std::move(inner), clock));  // NOLINT: private constructor
+}
+
+TracePort::TracePort(std::unique_ptr<TraceLog> log, std::unique_ptr<PrinterPort> inner, Clock& clock)
+    : log_(std::move(log)), inner_(std::move(inner)), clock_(clock) {}
+
 int TracePort::biosprint(int cmd, int byte) {
     const int status = inner_->biosprint(cmd, byte);
-    if (used_ == records_.size()) {
-        flush();
-    }
-    records_[used_] = {clock_.nowUs(), static_cast<std::uint8_t>(cmd < 0 ? 0 : cmd), static_cast<std::uint8_t>(byte),
-                       static_cast<std::uint8_t>(status)};
-    used_ = used_ + 1;
-    if (emergencyRunning()) {
-        flush();  // the program is ending: every line out at once
-    }
+    log_->add({clock_.nowUs(), cmdByte(cmd), static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(status)});
+    return status;
+}
+
+std::unique_ptr<TraceLog> RawTraceRegisters::openLog(const std::string& path, std::string& error) {
+    return TraceLog::open(path, &formatAccess, error);
+}
+
+RawTraceRegisters::RawTraceRegisters(std::unique_ptr<TraceLog> log, std::unique_ptr<LptRegisters> inner, Clock& clock)
+    : log_(std::move(log)), inner_(std::move(inner)), clock_(clock) {}
+
+void RawTraceRegisters::writeData(std::uint8_t value) {
+    inner_->writeData(value);
+    log_->add({clock_.nowUs(), 'D', value, 0});
+}
+
+void RawTraceRegisters::writeControl(std::uint8_t value) {
+    inner_->writeControl(value);
+    log_->add({clock_.nowUs(), 'C', value, 0});
+}
+
+std::uint8_t RawTraceRegisters::readStatus() {
+    const std::uint8_t status = inner_->readStatus();
+    log_->add({clock_.nowUs(), 'S', status, 0});
     return status;
 }
 

@@ -1,5 +1,6 @@
-// A printer port that writes one line per call to a file, around any other
-// (the BIOS printer, so the trace shows the bytes the program gave).
+// Traces of the port: every printer-port call (around the BIOS printer, so
+// it shows the bytes the program gave), and every register access (as it
+// goes to the port, after the wiring).
 #pragma once
 
 #include <array>
@@ -9,55 +10,98 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "port/lpt_registers.h"
 #include "port/port.h"
 
 namespace lptpic {
 
+// A trace file's lines, gathered in memory and written out in large pieces
+// (a write per call would stretch the protocol's 100 us waits): when the
+// log is destroyed, during a protocol wait once the buffer fills up,
+// whenever the program waits for a key, and when a signal or a crash ends
+// the program (and from then on at once); so the file is complete however
+// the program ends, and up to date while it waits. Safe inside a signal
+// handler: nothing is allocated once it is open.
+class TraceLog {
+public:
+    // One entry, turned into its line only when written out.
+    struct Record {
+        std::uint64_t us;
+        std::uint8_t a, b, c;
+    };
+    // Formats `r` into `buf`; returns its length, newline included.
+    using Format = std::size_t (*)(std::array<char, 48>& buf, const Record& r);
+
+    // Appends to `path`; null with the reason in `error` when it cannot be opened.
+    static std::unique_ptr<TraceLog> open(const std::string& path, Format format, std::string& error);
+    ~TraceLog();
+    TraceLog(const TraceLog&) = delete;
+    TraceLog& operator=(const TraceLog&) = delete;
+
+    void add(const Record& record);
+    // Writes out what is gathered. Safe inside a signal handler.
+    void flush();
+    // More than half the buffer is taken: worth writing out during a wait.
+    [[nodiscard]] bool filling() const { return used_ > kRecords / 2; }
+
+private:
+    TraceLog(int fd, Format format);
+    static constexpr std::size_t kRecords = 4096;
+
+    int fd_;
+    Format format_;
+    std::array<Record, kRecords> records_{};
+    volatile std::size_t used_ = 0;
+};
+
 // Each call becomes the line "T CMD BYTE STATUS": T microseconds on `clock`
 // (decimal), CMD the service code (kPrinterWrite ...) in decimal, BYTE and
-// STATUS as two lower-case hex digits, appended to what the file holds. The
-// lines are gathered in memory and written out in large pieces (a write per
-// call would stretch the protocol's 100 us waits), and at the latest when
-// the port is destroyed, during a protocol wait once the buffer fills up,
-// whenever the program waits for a key, and when a
-// signal or a crash ends the program (and from then on at once); so the file
-// is complete however the program ends, and up to date while it waits.
+// STATUS as two lower-case hex digits, appended to what the file holds.
 class TracePort final : public PrinterPort {
 public:
     // `clock` must outlive the port. On failure `error` holds the reason and
     // the result is null.
     static std::unique_ptr<TracePort> open(const std::string& path, std::unique_ptr<PrinterPort> inner,
                                            Clock& clock, std::string& error);
-    ~TracePort() override;
-    TracePort(const TracePort&) = delete;
-    TracePort& operator=(const TracePort&) = delete;
 
     int biosprint(int cmd, int byte) override;
-    // Writes out what is gathered. Safe inside a signal handler.
-    void flush();
-    // More than half the buffer is taken: worth writing out during a wait.
-    [[nodiscard]] bool filling() const { return used_ > kRecords / 2; }
+    void flush() { log_->flush(); }
+    [[nodiscard]] bool filling() const { return log_->filling(); }
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
     [[nodiscard]] std::string name() const override { return inner_->name(); }
 
 private:
-    TracePort(int fd, std::unique_ptr<PrinterPort> inner, Clock& clock);
+    TracePort(std::unique_ptr<TraceLog> log, std::unique_ptr<PrinterPort> inner, Clock& clock);
 
-    // One call as gathered; turned into its line when written out.
-    struct Record {
-        std::uint64_t us;
-        std::uint8_t cmd, byte, status;
-    };
-    static constexpr std::size_t kRecords = 4096;
-
-    int fd_;
+    std::unique_ptr<TraceLog> log_;
     std::unique_ptr<PrinterPort> inner_;
     Clock& clock_;
-    std::array<Record, kRecords> records_{};
-    volatile std::size_t used_ = 0;
 };
 
-// One trace line, newline included.
+// Each register access becomes the line "T REG VALUE": T as above, REG `D`
+// (data written), `C` (control written) or `S` (status read), VALUE two
+// lower-case hex digits as the register has it.
+class RawTraceRegisters final : public LptRegisters {
+public:
+    // The log for such lines, appended to `path`; null with the reason in
+    // `error` when it cannot be opened.
+    static std::unique_ptr<TraceLog> openLog(const std::string& path, std::string& error);
+    // `clock` must outlive the registers.
+    RawTraceRegisters(std::unique_ptr<TraceLog> log, std::unique_ptr<LptRegisters> inner, Clock& clock);
+
+    void writeData(std::uint8_t value) override;
+    void writeControl(std::uint8_t value) override;
+    std::uint8_t readStatus() override;
+    std::string takeFailure() override { return inner_->takeFailure(); }
+
+private:
+    std::unique_ptr<TraceLog> log_;
+    std::unique_ptr<LptRegisters> inner_;
+    Clock& clock_;
+};
+
+// One line of each trace, newline included.
 std::string traceLine(std::uint64_t us, int cmd, int byte, int status);
+std::string rawTraceLine(std::uint64_t us, char reg, int value);
 
 }  // namespace lptpic

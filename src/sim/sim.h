@@ -1,23 +1,35 @@
-// The simulated AN589 programmer board with a PIC16 chip in its socket,
-// usable as the printer port: the BIOS printer over the simulated board.
+// The simulated programmer board with a PIC16 chip in its socket, usable as
+// the printer port: the BIOS printer over the simulated board, through a
+// wiring (AN589 unless told otherwise) on both sides of the port's
+// registers: the program's, and the board's, which reads its pins through
+// the same definition.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "port/bios_printer.h"
+#include "port/lpt_registers.h"
 #include "port/port.h"
+#include "port/wiring.h"
 #include "sim/board.h"
 #include "sim/chip.h"
 #include "sim/sim_options.h"
 
 namespace lptpic {
 
+// What is put over the port's registers just below the wiring (a raw trace).
+using RegisterTap = std::function<std::unique_ptr<LptRegisters>(std::unique_ptr<LptRegisters>)>;
+
 class SimPort final : public PrinterPort {
 public:
     // `clock` times the programming cycles; it must outlive the port.
-    SimPort(const SimOptions& options, Clock& clock);
+    SimPort(const SimOptions& options, Clock& clock, const Wiring& wiring = an589Wiring(),
+            const RegisterTap& tap = {});
+    SimPort(std::unique_ptr<sim::Board> board, const Wiring& wiring, const RegisterTap& tap = {});
 
     int biosprint(int cmd, int byte) override { return printer_.biosprint(cmd, byte); }
 
@@ -50,9 +62,8 @@ public:
     [[nodiscard]] std::string failure() const override { return board_.failure(); }
 
 private:
-    explicit SimPort(std::unique_ptr<sim::Board> board);
-
-    sim::Board& board_;    // owned by printer_
+    std::unique_ptr<sim::Board> owned_;
+    sim::Board& board_;
     BiosPrinter printer_;
 };
 

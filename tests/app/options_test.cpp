@@ -119,6 +119,10 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--port=sim:X99"}, "--port"},
         {{"--port=sim,fault=never@zz"}, "--port: simulator fault 'never@zz': bad address 'zz'"},
         {{"--trace="}, "--trace"},
+        {{"--trace-raw="}, "option --trace-raw needs a file name"},
+        {{"--trace-raw"}, "--trace-raw needs a value"},
+        {{"--board="}, "option --board needs a board: --board=AN589 or --board=FILE"},
+        {{"--board"}, "--board needs a value"},
         {{"--device=F85"}, "F85"},
         {{"--device=PIC16"}, "PIC16"},
         {{"--device"}, "--device"},
@@ -134,6 +138,17 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--"}, "--"},
     };
     expectRefused(cases);
+}
+
+// Read later, once root is given up: the board's name or file as given.
+TEST(OptionsTest, BoardAndRawTraceGoToTheLinkAsGiven) {
+    Options o;
+    std::string error;
+    EXPECT_EQ(o.board, "") << "AN589 unless told";
+    ASSERT_EQ(parseOptions({"--board=my.board", "--trace-raw=raw.txt", "--line-test"}, o, error), ParseResult::Run)
+        << error;
+    EXPECT_EQ(o.board, "my.board");
+    EXPECT_EQ(o.rawTrace, "raw.txt");
 }
 
 TEST(OptionsTest, TimingMargins) {

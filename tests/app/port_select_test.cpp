@@ -158,9 +158,9 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
 
 // A kind that logs its opening, to see the order of start-up.
 std::vector<std::string> g_steps;
-LinkSetup openLogged(const PortValue& /*value*/) {
+Backend openLogged(const PortValue& /*value*/) {
     g_steps.emplace_back("open port");
-    return {std::make_unique<VirtualClock>(), std::make_unique<AbsentPort>("logged")};
+    return {std::make_unique<VirtualClock>(), nullptr, nullptr, "logged", "logged"};
 }
 bool matchesNothing(const std::string& /*arg*/) { return false; }
 bool parseNothing(const std::string& /*arg*/, PortValue& /*value*/, std::string& /*error*/) { return false; }

@@ -54,6 +54,13 @@ check "lptpic --port=sim:F84,state=$tmp/a" "$tmp/a.hex"
 check "lptpic --write=$tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
 check "lptpic --verify=$tmp/n"
 check "lptpic --log=$tmp/n" "$tmp/notes.txt"
+check "lptpic --trace-raw=$tmp/n" "$tmp/notes.txt"
+check "lptpic --tr" --trace= --trace-raw=
+check "lptpic --bo" --board=
+cd "$tmp/sub" || exit 1  # no file here begins like the board's name
+check "lptpic --board=a" AN589
+cd - >/dev/null || exit 1
+check "lptpic --board=$tmp/n" "$tmp/notes.txt"
 check "lptpic --device=F84 $tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
 # Only the word at the cursor counts, not the end of the line.
 COMP_LINE="lptpic --dev --port=sim"
