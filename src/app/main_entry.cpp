@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     installSignalHandlers();
     if (opts.lineTest) {
         // The input line is read again every 50 ms while no key is pressed.
-        lineTest(opts.port.text, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        lineTest(
+            opts.port.text, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, link.wiring);
         progExit(0);
     }
     lptpicMain(opts.hexFile);

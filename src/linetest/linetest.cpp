@@ -17,23 +17,23 @@ namespace lptpic {
 
 namespace {
 
-// The programmer's output lines: data register bits 0-5 on DB-25 pins 2-7.
+// The programmer's output lines: bits 0-5 of the line byte, each on the pin
+// the board's wiring puts it on (AN589: D0-D5, DB-25 pins 2-7).
 struct OutputLine {
     char key;
     const char* name;
     int bit;
+    Line line;
 };
 constexpr std::array<OutputLine, 6> kOutputs = {{
-    {'1', "Data to the chip (D0)", 0x01},
-    {'2', "Clock (D1)", 0x02},
-    {'3', "Data line released (D2)", 0x04},
-    {'4', "Programming voltage (D3)", 0x08},
-    {'5', "Supply off (D4)", 0x10},
-    {'6', "MCLR to supply (D5)", 0x20},
+    {'1', "Data to the chip", 0x01, Line::DataOut},
+    {'2', "Clock", 0x02, Line::Clock},
+    {'3', "Data line released", 0x04, Line::Release},
+    {'4', "Programming voltage", 0x08, Line::Vpp},
+    {'5', "Supply off", 0x10, Line::SupplyOff},
+    {'6', "MCLR to supply", 0x20, Line::Run},
 }};
 
-constexpr int kPinOfBit0 = 2;  // D0 is pin 2, D1 pin 3, ...
-constexpr int kPinAck = 10;    // data from the chip, status bit 6
 constexpr int kLinesProgMode = 0x08;
 constexpr std::size_t kFrameWidth = 44;  // the drawing of the plug, frame included
 
@@ -58,14 +58,35 @@ void put(int col, int row, const std::string& text) {
     cprintf("%s", text.c_str());
 }
 
+// A line's level at its pin: the protocol's level, turned over where the
+// board inverts the line.
+char levelAtPin(const LineTestState& s, Line line, bool high) {
+    return (high != s.wiring->wire(line).inverted) ? '1' : '0';
+}
+
+char outputLevel(const LineTestState& s, const OutputLine& l) { return levelAtPin(s, l.line, (s.lines & l.bit) != 0); }
+
+// The data from the chip as the protocol reads it (status bit 6), at its pin.
+char inputLevel(const LineTestState& s) {
+    return levelAtPin(s, Line::DataIn, (rawStatus(s.status) & kStatusAck) != 0);
+}
+
+// The line on a pin and its name for the list: " (D0)", or "" without a pin.
+std::string pinName(const LineTestState& s, Line line) {
+    const PortPin* pin = s.wiring->wire(line).pin;
+    return pin == nullptr ? std::string() : std::string(" (") + pin->name + ")";
+}
+
 // The level of DB-25 pin `pin` as far as the program knows it: '1', '0',
 // 'G' for ground, ' ' for a pin the board does not use.
 char pinLevel(int pin, const LineTestState& s) {
-    if (pin >= kPinOfBit0 && pin < kPinOfBit0 + static_cast<int>(kOutputs.size())) {
-        return (s.lines >> (pin - kPinOfBit0) & 1) != 0 ? '1' : '0';
+    for (const OutputLine& l : kOutputs) {
+        if (s.wiring->pinNumber(l.line) == pin) {
+            return outputLevel(s, l);
+        }
     }
-    if (pin == kPinAck) {
-        return (rawStatus(s.status) & kStatusAck) != 0 ? '1' : '0';
+    if (s.wiring->pinNumber(Line::DataIn) == pin) {
+        return inputLevel(s);
     }
     return pin >= 18 ? 'G' : ' ';
 }
@@ -97,7 +118,7 @@ void drawConnector(const LineTestState& s) {
 
 void drawStatus(const LineTestState& s) {
     const int raw = rawStatus(s.status);
-    put(50, 3, "Status register, as read");
+    put(50, 3, *s.wiring == an589Wiring() ? "Status register, as read" : "Status, as the protocol reads it");
     struct Bit {
         const char* name;
         int bit;
@@ -113,7 +134,8 @@ void drawStatus(const LineTestState& s) {
         put(50, row++, buf);
     }
     char byte[32];
-    std::snprintf(byte, sizeof byte, "Data register: %02X", static_cast<unsigned>(s.lines & 0xFF));
+    std::snprintf(byte, sizeof byte, *s.wiring == an589Wiring() ? "Data register: %02X" : "Line byte: %02X",
+                  static_cast<unsigned>(s.lines & 0xFF));
     put(50, 9, byte);
     if (const std::string hint = statusHint(s.status); !hint.empty()) {
         put(2, 10, hint.substr(0, kScreenCols - 2));
@@ -123,16 +145,19 @@ void drawStatus(const LineTestState& s) {
 void drawLines(const LineTestState& s) {
     put(2, 11, "Key  Line                       Pin  Level");
     int row = 12;
-    for (const OutputLine& l : kOutputs) {
+    // A line the board lacks has no pin and no level.
+    const auto entry = [&s](Line line, const std::string& name, char level) {
+        const int pin = s.wiring->pinNumber(line);
         char buf[80];
-        std::snprintf(buf, sizeof buf, " %c   %-26s %2d    %c", l.key, l.name,
-                      kPinOfBit0 + __builtin_ctz(static_cast<unsigned>(l.bit)), (s.lines & l.bit) != 0 ? '1' : '0');
-        put(2, row++, buf);
+        std::snprintf(buf, sizeof buf, "%-26s %s    %c", (name + pinName(s, line)).c_str(),
+                      pin == 0 ? "--" : (pin < 10 ? " " + std::to_string(pin) : std::to_string(pin)).c_str(),
+                      pin == 0 ? '-' : level);
+        return std::string(buf);
+    };
+    for (const OutputLine& l : kOutputs) {
+        put(2, row++, std::string(" ") + l.key + "   " + entry(l.line, l.name, outputLevel(s, l)));
     }
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "     %-26s %2d    %c   (read all the time)", "Data from the chip (ACK)", kPinAck,
-                  pinLevel(kPinAck, s));
-    put(2, row, buf);
+    put(2, row, "     " + entry(Line::DataIn, "Data from the chip", inputLevel(s)) + "   (read all the time)");
 }
 
 void drawGuide() {
@@ -209,7 +234,8 @@ void drawLineTest(const LineTestState& s, const std::string& portName) {
     textattr(palette::kBlackOnGreen);
     gotoxy(1, 1);
     clreol();
-    put(2, 1, "lptpic line test: " + fitLeft(portName, 50));
+    const bool an589 = *s.wiring == an589Wiring();
+    put(2, 1, "lptpic line test: " + fitLeft(portName, 40) + (an589 ? "" : ", board " + s.wiring->name()));
     textattr(palette::kYellowOnBlue);
     drawConnector(s);
     drawStatus(s);
@@ -250,10 +276,11 @@ void lineTestLoop(LineTestState& s, const std::string& portName, const std::func
 
 }  // namespace
 
-void lineTest(const std::string& portName, const std::function<void()>& pause) {
+void lineTest(const std::string& portName, const std::function<void()>& pause, const Wiring& wiring) {
     addEmergencyHook(&switchOffOnEmergency);
     _setcursortype(0);
     LineTestState s;
+    s.wiring = &wiring;
     try {
         lineTestLoop(s, portName, pause);
     } catch (const PortFailure& failure) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "port/wiring.h"
+
 namespace lptpic {
 
 // What the screen shows of the port and the lines.
@@ -15,6 +17,7 @@ struct LineTestState {
     int lines = 0x34;     // the byte on the data lines (the board starts off)
     int status = 0;       // the last status read (BIOS form)
     std::string message;  // the bottom row: a question or what happened
+    const Wiring* wiring = &an589Wiring();  // where the board has its lines
 };
 
 // Draws the whole screen for `state` on the console; `portName` in the title.
@@ -22,7 +25,8 @@ void drawLineTest(const LineTestState& state, const std::string& portName);
 
 // Runs the line test on the active port until Esc or q; the board is off
 // when it returns (and if a signal ends the program meanwhile). `pause`
-// is called between two readings of the input while no key is waiting.
-void lineTest(const std::string& portName, const std::function<void()>& pause);
+// is called between two readings of the input while no key is waiting;
+// `wiring` says on which pins the board has its lines.
+void lineTest(const std::string& portName, const std::function<void()>& pause, const Wiring& wiring = an589Wiring());
 
 }  // namespace lptpic

@@ -83,6 +83,26 @@ TEST_F(LineTestTest, ScreenShowsEveryLineWithItsPinAndLevel) {
     EXPECT_EQ(row(6, 50, 28), "bit 5: 0  PAPER-END (pin 12)");
 }
 
+// Another board's wiring: each line listed with the pin it is on, its level
+// at that pin (turned over where the board inverts it), and the plug drawn so.
+TEST_F(LineTestTest, AnotherBoardShowsItsOwnPins) {
+    Wiring busy;
+    std::string error;
+    ASSERT_TRUE(loadWiring(std::string(LPTPIC_TEST_DATA) + "/wiring/busy.txt", busy, error)) << error;
+    LineTestState s;
+    s.wiring = &busy;
+    s.lines = 0x24;  // run: supply on (supply-off low, pin 2 high through the inversion)
+    s.status = 0x90;
+    drawLineTest(s, "sim");
+    EXPECT_EQ(row(1, 2, 40).substr(0, 24), "lptpic line test: sim, b");
+    EXPECT_EQ(row(12, 2, 39), " 1   Data to the chip (D7)       9    0");
+    EXPECT_EQ(row(13, 2, 39), " 2   Clock (STROBE)              1    0");
+    EXPECT_EQ(row(16, 2, 39), " 5   Supply off (D0)             2    1");
+    EXPECT_EQ(row(17, 2, 39), " 6   MCLR to supply (INIT)      16    1");
+    EXPECT_EQ(row(18, 2, 39), "     Data from the chip (BUSY)  11    1");
+    EXPECT_EQ(row(9, 50, 12), "Line byte: 2");
+}
+
 TEST_F(LineTestTest, SignalWhileLiveSwitchesTheBoardOff) {
     term.type("6");
     lineTest("sim", [this] {
