@@ -132,10 +132,10 @@ void TracePort::flush() {
     }
     writeAll(fd_, text.data(), len);
     used_ = 0;
+    flushes_ = flushes_ + 1;
 }
 
-int TracePort::biosprint(int cmd, int byte) {
-    const int status = inner_->biosprint(cmd, byte);
+void TracePort::record(int cmd, int byte, int status) {
     if (used_ == records_.size()) {
         flush();
     }
@@ -144,6 +144,53 @@ int TracePort::biosprint(int cmd, int byte) {
     used_ = used_ + 1;
     if (emergencyRunning()) {
         flush();  // the program is ending: every line out at once
+    }
+}
+
+int TracePort::biosprint(int cmd, int byte) {
+    const int status = inner_->biosprint(cmd, byte);
+    lastStatus_ = status;
+    record(cmd, byte, status);
+    return status;
+}
+
+void TracePort::postWrite(int byte) {
+    if (!inner_->queues()) {
+        (void)biosprint(kPrinterWrite, byte);
+        return;
+    }
+    inner_->postWrite(byte);
+    record(kPrinterWrite, byte, lastStatus_);
+}
+
+int TracePort::postStatus() {
+    if (!inner_->queues()) {
+        return biosprint(kPrinterStatus, 0);
+    }
+    const int ticket = inner_->postStatus();
+    record(kPrinterStatus, 0, lastStatus_);
+    if (pendingUsed_ == pending_.size()) {
+        pendingUsed_ = 0;  // tickets never collected (a frame cut short by a failure)
+    }
+    pending_[pendingUsed_++] = {ticket, used_ - 1, flushes_};
+    return ticket;
+}
+
+int TracePort::collectStatus(int ticket) {
+    if (!inner_->queues()) {
+        return ticket;
+    }
+    const int status = inner_->collectStatus(ticket);
+    lastStatus_ = status;
+    for (std::size_t i = 0; i < pendingUsed_; ++i) {
+        if (pending_[i].ticket != ticket) {
+            continue;
+        }
+        if (pending_[i].flushes == flushes_) {
+            records_[pending_[i].record].status = static_cast<std::uint8_t>(status);
+        }
+        pending_[i] = pending_[--pendingUsed_];
+        break;
     }
     return status;
 }

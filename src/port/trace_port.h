@@ -33,6 +33,14 @@ public:
     TracePort& operator=(const TracePort&) = delete;
 
     int biosprint(int cmd, int byte) override;
+    // Over a port that reads at once these are its calls, traced as such.
+    // Over one that queues, a posted write is traced with the last status
+    // read, and a posted status read gets its status when it is collected
+    // (or the last one read, when its line had to be written out before).
+    void postWrite(int byte) override;
+    int postStatus() override;
+    int collectStatus(int ticket) override;
+    [[nodiscard]] bool queues() const override { return inner_->queues(); }
     // Writes out what is gathered. Safe inside a signal handler.
     void flush();
     // More than half the buffer is taken: worth writing out during a wait.
@@ -49,6 +57,19 @@ private:
         std::uint8_t cmd, byte, status;
     };
     static constexpr std::size_t kRecords = 4096;
+    void record(int cmd, int byte, int status);
+
+    // A posted status read whose record waits for its status.
+    struct Pending {
+        int ticket;
+        std::size_t record;
+        std::uint64_t flushes;  // when flushes_ differs, the record is gone
+    };
+    static constexpr std::size_t kPending = 32;
+    std::array<Pending, kPending> pending_{};
+    std::size_t pendingUsed_ = 0;
+    std::uint64_t flushes_ = 0;
+    int lastStatus_ = 0;
 
     int fd_;
     std::unique_ptr<PrinterPort> inner_;
