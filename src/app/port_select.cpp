@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "port/ftdi_port.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
 #include "port/trace_port.h"
@@ -83,12 +84,43 @@ LinkSetup openSim(const PortValue& value) {
     return setup;
 }
 
-constexpr std::array<PortKind, 3> kPortKinds = {{
+bool isFtdi(const std::string& arg) {
+    return arg == "ftdi" || arg.rfind("ftdi:", 0) == 0 || arg.rfind("ftdi,", 0) == 0;
+}
+
+bool parseFtdi(const std::string& arg, PortValue& value, std::string& error) {
+    FtdiAddress address;
+    if (!parseFtdiPort(arg, address, error)) {
+        return false;
+    }
+    value = std::move(address);
+    return true;
+}
+
+// The program's clock is the adapter's: its waits go into the adapter's queue.
+LinkSetup openFtdi(const PortValue& value) {
+    FtdiLink link = openFtdiPort(std::get<FtdiAddress>(value));
+    return {std::move(link.clock), std::move(link.port)};
+}
+
+#ifdef LPTPIC_HAVE_LIBFTDI
+constexpr std::size_t kKinds = 4;
+#else
+constexpr std::size_t kKinds = 3;
+#endif
+
+constexpr std::array<PortKind, kKinds> kPortKinds = {{
     {"ppdev", "/dev/parportN", " (also N or parportN; default /dev/parport0)", isDevicePath, parseDevicePath,
      openPpdev, true},
     {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true},
+#ifdef LPTPIC_HAVE_LIBFTDI
+    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B]", " (USB)", isFtdi, parseFtdi, openFtdi},
+#endif
     {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim},
 }};
+
+// Said in --help and on a --port=ftdi in a build without libftdi1.
+constexpr const char* kNoFtdi = "ftdi adapters: not in this build (needs libftdi1-dev)";
 
 // "A, B or C"
 std::string formsList() {
@@ -118,6 +150,10 @@ bool parsePortArg(const std::string& text, PortArg& out, std::string& error) {
         out = PortArg{text, &kind, std::move(value)};
         return true;
     }
+    if (!ftdiBuilt() && isFtdi(text)) {
+        error = std::string("--port=") + text + ": " + kNoFtdi;
+        return false;
+    }
     error = "unknown port '" + text + "' (" + formsList() + ")";
     return false;
 }
@@ -137,6 +173,9 @@ std::string portFormsHelp(const std::string& indent) {
             line.clear();
         }
         line += (line.empty() ? "" : " ") + piece;
+    }
+    if (!ftdiBuilt()) {
+        line.append("\n").append(indent).append(kNoFtdi);
     }
     return out + line;
 }

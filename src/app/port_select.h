@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/clock.h"
+#include "port/ftdi_transport.h"
 #include "port/port.h"
 #include "sim/sim_options.h"
 
@@ -27,11 +28,11 @@ struct IoBase {
 };
 
 // What a --port value says, once parsed.
-using PortValue = std::variant<PpdevPath, IoBase, SimOptions>;
+using PortValue = std::variant<PpdevPath, IoBase, SimOptions, FtdiAddress>;
 
 // One way of reaching the programmer.
 struct PortKind {
-    const char* name;  // for tests and messages: "ppdev", "io", "sim"
+    const char* name;  // for tests and messages: "ppdev", "io", "ftdi", "sim"
     const char* form;  // as --help and the errors show it
     const char* note;  // what --help adds after the form
     bool (*matches)(const std::string& arg);
