@@ -88,6 +88,7 @@ bool isFtdi(const std::string& arg) {
     return arg == "ftdi" || arg.rfind("ftdi:", 0) == 0 || arg.rfind("ftdi,", 0) == 0;
 }
 
+#ifdef LPTPIC_HAVE_LIBFTDI
 bool parseFtdi(const std::string& arg, PortValue& value, std::string& error) {
     FtdiAddress address;
     if (!parseFtdiPort(arg, address, error)) {
@@ -103,7 +104,6 @@ LinkSetup openFtdi(const PortValue& value) {
     return {std::move(link.clock), std::move(link.port)};
 }
 
-#ifdef LPTPIC_HAVE_LIBFTDI
 constexpr std::size_t kKinds = 4;
 #else
 constexpr std::size_t kKinds = 3;
@@ -151,7 +151,7 @@ bool parsePortArg(const std::string& text, PortArg& out, std::string& error) {
         return true;
     }
     if (!ftdiBuilt() && isFtdi(text)) {
-        error = std::string("--port=") + text + ": " + kNoFtdi;
+        error = kNoFtdi;
         return false;
     }
     error = "unknown port '" + text + "' (" + formsList() + ")";

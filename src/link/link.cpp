@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -124,9 +125,7 @@ int readFrame() {
     framePause();
     readClock(false);  // start clock
     std::array<int, 14> samples{};
-    for (int& sample : samples) {
-        sample = readClock(true);
-    }
+    std::generate(samples.begin(), samples.end(), [] { return readClock(true); });
     readClock(false);  // stop clock
     int result = 0;
     for (const int sample : samples) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 
 namespace lptpic {
 
@@ -32,54 +33,26 @@ inline constexpr std::array<FtdiPin, 8> kFt232rPins = {{
 // (the register inverts it), SELECT and ERROR high.
 inline constexpr std::uint8_t kFtdiRawFixed = 0x98;
 
-// The adapter's outputs: the bits that carry a line of the line byte.
-constexpr std::uint8_t ftdiOutputMask() {
-    std::uint8_t mask = 0;
-    for (const FtdiPin& p : kFt232rPins) {
-        mask = static_cast<std::uint8_t>(mask | (p.input ? 0 : 1U << p.adapterBit));
-    }
-    return mask;
+// Every pin of one direction whose bit is set in `from` (its logical bit,
+// or its adapter bit), as the set of its bits of the other kind.
+constexpr std::uint8_t ftdiMap(std::uint8_t from, bool inputs, bool toAdapter, std::uint8_t start = 0) {
+    return std::accumulate(kFt232rPins.begin(), kFt232rPins.end(), start, [=](std::uint8_t acc, const FtdiPin& p) {
+        const auto adapter = static_cast<std::uint8_t>(1U << p.adapterBit);
+        const bool set = p.input == inputs && (from & (toAdapter ? p.logical : adapter)) != 0;
+        return static_cast<std::uint8_t>(set ? acc | (toAdapter ? adapter : p.logical) : acc);
+    });
 }
 
+// The adapter's outputs: the bits that carry a line of the line byte.
+constexpr std::uint8_t ftdiOutputMask() { return ftdiMap(0xFF, false, true); }
+
 // The adapter's pins for a line byte, and the line byte its output pins give.
-constexpr std::uint8_t ftdiPinsFromLines(std::uint8_t lines) {
-    std::uint8_t pins = 0;
-    for (const FtdiPin& p : kFt232rPins) {
-        if (!p.input && (lines & p.logical) != 0) {
-            pins = static_cast<std::uint8_t>(pins | 1U << p.adapterBit);
-        }
-    }
-    return pins;
-}
-constexpr std::uint8_t ftdiLinesFromPins(std::uint8_t pins) {
-    std::uint8_t lines = 0;
-    for (const FtdiPin& p : kFt232rPins) {
-        if (!p.input && (pins & 1U << p.adapterBit) != 0) {
-            lines = static_cast<std::uint8_t>(lines | p.logical);
-        }
-    }
-    return lines;
-}
+constexpr std::uint8_t ftdiPinsFromLines(std::uint8_t lines) { return ftdiMap(lines, false, true); }
+constexpr std::uint8_t ftdiLinesFromPins(std::uint8_t pins) { return ftdiMap(pins, false, false); }
 
 // The raw status register a sample of the pins stands for, and the input
 // pins a board's raw status drives.
-constexpr std::uint8_t ftdiRawStatusFromPins(std::uint8_t pins) {
-    std::uint8_t raw = kFtdiRawFixed;
-    for (const FtdiPin& p : kFt232rPins) {
-        if (p.input && (pins & 1U << p.adapterBit) != 0) {
-            raw = static_cast<std::uint8_t>(raw | p.logical);
-        }
-    }
-    return raw;
-}
-constexpr std::uint8_t ftdiPinsFromRawStatus(std::uint8_t raw) {
-    std::uint8_t pins = 0;
-    for (const FtdiPin& p : kFt232rPins) {
-        if (p.input && (raw & p.logical) != 0) {
-            pins = static_cast<std::uint8_t>(pins | 1U << p.adapterBit);
-        }
-    }
-    return pins;
-}
+constexpr std::uint8_t ftdiRawStatusFromPins(std::uint8_t pins) { return ftdiMap(pins, true, false, kFtdiRawFixed); }
+constexpr std::uint8_t ftdiPinsFromRawStatus(std::uint8_t raw) { return ftdiMap(raw, true, true); }
 
 }  // namespace lptpic
