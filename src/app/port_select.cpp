@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "port/bios_printer.h"
+#include "port/ftdi_port.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
 #include "port/trace_port.h"
@@ -90,12 +91,46 @@ Backend openSim(const PortValue& value) {
     return opened;
 }
 
-constexpr std::array<PortKind, 3> kPortKinds = {{
+bool isFtdi(const std::string& arg) {
+    return arg == "ftdi" || arg.rfind("ftdi:", 0) == 0 || arg.rfind("ftdi,", 0) == 0;
+}
+
+#ifdef LPTPIC_HAVE_LIBFTDI
+bool parseFtdi(const std::string& arg, PortValue& value, std::string& error) {
+    FtdiAddress address;
+    if (!parseFtdiPort(arg, address, error)) {
+        return false;
+    }
+    value = std::move(address);
+    return true;
+}
+
+// The program's clock is the adapter's: its waits go into the adapter's queue.
+Backend openFtdi(const PortValue& value) {
+    FtdiLink link = openFtdiPort(std::get<FtdiAddress>(value));
+    Backend opened;
+    opened.clock = std::move(link.clock);
+    opened.port = std::move(link.port);
+    return opened;
+}
+
+constexpr std::size_t kKinds = 4;
+#else
+constexpr std::size_t kKinds = 3;
+#endif
+
+constexpr std::array<PortKind, kKinds> kPortKinds = {{
     {"ppdev", "/dev/parportN", " (also N or parportN; default /dev/parport0)", isDevicePath, parseDevicePath,
      openPpdev, true},
     {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true},
+#ifdef LPTPIC_HAVE_LIBFTDI
+    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B]", " (USB)", isFtdi, parseFtdi, openFtdi},
+#endif
     {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim},
 }};
+
+// Said in --help and on a --port=ftdi in a build without libftdi1.
+constexpr const char* kNoFtdi = "ftdi adapters: not in this build (needs libftdi1-dev)";
 
 // "A, B or C"
 std::string formsList() {
@@ -125,6 +160,10 @@ bool parsePortArg(const std::string& text, PortArg& out, std::string& error) {
         out = PortArg{text, &kind, std::move(value)};
         return true;
     }
+    if (!ftdiBuilt() && isFtdi(text)) {
+        error = kNoFtdi;
+        return false;
+    }
     error = "unknown port '" + text + "' (" + formsList() + ")";
     return false;
 }
@@ -144,6 +183,9 @@ std::string portFormsHelp(const std::string& indent) {
             line.clear();
         }
         line += (line.empty() ? "" : " ") + piece;
+    }
+    if (!ftdiBuilt()) {
+        line.append("\n").append(indent).append(kNoFtdi);
     }
     return out + line;
 }
@@ -177,7 +219,13 @@ LinkSetup assemble(Backend&& opened, const Wiring& wiring, const std::string& ra
         }
         return std::make_unique<RawTraceRegisters>(std::move(rawLog), std::move(registers), programClock);
     };
-    if (opened.board) {
+    if (opened.port && !(wiring == an589Wiring())) {
+        // The adapter's pins are its own table; another board's wiring is not applied to it yet.
+        setup.port = std::make_unique<AbsentPort>("--board: an FTDI adapter drives an AN589 board by its own pin "
+                                                  "table (see the README), not by --board");
+    } else if (opened.port) {
+        setup.port = std::move(opened.port);  // its pins are the adapter's own table
+    } else if (opened.board) {
         setup.port = std::make_unique<SimPort>(std::move(opened.board), wiring, tap);
     } else if (opened.registers) {
         setup.port = std::make_unique<BiosPrinter>(

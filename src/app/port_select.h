@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "port/lpt_registers.h"
+#include "port/ftdi_transport.h"
 #include "port/port.h"
 #include "port/wiring.h"
 #include "sim/board.h"
@@ -31,7 +32,7 @@ struct IoBase {
 };
 
 // What a --port value says, once parsed.
-using PortValue = std::variant<PpdevPath, IoBase, SimOptions>;
+using PortValue = std::variant<PpdevPath, IoBase, SimOptions, FtdiAddress>;
 
 // What a kind opens: the port's registers and the clock they run on, before
 // the wiring, the BIOS printer and the traces are put over them.
@@ -41,11 +42,14 @@ struct Backend {
     std::unique_ptr<sim::Board> board;        // or the simulated board
     std::string name;                         // the port as the user named it, for messages
     std::string failure;                      // why it cannot be had
+    // Or a port complete in itself, with its own pin table and queue (a USB
+    // adapter in bit-bang mode): used as it is.
+    std::unique_ptr<PrinterPort> port;
 };
 
 // One way of reaching the programmer.
 struct PortKind {
-    const char* name;  // for tests and messages: "ppdev", "io", "sim"
+    const char* name;  // for tests and messages: "ppdev", "io", "ftdi", "sim"
     const char* form;  // as --help and the errors show it
     const char* note;  // what --help adds after the form
     bool (*matches)(const std::string& arg);

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -41,21 +42,35 @@ void switchOffOnEmergency() {
 
 bool needsSwitchOff(int byte) { return byte != linesOff && byte != linesRun; }
 
-int writeLines(int byte) {
+// Puts `byte` on the lines; with `wantStatus` the status read after it is
+// returned, otherwise the write is posted and nothing read (0).
+int putLines(int byte, bool wantStatus) {
     if (needsSwitchOff(byte) && !hookAdded) {
         hookAdded = true;
         addEmergencyHook(&switchOffOnEmergency);
     }
+    const auto put = [byte, wantStatus] {
+        if (wantStatus) {
+            return biosprint(kPrinterWrite, byte, 0);
+        }
+        postPrinterWrite(byte);
+        return 0;
+    };
     // Live before a powering byte goes out, dead only once a safe byte is out:
     // a signal during the write must still find something to switch off.
     if (needsSwitchOff(byte)) {
         linesLive = 1;
-        return biosprint(kPrinterWrite, byte, 0);
+        return put();
     }
-    const int status = biosprint(kPrinterWrite, byte, 0);
+    const int status = put();
     linesLive = 0;
     return status;
 }
+
+int writeLines(int byte) { return putLines(byte, true); }
+
+// A line change whose status the program does not look at.
+void postLines(int byte) { (void)putLines(byte, false); }
 
 // The pause between a command and its data frame: 200 empty iterations
 // that the optimiser must keep.
@@ -68,9 +83,9 @@ void framePause() {
 
 // One bit period: clock up with the bit, clock down with the bit held.
 void sendBit(int bit) {
-    writeLines(linesProg | lineClock | bit);
+    postLines(linesProg | lineClock | bit);
     bitDelay();
-    writeLines(linesProg | bit);
+    postLines(linesProg | bit);
     bitDelay();
 }
 
@@ -92,29 +107,34 @@ void loadFrame(int data) {
     sendBit(0);  // stop clock
 }
 
-// One released bit period; returns the status read after the clock fell.
+// One released bit period; with `sample`, posts the status read after the
+// clock fell and returns its ticket.
 int readClock(bool sample) {
-    writeLines(linesProg | lineRelease | lineClock);
+    postLines(linesProg | lineRelease | lineClock);
     bitDelay();
-    writeLines(linesProg | lineRelease);
+    postLines(linesProg | lineRelease);
     bitDelay();
-    return sample ? biosprint(kPrinterStatus, 0, 0) : 0;
+    return sample ? postPrinterStatus() : 0;
 }
 
+// The 14 samples are posted as the clock falls and collected at the end of
+// the frame, so that a queueing port sends the frame at once.
 int readFrame() {
-    writeLines(linesProg | lineRelease);
+    postLines(linesProg | lineRelease);
     bitDelay();
     framePause();
     readClock(false);  // start clock
+    std::array<int, 14> samples{};
+    std::generate(samples.begin(), samples.end(), [] { return readClock(true); });
+    readClock(false);  // stop clock
     int result = 0;
-    for (int n = 0; n < 14; ++n) {
+    for (const int sample : samples) {
         result >>= 1;
         // The status line carries the chip's data inverted.
-        if ((readClock(true) & kStatusAck) == 0) {
+        if ((collectPrinterStatus(sample) & kStatusAck) == 0) {
             result += 0x2000;
         }
     }
-    readClock(false);  // stop clock
     return result;
 }
 
@@ -128,17 +148,17 @@ int powerCommand(int cmd) {
             return status;
         }
         case cmdProgMode:
-            writeLines(linesOff);
+            postLines(linesOff);
             wait10ms();
-            writeLines(linesProgEntry);
+            postLines(linesProgEntry);
             del100();
-            writeLines(linesProg);
+            postLines(linesProg);
             wait10ms();
             return 0;
         case cmdRun:
-            writeLines(linesOff);
+            postLines(linesOff);
             wait10ms();
-            writeLines(linesRun);
+            writeLines(linesRun);  // read, so that a queueing port sends it now
             return 0;
         default:
             return -2;
@@ -160,7 +180,7 @@ int ser_pic16(int cmd, int data) {
     if (cmd > 63) {
         return powerCommand(cmd);
     }
-    writeLines(linesProg);
+    postLines(linesProg);
     bitDelay();
     sendCommand(cmd);
     switch (cmd) {

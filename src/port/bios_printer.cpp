@@ -21,12 +21,16 @@ BiosPrinter::BiosPrinter(std::unique_ptr<LptRegisters> registers, std::function<
 BiosPrinter::BiosPrinter(std::string name, std::unique_ptr<LptRegisters> registers, std::function<void()> initHold)
     : name_(std::move(name)), registers_(std::move(registers)), initHold_(std::move(initHold)) {}
 
+void BiosPrinter::putByte(int byte) {
+    registers_->writeData(static_cast<std::uint8_t>(byte));
+    registers_->writeControl(kControlIdle | kControlStrobe);  // the BIOS pulses the strobe after each byte
+    registers_->writeControl(kControlIdle);
+}
+
 int BiosPrinter::biosprint(int cmd, int byte) {
     switch (cmd) {
         case kPrinterWrite:
-            registers_->writeData(static_cast<std::uint8_t>(byte));
-            registers_->writeControl(kControlIdle | kControlStrobe);  // the BIOS pulses the strobe after each byte
-            registers_->writeControl(kControlIdle);
+            putByte(byte);
             break;
         case kPrinterInit:
             registers_->writeControl(kControlInitPulse);  // as the BIOS does
@@ -37,13 +41,38 @@ int BiosPrinter::biosprint(int cmd, int byte) {
             break;
     }
     const int status = biosStatusFromRaw(registers_->readStatus());
-    // The emergency switch-off runs in a signal handler: it gets the status,
-    // whatever it is, and nothing is allocated or thrown there.
+    throwOnFailure();
+    return status;
+}
+
+// The emergency switch-off runs in a signal handler: it gets the status,
+// whatever it is, and nothing is allocated or thrown there.
+void BiosPrinter::throwOnFailure() {
     if (!emergencyRunning()) {
         if (const std::string why = registers_->takeFailure(); !why.empty()) {
             throw PortFailure(name_.empty() ? why : name_ + ": " + why);
         }
     }
+}
+
+void BiosPrinter::postWrite(int byte) {
+    if (!registers_->queues()) {
+        (void)biosprint(kPrinterWrite, byte);
+        return;
+    }
+    putByte(byte);
+    throwOnFailure();
+}
+
+int BiosPrinter::postStatus() {
+    const int ticket = registers_->postStatus();
+    throwOnFailure();
+    return ticket;
+}
+
+int BiosPrinter::collectStatus(int ticket) {
+    const int status = biosStatusFromRaw(registers_->collectStatus(ticket));
+    throwOnFailure();
     return status;
 }
 

@@ -43,9 +43,16 @@ public:
                 std::function<void()> initHold = holdInitPulse);
 
     int biosprint(int cmd, int byte) override;
+    void postWrite(int byte) override;
+    int postStatus() override;
+    int collectStatus(int ticket) override;
+    [[nodiscard]] bool queues() const override { return registers_->queues(); }
     [[nodiscard]] std::string name() const override { return name_; }
 
 private:
+    void putByte(int byte);
+    void throwOnFailure();
+
     std::string name_;
     std::unique_ptr<LptRegisters> registers_;
     std::function<void()> initHold_;

@@ -20,4 +20,10 @@ void setPrinterPort(PrinterPort* port) { g_port = port; }
 
 int biosprint(int cmd, int byte, int /*printer*/) { return printerPort().biosprint(cmd, byte & 0xFF); }
 
+void postPrinterWrite(int byte) { printerPort().postWrite(byte & 0xFF); }
+
+int postPrinterStatus() { return printerPort().postStatus(); }
+
+int collectPrinterStatus(int ticket) { return printerPort().collectStatus(ticket); }
+
 }  // namespace lptpic

@@ -28,6 +28,17 @@ public:
     // Runs service `cmd` (kPrinterWrite, kPrinterInit or kPrinterStatus) with
     // `byte`; returns the status byte.
     virtual int biosprint(int cmd, int byte) = 0;
+    // The deferred forms, for a port that queues its traffic and answers a
+    // status only when it is asked for (a USB adapter). postWrite is a write
+    // whose status nobody reads; postStatus asks for the status at this point
+    // of the traffic and returns a ticket that collectStatus turns into the
+    // status, each ticket once. A port that reads at once is what these
+    // defaults make of it: the same calls, the ticket being the status.
+    virtual void postWrite(int byte) { (void)biosprint(kPrinterWrite, byte); }
+    virtual int postStatus() { return biosprint(kPrinterStatus, 0); }
+    virtual int collectStatus(int ticket) { return ticket; }
+    // Whether the deferred forms queue (false: they read at once).
+    [[nodiscard]] virtual bool queues() const { return false; }
     // Why the port cannot be used ("" when it can), shown under the demonstration warning.
     [[nodiscard]] virtual std::string failure() const { return {}; }
     // The port as the user named it ("/dev/parport0"; "" when it has no name), for messages.
@@ -58,5 +69,10 @@ void setPrinterPort(PrinterPort* port);
 
 // The service as the program calls it; `printer` is always 0 (LPT1).
 int biosprint(int cmd, int byte, int printer);
+
+// The deferred forms of the service on the active port (see PrinterPort).
+void postPrinterWrite(int byte);
+int postPrinterStatus();
+int collectPrinterStatus(int ticket);
 
 }  // namespace lptpic

@@ -171,6 +171,13 @@ void TraceLog::flush() {
     }
     writeAll(fd_, text.data(), len);
     used_ = 0;
+    ++flushes_;
+}
+
+void TraceLog::amend(const Mark& mark, std::uint8_t c) {
+    if (mark.flushes == flushes_ && mark.index < used_) {
+        records_[mark.index].c = c;
+    }
 }
 
 std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_ptr<PrinterPort> inner,
@@ -185,9 +192,52 @@ std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_
 TracePort::TracePort(std::unique_ptr<TraceLog> log, std::unique_ptr<PrinterPort> inner, Clock& clock)
     : log_(std::move(log)), inner_(std::move(inner)), clock_(clock) {}
 
+void TracePort::record(int cmd, int byte, int status) {
+    log_->add({clock_.nowUs(), cmdByte(cmd), static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(status)});
+}
+
 int TracePort::biosprint(int cmd, int byte) {
     const int status = inner_->biosprint(cmd, byte);
-    log_->add({clock_.nowUs(), cmdByte(cmd), static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(status)});
+    lastStatus_ = status;
+    record(cmd, byte, status);
+    return status;
+}
+
+void TracePort::postWrite(int byte) {
+    if (!inner_->queues()) {
+        (void)biosprint(kPrinterWrite, byte);
+        return;
+    }
+    inner_->postWrite(byte);
+    record(kPrinterWrite, byte, lastStatus_);
+}
+
+int TracePort::postStatus() {
+    if (!inner_->queues()) {
+        return biosprint(kPrinterStatus, 0);
+    }
+    const int ticket = inner_->postStatus();
+    record(kPrinterStatus, 0, lastStatus_);
+    if (pendingUsed_ == pending_.size()) {
+        pendingUsed_ = 0;  // tickets never collected (a frame cut short by a failure)
+    }
+    pending_[pendingUsed_++] = {ticket, log_->last()};
+    return ticket;
+}
+
+int TracePort::collectStatus(int ticket) {
+    if (!inner_->queues()) {
+        return ticket;
+    }
+    const int status = inner_->collectStatus(ticket);
+    lastStatus_ = status;
+    for (std::size_t i = 0; i < pendingUsed_; ++i) {
+        if (pending_[i].ticket == ticket) {
+            log_->amend(pending_[i].mark, static_cast<std::uint8_t>(status));
+            pending_[i] = pending_[--pendingUsed_];
+            break;
+        }
+    }
     return status;
 }
 

@@ -39,6 +39,14 @@ public:
     TraceLog& operator=(const TraceLog&) = delete;
 
     void add(const Record& record);
+    // Where the last record added stands, to be amended while it is gathered.
+    struct Mark {
+        std::size_t index;
+        std::uint64_t flushes;
+    };
+    [[nodiscard]] Mark last() const { return {used_ - 1, flushes_}; }
+    // Sets the third field of the marked record, if it is not written out yet.
+    void amend(const Mark& mark, std::uint8_t c);
     // Writes out what is gathered. Safe inside a signal handler.
     void flush();
     // More than half the buffer is taken: worth writing out during a wait.
@@ -52,6 +60,7 @@ private:
     Format format_;
     std::array<Record, kRecords> records_{};
     volatile std::size_t used_ = 0;
+    std::uint64_t flushes_ = 0;  // how often the records were written out
 };
 
 // Each call becomes the line "T CMD BYTE STATUS": T microseconds on `clock`
@@ -65,6 +74,14 @@ public:
                                            Clock& clock, std::string& error);
 
     int biosprint(int cmd, int byte) override;
+    // Over a port that reads at once these are its calls, traced as such.
+    // Over one that queues, a posted write is traced with the last status
+    // read, and a posted status read gets its status when it is collected
+    // (or the last one read, when its line had to be written out before).
+    void postWrite(int byte) override;
+    int postStatus() override;
+    int collectStatus(int ticket) override;
+    [[nodiscard]] bool queues() const override { return inner_->queues(); }
     void flush() { log_->flush(); }
     [[nodiscard]] bool filling() const { return log_->filling(); }
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
@@ -73,9 +90,20 @@ public:
 private:
     TracePort(std::unique_ptr<TraceLog> log, std::unique_ptr<PrinterPort> inner, Clock& clock);
 
+    void record(int cmd, int byte, int status);
+
     std::unique_ptr<TraceLog> log_;
     std::unique_ptr<PrinterPort> inner_;
     Clock& clock_;
+    // Posted status reads whose records wait for their status.
+    struct Pending {
+        int ticket;
+        TraceLog::Mark mark;
+    };
+    static constexpr std::size_t kPending = 32;
+    std::array<Pending, kPending> pending_{};
+    std::size_t pendingUsed_ = 0;
+    int lastStatus_ = 0;
 };
 
 // Each register access becomes the line "T REG VALUE": T as above, REG `D`

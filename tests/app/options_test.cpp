@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "port/ftdi_port.h"
 #include "sim/memory.h"
 
 namespace lptpic {
@@ -246,10 +247,14 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parseOptions({"--version"}, o, error), ParseResult::Version);
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
-    EXPECT_NE(usageText().find("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
-                               "                   io:378 (hexadecimal, root only),\n"
-                               "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
-                               "  --trace=FILE"),
+    const std::string sim = "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)";
+    EXPECT_NE(usageText().find(std::string("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
+                                           "                   io:378 (hexadecimal, root only),\n") +
+                               (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B] "
+                                              "(USB),\n" + sim
+                                            : sim + "\n                   ftdi adapters: not in this build (needs "
+                                                    "libftdi1-dev)") +
+                               "\n  --trace=FILE"),
               std::string::npos)
         << usageText();
     // Below: the simulator's options, faults among them.

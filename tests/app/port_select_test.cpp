@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/port_select.h"
+#include "port/ftdi_port.h"
 #include "sim/sim.h"
 
 namespace lptpic {
@@ -40,7 +41,7 @@ TEST(PortArg, AcceptsEveryBackendAndExplainsTheRest) {
                          Case{"io:0x378", "io", ""}, Case{"io:378", "io", ""}, Case{"sim", "sim", ""},
                          Case{"sim:ce625,state=chip.txt,fast", "sim", ""}, Case{"sim,fast", "sim", ""},
                          Case{"", "", "unknown port ''"},
-                         Case{"lpt1", "", "unknown port 'lpt1' (/dev/parportN, io:378 or sim[:DEVICE]"},
+                         Case{"lpt1", "", "unknown port 'lpt1' (/dev/parportN, io:378"},
                          Case{"parport", "", "unknown port 'parport'"}, Case{"parportx", "", "unknown port"},
                          Case{"123", "", "unknown port '123'"},
                          Case{"io:lpt1", "", "bad I/O port address 'lpt1'"},
@@ -88,9 +89,31 @@ TEST(PortArg, HelpListsEveryKindFromTheTable) {
         EXPECT_NE(help.find(kind.form), std::string::npos) << kind.name;
     }
     EXPECT_EQ(portFormsHelp(std::string(19, ' ')),
-              "/dev/parportN (also N or parportN; default /dev/parport0),\n"
-              "                   io:378 (hexadecimal, root only),\n"
-              "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)");
+              std::string("/dev/parportN (also N or parportN; default /dev/parport0),\n"
+                          "                   io:378 (hexadecimal, root only),\n") +
+                  (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B] (USB),\n"
+                                 "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)"
+                               : "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
+                                 "                   ftdi adapters: not in this build (needs libftdi1-dev)"));
+}
+
+TEST(PortArg, FtdiKindNamesItsAdapterAndOpensToAReasonWithoutOne) {
+    PortArg arg;
+    std::string error;
+    if (!ftdiBuilt()) {
+        EXPECT_FALSE(parsePortArg("ftdi", arg, error));
+        EXPECT_NE(error.find("libftdi1"), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(parsePortArg("ftdi:0403:6014,index=1", arg, error)) << error;
+    EXPECT_EQ(arg.kind->name, std::string("ftdi"));
+    EXPECT_EQ(std::get<FtdiAddress>(arg.value).pid, 0x6014);
+    EXPECT_FALSE(parsePortArg("ftdi:x", arg, error));
+    // No adapter on this machine with that serial: the probe fails with the reason.
+    ASSERT_TRUE(parsePortArg("ftdi,serial=LPTPIC-NONE", arg, error));
+    LinkSetup link = openLink(arg, "");
+    ASSERT_TRUE(link.clock && link.port);
+    EXPECT_NE(link.port->failure().find("ftdi"), std::string::npos) << link.port->failure();
 }
 
 TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {

@@ -1,0 +1,79 @@
+// The deferred read changes nothing on a port that reads at once: a whole
+// write and verify of each chip kind on the simulator, traced, keeps the
+// trace it had when every sample was read at once (its digest recorded then).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ops/ops_fixture.h"
+#include "ops/sequence.h"
+#include "port/trace_port.h"
+
+namespace lptpic::testing {
+namespace {
+
+std::uint64_t fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const unsigned char c : text) {
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    return h;
+}
+
+struct TraceCase {
+    int device;
+    std::uint64_t digest;
+    std::size_t lines;
+};
+
+class DeferredReadTest : public OpsTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
+    const TraceCase c = GetParam();
+    tippic = static_cast<std::uint8_t>(c.device);
+    for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+        progbuf[a] = pattern(a);
+    }
+    progbuf[kConfigAddr] = 0x3FF7;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("deferred_read_" + std::to_string(c.device) + ".trace")).string();
+    std::remove(path.c_str());
+    SimOptions opts;
+    opts.device = c.device;
+    auto inner = std::make_unique<SimPort>(opts, vclock);
+    SimPort& chip = *inner;
+    chip.fillBlank();
+    std::string error;
+    auto trace = TracePort::open(path, std::move(inner), vclock, error);
+    ASSERT_TRUE(trace) << error;
+    setPrinterPort(trace.get());
+    openBox();
+    ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+    EXPECT_EQ(chip.word(100), pattern(100));
+    setPrinterPort(nullptr);
+    trace.reset();
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::size_t lines = 0;
+    for (const char ch : text) {
+        lines += ch == '\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(fnv1a(text), c.digest) << std::hex << fnv1a(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipKinds, DeferredReadTest,
+                         ::testing::Values(TraceCase{3, 15008001514341832112ULL, 440326},
+                                           TraceCase{6, 17468318623953985338ULL, 1309935}),
+                         [](const auto& info) { return info.param.device == 3 ? "F84" : "CE625"; });
+
+}  // namespace
+}  // namespace lptpic::testing
