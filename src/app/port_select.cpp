@@ -43,7 +43,7 @@ bool parseDevicePath(const std::string& arg, PortValue& value, std::string& /*er
 }
 
 Backend openPpdev(const PortValue& value) {
-    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, std::get<PpdevPath>(value).path, {}};
+    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, std::get<PpdevPath>(value).path, {}, nullptr};
     opened.registers = openPpdevRegisters(opened.name, opened.failure);
     return opened;
 }
@@ -61,7 +61,7 @@ bool parseIo(const std::string& arg, PortValue& value, std::string& error) {
 
 Backend openIo(const PortValue& value) {
     const unsigned base = std::get<IoBase>(value).base;
-    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, ioPortName(base), {}};
+    Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, ioPortName(base), {}, nullptr};
     opened.registers = openIoRegisters(base, opened.failure);
     return opened;
 }
