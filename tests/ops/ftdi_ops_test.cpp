@@ -21,44 +21,11 @@
 #include "port/ftdi_port.h"
 #include "port/trace_port.h"
 #include "sim/board.h"
+#include "support/watched_board.h"
 
 namespace lptpic::testing {
 namespace {
 
-// The board's lines each time they change, with the time on the board's clock.
-struct Change {
-    int lines;
-    std::uint64_t us;
-};
-
-class WatchedBoard final : public LptRegisters {
-public:
-    WatchedBoard(sim::Board& board, Clock& clock) : board_(board), clock_(clock) {}
-    void writeData(std::uint8_t value) override {
-        if (changes.empty() || changes.back().lines != value) {
-            changes.push_back({value, clock_.nowUs()});
-        }
-        board_.writeData(value);
-    }
-    void writeControl(std::uint8_t value) override { board_.writeControl(value); }
-    std::uint8_t readStatus() override { return board_.readStatus(); }
-    std::vector<Change> changes;
-
-private:
-    sim::Board& board_;
-    Clock& clock_;
-};
-
-class Forward final : public LptRegisters {
-public:
-    explicit Forward(LptRegisters& to) : to_(to) {}
-    void writeData(std::uint8_t value) override { to_.writeData(value); }
-    void writeControl(std::uint8_t value) override { to_.writeControl(value); }
-    std::uint8_t readStatus() override { return to_.readStatus(); }
-
-private:
-    LptRegisters& to_;
-};
 
 struct Session {
     std::vector<std::string> calls;  // the service calls: command, byte, and the status of a read
