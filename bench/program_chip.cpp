@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "batch/batch.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -110,13 +111,10 @@ Measure runOn(int device, Clock& clk) {
     return m;
 }
 
+// The device a --device= names, or -1 (the program's own reading of the name).
 int deviceNamed(std::string_view name) {
-    for (int i = 0; i < kDeviceCount; ++i) {
-        if (name == marcaPic[static_cast<unsigned>(i)]) {
-            return i;
-        }
-    }
-    return -1;
+    const auto index = deviceIndex(std::string(name));
+    return index ? static_cast<int>(*index) : -1;
 }
 
 }  // namespace
