@@ -14,12 +14,6 @@ namespace lptpic {
 
 namespace {
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 // "--name=value" → value when `arg` is that option.
 std::optional<std::string> valueOf(const std::string& arg, const std::string& name) {
     const std::string prefix = "--" + name + "=";
@@ -40,14 +34,8 @@ std::string unknownLanguage(const std::string& name) {
 }  // namespace
 
 std::optional<std::uint8_t> deviceIndex(const std::string& name) {
-    std::string n = upper(name);
-    if (n.rfind("PIC16", 0) == 0) {
-        n.erase(0, 5);
-    }
-    for (std::size_t i = 0; i < marcaPic.size(); ++i) {
-        if (n == marcaPic[i]) {
-            return static_cast<std::uint8_t>(i);
-        }
+    if (const auto index = deviceByName(name)) {
+        return static_cast<std::uint8_t>(*index);
     }
     return std::nullopt;
 }
@@ -148,7 +136,7 @@ bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
         error = "an operation needs the device: --device=NAME (C83 C84 F83 F84 CE623 CE624 CE625)";
         return false;
     }
-    const std::string device = std::string("PIC16") + marcaPic[opts.device];
+    const std::string device(deviceName(opts.device));
     if (!eepromKind(opts.device)) {
         for (const BatchOp& op : opts.batch.ops) {
             if (op.kind == BatchKind::Erase) {

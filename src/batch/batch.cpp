@@ -204,7 +204,7 @@ std::uint16_t imageChecksum() {
     }
     sum += progbuf[kConfigAddr] & 0x3FFFU;
     if (eepromKind()) {
-        for (unsigned a = kDataFirst; a < kDataEnd; ++a) {
+        for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
             sum += progbuf[a] & 0xFFU;
         }
     }
@@ -234,7 +234,7 @@ void logChip(const BatchJob& job, const Outcome& o) {
             file = op.file;
         }
     }
-    std::fprintf(f, "%s PIC16%s %s %s %s %s %s\n", nowIso8601().c_str(), marcaPic[tippic], file.c_str(),
+    std::fprintf(f, "%s %s %s %s %s %s %s\n", nowIso8601().c_str(), std::string(deviceName(tippic)).c_str(), file.c_str(),
                  hex4(imageChecksum()).c_str(), ops.c_str(), o.status == kBatchOk ? "ok" : "failed",
                  o.failedAt ? hex4(*o.failedAt).c_str() : "-");
     std::fclose(f);

@@ -201,8 +201,8 @@ char savePIC() {
         writeihex(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
         writeihex(kIdFirst, kIdLast);
         writeihex(kConfigAddr, kConfigAddr);
-        if (eepromKind()) {
-            writeihex(kDataFirst, kDataLast);
+        if (dataEnd() > kDataFirst) {
+            writeihex(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1));
         }
         ok = std::fputs(":00000001FF\r\n", file.get()) >= 0 && ok;
     }

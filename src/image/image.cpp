@@ -4,8 +4,21 @@ namespace lptpic {
 
 std::array<std::uint16_t, kImageWords> progbuf{};
 
-const std::array<const char*, kDeviceCount> marcaPic = {"C83", "C84", "F83", "F84", "CE623", "CE624", "CE625"};
-const std::array<std::uint16_t, kDeviceCount> progMemSize = {0x200, 0x400, 0x200, 0x400, 0x200, 0x400, 0x800};
+namespace {
+template <typename T, typename Field>
+constexpr std::array<T, kDeviceCount> column(Field field) {
+    std::array<T, kDeviceCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = field(kDevices[i]);
+    }
+    return out;
+}
+}  // namespace
+
+const std::array<const char*, kDeviceCount> marcaPic =
+    column<const char*>([](const DeviceInfo& d) { return d.short_.data(); });
+const std::array<std::uint16_t, kDeviceCount> progMemSize =
+    column<std::uint16_t>([](const DeviceInfo& d) { return d.progWords; });
 
 std::uint8_t tippic = 6;
 std::uint8_t oblmem = 1;

@@ -169,6 +169,17 @@ int powerCommand(int cmd) {
 
 void del100() { chipWait(100); }
 
+void progModeVppFirst() {
+    presentIfDue();
+    del100();
+    postLines(linesOff);
+    wait10ms();
+    postLines(linesVppFirst);
+    del100();
+    postLines(linesProg);
+    wait10ms();
+}
+
 int ser_pic16(int cmd, int data) {
     // Long reads and verifies print nothing while they run: show what was printed
     // before them. Never before the command that ends an EPROM pulse, which a

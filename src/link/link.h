@@ -29,12 +29,20 @@ inline constexpr int linesProg = 0x08;
 inline constexpr int linesProgEntry = 0x10;
 inline constexpr int linesRun = 0x24;
 inline constexpr int linesOff = 0x34;
+// Programming voltage on with the supply still off: the first step of the
+// entry that families with a low-voltage or internal-oscillator start need.
+inline constexpr int linesVppFirst = 0x18;
 
 // 100 microseconds through the BIOS wait.
 void del100();
 
 // The one gateway to the chip.
 int ser_pic16(int cmd, int data);
+
+// Programming mode entered with the programming voltage first: the lines
+// off for 10 ms, then linesVppFirst for 100 us, then linesProg for 10 ms.
+// The address counter is at 0, as after cmdProgMode.
+void progModeVppFirst();
 
 // Initialise the port and test its status; 0 when a programmer answered.
 // A port that fails during the probe is no programmer either.

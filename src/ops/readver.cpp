@@ -86,7 +86,7 @@ std::uint16_t runCheck(Report& rep, const Check& c) {
     if (eepromKind()) {
         ser_pic16(cmdProgMode, 0);
         rep.begin(c.op, Memory::Data);
-        errData = c.data(rep, kDataFirst, kDataEnd);
+        errData = c.data(rep, kDataFirst, dataEnd());
         rep.counted(c.op, Memory::Data, errData);
     }
     ser_pic16(cmdPowerOff, 0);

@@ -29,7 +29,7 @@ bool writeStage(Report& rep, WriteFn write) {
 }
 
 std::uint16_t writeProg(Report& rep) { return wrPrg(rep, kProgFirst, progEnd()); }
-std::uint16_t writeData(Report& rep) { return wrData(rep, kDataFirst, kDataEnd); }
+std::uint16_t writeData(Report& rep) { return wrData(rep, kDataFirst, dataEnd()); }
 
 // The next memory of Write All in a fresh programming session.
 bool nextStage(Report& rep, WriteFn write) {
@@ -67,7 +67,7 @@ std::uint16_t checkOne(Report& rep, Op op, Region region) {
         case Region::Data:
             mem = Memory::Data;
             rep.begin(op, mem);
-            count = blank ? blankData(rep, kDataFirst, kDataEnd) : verData(rep, kDataFirst, kDataEnd);
+            count = blank ? blankData(rep, kDataFirst, dataEnd()) : verData(rep, kDataFirst, dataEnd());
             break;
         default:
             rep.begin(op, mem);
@@ -89,12 +89,12 @@ void readRegion(Report& rep, Region region) {
             rdId(rep);
             if (eepromKind()) {
                 powerOn();  // the data memory is reached from address 0 again
-                rdData(rep, kDataFirst, kDataEnd);
+                rdData(rep, kDataFirst, dataEnd());
             }
             break;
         case Region::Program: rdPrg(rep, kProgFirst, progEnd()); break;
         case Region::Id: rdId(rep); break;
-        case Region::Data: rdData(rep, kDataFirst, kDataEnd); break;
+        case Region::Data: rdData(rep, kDataFirst, dataEnd()); break;
     }
     powerOff();
 }

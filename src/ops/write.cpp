@@ -102,7 +102,7 @@ std::uint16_t configToWrite(Report& rep) {
 
 }  // namespace
 
-std::uint16_t protectionBits() { return eepromKind() ? 0x3FF0 : 0x3F30; }
+std::uint16_t protectionBits() { return device().protect[0]; }
 
 void wrCEprom(std::uint16_t data) {
     ser_pic16(cmdLoadProgData, data);

@@ -85,7 +85,7 @@ void pechatPic() {
     textbackground(palette::kBlue);
     clrscr();
     textattr(palette::kBlueOnCyan);
-    const std::string head = std::string("  PIC16") + marcaPic[tippic] + " (";
+    const std::string head = "  " + std::string(deviceName(tippic)) + " (";
     char size[16];
     std::snprintf(size, sizeof size, "%XH)   ", static_cast<unsigned>(progMemSize[tippic]));
     const std::string prefix = head + size;

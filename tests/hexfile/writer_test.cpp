@@ -262,7 +262,7 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
     ASSERT_EQ(readihex(), 0);
     const auto written = [](std::size_t a) {
         return a < progMemSize[tippic] || (a >= 0x2000 && a <= 0x2003) || a == 0x2007 ||
-               (tippic < 4 && a >= 0x2100 && a <= 0x213F);
+               (a >= 0x2100 && a < dataEnd());
     };
     for (std::size_t a = 0; a < kImageWords; ++a) {
         ASSERT_EQ(progbuf[a], written(a) ? saved[a] : kErased) << std::hex << a;

@@ -1,0 +1,92 @@
+#include "device/device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace lptpic {
+namespace {
+
+// Parts recognised only to be refused: they need algorithms of their own.
+struct Refused {
+    std::string_view name;
+    std::uint16_t id;
+};
+constexpr std::uint16_t kRefusedMask = 0x3FE0;
+constexpr std::array<Refused, 9> kRefused = {{
+    {"PIC16F627", 0x07A0},
+    {"PIC16F628", 0x07C0},
+    {"PIC16F870", 0x0D00},
+    {"PIC16F871", 0x0D20},
+    {"PIC16F872", 0x08E0},
+    {"PIC16F873", 0x0960},
+    {"PIC16F874", 0x0920},
+    {"PIC16F876", 0x09E0},
+    {"PIC16F877", 0x09A0},
+}};
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+std::string buildNameList() {
+    std::string list;
+    for (const DeviceInfo& d : kDevices) {
+        if (!list.empty()) {
+            list += ' ';
+        }
+        list += d.short_;
+    }
+    return list;
+}
+
+}  // namespace
+
+const DeviceInfo& deviceInfo(std::size_t index) { return kDevices.at(index); }
+
+std::optional<std::size_t> deviceByName(std::string_view name) {
+    std::string n = upper(name);
+    if (n.rfind("PIC", 0) == 0) {
+        n.erase(0, 3);
+    }
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const std::string_view full = kDevices[i].name.substr(3);  // without "PIC"
+        if (n == full || (i < kOriginalDevices && n == kDevices[i].short_)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view deviceNameList() {
+    static const std::string list = buildNameList();
+    return list;
+}
+
+Identified identify(std::uint16_t word) {
+    word &= 0x3FFF;
+    Identified out;
+    if (word == 0x0000 || word == 0x3FFF) {
+        out.what = Identified::What::NoChip;
+        return out;
+    }
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const DeviceInfo& d = kDevices[i];
+        if (d.deviceId != 0 && (word & d.idMask) == d.deviceId) {
+            out = {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(word & ~d.idMask & 0x3FFF)};
+            return out;
+        }
+    }
+    for (const Refused& r : kRefused) {
+        if ((word & kRefusedMask) == r.id) {
+            out = {Identified::What::Refused, 0, r.name, static_cast<std::uint16_t>(word & ~kRefusedMask & 0x3FFF)};
+            return out;
+        }
+    }
+    return out;
+}
+
+}  // namespace lptpic

@@ -1,0 +1,68 @@
+#include "device/device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lptpic {
+namespace {
+
+TEST(DeviceTable, TheOriginalSevenKeepTheirIndicesSizesAndKinds) {
+    struct Row {
+        const char* name;
+        std::uint16_t words;
+        std::uint16_t data;
+        std::uint16_t protect;
+    };
+    const Row rows[] = {{"PIC16C83", 0x200, 64, 0x3FF0},  {"PIC16C84", 0x400, 64, 0x3FF0},
+                        {"PIC16F83", 0x200, 64, 0x3FF0},  {"PIC16F84", 0x400, 64, 0x3FF0},
+                        {"PIC16CE623", 0x200, 0, 0x3F30}, {"PIC16CE624", 0x400, 0, 0x3F30},
+                        {"PIC16CE625", 0x800, 0, 0x3F30}};
+    for (std::size_t i = 0; i < kOriginalDevices; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(kDevices[i].name, rows[i].name);
+        EXPECT_EQ(kDevices[i].progWords, rows[i].words);
+        EXPECT_EQ(kDevices[i].dataBytes, rows[i].data);
+        EXPECT_EQ(kDevices[i].protect[0], rows[i].protect);
+        EXPECT_EQ(kDevices[i].deviceId, 0);
+    }
+}
+
+TEST(DeviceTable, NamesAsPrintedOnTheChipInAnyCase) {
+    const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+        {"F84", 3},           {"ce625", 6},       {"PIC16F84", 3},   {"16F84", 3},
+        {"16F628A", 9},       {"pic12f675", 18},  {"PIC16F887", 25}, {"16f84a", 7},
+        {"F84A", std::nullopt}, {"12F", std::nullopt}, {"", std::nullopt}, {"PIC", std::nullopt},
+    };
+    for (const auto& [name, want] : cases) {
+        EXPECT_EQ(deviceByName(name), want) << name;
+    }
+}
+
+TEST(DeviceTable, EveryIdIsOneDeviceAndTheRevisionIsTheRest) {
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const DeviceInfo& d = kDevices[i];
+        if (d.deviceId == 0) {
+            continue;
+        }
+        const auto rev = static_cast<std::uint16_t>(~d.idMask & 0x3FFF);
+        const Identified got = identify(static_cast<std::uint16_t>(d.deviceId | rev));
+        EXPECT_EQ(got.what, Identified::What::Known) << d.name;
+        EXPECT_EQ(got.device, i) << d.name;
+        EXPECT_EQ(got.revision, rev) << d.name;
+    }
+}
+
+TEST(DeviceTable, EmptySocketsAndPartsOfOtherAlgorithms) {
+    EXPECT_EQ(identify(0x0000).what, Identified::What::NoChip);
+    EXPECT_EQ(identify(0x3FFF).what, Identified::What::NoChip);
+    const Identified old628 = identify(0x07C3);
+    EXPECT_EQ(old628.what, Identified::What::Refused);
+    EXPECT_EQ(old628.name, "PIC16F628");
+    EXPECT_EQ(old628.revision, 3);
+    EXPECT_EQ(identify(0x09A1).name, "PIC16F877");
+    EXPECT_EQ(identify(0x1234).what, Identified::What::Unknown);
+}
+
+}  // namespace
+}  // namespace lptpic
