@@ -45,10 +45,10 @@ std::string screenMessage() {
     return out;
 }
 
-// The device ID word, read with the programming voltage first, the entry
-// every device with an ID accepts (the others need it when their MCLR pin is
-// configured away); a chip that reads blank so gets one more try with the
-// supply first, the entry the board has always used. The chip ends unpowered.
+// The device ID word. Programming voltage first: every device with an ID can
+// be entered so, and those whose MCLR pin may be configured away need it. A
+// chip that reads blank that way gets one more try with the supply first,
+// the entry the board has always used. The chip ends unpowered.
 std::uint16_t detectedWord() {
     std::uint16_t word = 0;
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
@@ -338,10 +338,6 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     }
     return status;
 }
-
-}  // namespace
-
-namespace {
 
 // The package of a device, which decides the adapter and the pin of PGM.
 int packagePins(const DeviceInfo& d) {
