@@ -79,14 +79,18 @@ std::uint16_t writeWord(Report& rep, Memory mem, std::uint16_t i) {
 // The read-back of words written: 0 when each reads as the image, otherwise
 // the address + 1 of the first that does not.
 std::uint16_t checkWords(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax) {
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        const std::uint16_t got = readProgWord();
-        if (got != imageWord(i)) {
-            return failed(rep, Op::WriteCheck, mem, i, got, imageWord(i), i);
-        }
-        incAddress();
-    }
-    return 0;
+    std::uint16_t err = 0;
+    (void)readEach(
+        cmdReadProgData, kWordMask, Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            const auto i = static_cast<std::uint16_t>(Addr + k);
+            if (got != imageWord(i)) {
+                err = failed(rep, Op::WriteCheck, mem, i, got, imageWord(i), i);
+            }
+            return err == 0;
+        },
+        [](unsigned /*k*/) {});
+    return err;
 }
 
 // The configuration word as it is to be programmed: when the image asks for
@@ -140,15 +144,18 @@ std::uint16_t wrData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     }
     rep.begin(Op::WriteCheck, Memory::Data);
     ser_pic16(cmdProgMode, 0);
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        const std::uint16_t got = readDataByte();
-        if (got != imageByte(i)) {
-            return failed(rep, Op::WriteCheck, Memory::Data, i, got, imageByte(i),
-                          static_cast<std::uint16_t>(i - Addr));
-        }
-        incAddress();
-    }
-    return 0;
+    std::uint16_t err = 0;
+    (void)readEach(
+        cmdReadDataMem, kByteMask, Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            const auto i = static_cast<std::uint16_t>(Addr + k);
+            if (got != imageByte(i)) {
+                err = failed(rep, Op::WriteCheck, Memory::Data, i, got, imageByte(i), static_cast<std::uint16_t>(k));
+            }
+            return err == 0;
+        },
+        [](unsigned /*k*/) {});
+    return err;
 }
 
 std::uint16_t wrID(Report& rep) {
