@@ -107,7 +107,7 @@ private:
         TraceLog::Mark mark;
     };
     // Every sample of the frames read ahead, and of one more.
-    static constexpr std::size_t kPending = (kQueuedReadAhead + 1) * kSamplesPerFrame;
+    static constexpr std::size_t kPending = std::size_t{kQueuedReadAhead + 1} * kSamplesPerFrame;
     std::array<Pending, kPending> pending_{};
     std::size_t pendingUsed_ = 0;
     int lastStatus_ = 0;
