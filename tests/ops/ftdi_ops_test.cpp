@@ -73,8 +73,8 @@ protected:
         std::unique_ptr<PrinterPort> port;
         FtdiLink link;
         if (ftdi) {
-            auto transport = std::make_unique<SimulatedFtdi>(watch, pins);
-            link = openFtdiLink(std::move(transport), pins, "ftdi");
+            auto transport = std::make_unique<SimulatedFtdi>(watch, pins, SimulatedFtdi::kRoundTripUs, adapterPins);
+            link = openFtdiLink(std::move(transport), pins, "ftdi", nullptr, adapterPins);
             port = std::move(link.port);
             setClock(link.clock.get());
             watch.changes.clear();  // the lines put off as the adapter opens
@@ -110,6 +110,7 @@ protected:
     }
 
     std::function<void(sim::Chip&)> prepareChip;  // after the chip is filled blank
+    FtdiPinMap adapterPins;  // the adapter's wiring to the board
 
     void image(int device) {
         tippic = static_cast<std::uint8_t>(device);
@@ -300,6 +301,37 @@ TEST_F(FtdiOpsTest, AReadWalkStoppedInsideAWindowDecidesAsOneReadAtATime) {
         EXPECT_EQ(seen[1], seen[0]);
         EXPECT_EQ(seen[0].back(), "then " + std::to_string(pattern(0)));
     }
+}
+
+// --board on the adapter: a wiring that puts every line on another bit,
+// two of them inverted, programs and verifies the chip as the built-in one
+// does, with the same line changes on the board; only the adapter's bytes differ.
+TEST_F(FtdiOpsTest, AnAdapterWiredOtherwiseProgramsTheChipAsTheBuiltInWiring) {
+    Wiring wiring;
+    std::string error;
+    ASSERT_TRUE(parseWiring("data-out = RI\nclock = DCD\ndata-release = DSR\nvpp = DTR\nsupply-off = !RTS\n"
+                            "mclr-to-supply = D1\ndata-in = !D0\n",
+                            "reversed", wiring, error, PinSet::Adapter))
+        << error;
+    const auto writeAndVerify = [this] {
+        ASSERT_EQ(probePic(), 0);
+        ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
+        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+    };
+    image(3);
+    const Session builtIn = run(3, true, writeAndVerify);
+    adapterPins = FtdiPinMap(wiring);
+    image(3);
+    const Session other = run(3, true, writeAndVerify);
+    adapterPins = FtdiPinMap{};
+    EXPECT_EQ(other.chip, builtIn.chip);
+    EXPECT_EQ(other.chip[100], pattern(100));
+    EXPECT_EQ(other.calls, builtIn.calls);
+    ASSERT_EQ(other.changes.size(), builtIn.changes.size());
+    for (std::size_t i = 0; i < other.changes.size(); ++i) {
+        ASSERT_EQ(other.changes[i].lines, builtIn.changes[i].lines) << i;
+    }
+    EXPECT_NE(FtdiPinMap(wiring).pinsFromLines(kFtdiSafeLines), FtdiPinMap{}.pinsFromLines(kFtdiSafeLines));
 }
 
 }  // namespace
