@@ -195,7 +195,7 @@ TEST_F(ActionsTest, NonItemsDoNothing) {
     fillPattern();
     const ScreenModel before = screen();
     const std::pair<int, int> others[] = {{0, -1}, {0, 3}, {0, 133}, {1, -1}, {1, 4}, {1, 275}, {2, 2},
-                                          {2, 147}, {3, 5}, {3, -1}, {4, 7}, {4, -1}, {4, 132}, {5, 2},
+                                          {2, 147}, {3, 5}, {3, -1}, {4, 8}, {4, -1}, {4, 132}, {5, 2},
                                           {5, 277}, {6, 0}, {-1, 0}};
     for (const auto& [pos, choice] : others) {
         SCOPED_TRACE(::testing::Message() << pos << "," << choice);
