@@ -228,6 +228,27 @@ TEST_F(SimPortTest, StateSurvivesARestart) {
     EXPECT_EQ(again.word(0x2100), 0xFF);
 }
 
+TEST_F(SimPortTest, NewDeviceSurvivesARestart) {
+    const int f887 = 25;
+    {
+        SimPort sim(options(f887), clock);
+        sim.setWord(0x1FFF, 0x0001);
+        sim.setWord(0x2008, 0x3EFF);
+        sim.setWord(0x21FF, 0x7E);
+    }
+    EXPECT_NE(slurp(path).find("device 16F887\n"), std::string::npos);
+    SimOptions o = options();
+    o.deviceGiven = false;
+    SimPort again(o, clock);
+    EXPECT_EQ(again.failure(), "");
+    EXPECT_EQ(again.device(), f887);
+    EXPECT_EQ(again.word(0x1FFF), 0x0001);
+    EXPECT_EQ(again.word(0x2006), 0x2081);
+    EXPECT_EQ(again.word(0x2008), 0x3EFF);
+    EXPECT_EQ(again.word(0x2009), 0x2A5C);
+    EXPECT_EQ(again.word(0x21FF), 0x7E);
+}
+
 TEST_F(SimPortTest, EpromChipFileHasNoDataMemory) {
     {
         SimPort sim(options(6), clock);
