@@ -211,8 +211,9 @@ void Chip::beginProgramCommand(int c, int before, bool eraseArmed) {
         case Family::F8x:
             if (internal && afterErase) {
                 beginBulkErase(before == kBulkEraseProg, true);
-            } else if (internal && latchKind_ == Latch::Data) {
-                beginWrite(true, true, true, w.data, w.data);
+            } else if (internal && (latchKind_ == Latch::Data || counter_ >= kConfigBase)) {
+                // A data byte, or the ID and configuration words: erased, then written.
+                beginWrite(true, true, true, w.program, w.data);
             } else if (internal) {
                 beginRowErase(kRowWords8x, true);
             } else {
