@@ -297,6 +297,37 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const ::testing::TestParamInfo<EraseCase>& info) { return std::string(info.param.name); });
 
+// The 12F675's calibration, read before the erase and written back after
+// it as its family's sequence does, is the factory's again.
+TEST_F(FamilyTest, CalibrationWrittenBackSurvivesTheErase) {
+    make("12F675");
+    const DeviceInfo& info = deviceInfo(static_cast<std::size_t>(indexOf("12F675")));
+    lines->enter(true);
+    lines->increment(0x3FF);
+    const std::uint16_t oscCal = lines->read(4);
+    lines->load(0, 0x3FFF);
+    lines->increment(7);
+    const auto bandGap = static_cast<std::uint16_t>(lines->read(4) & 0x3000);
+    lines->command(9);
+    lines->wait(info.waits.erase);
+    lines->off();
+    EXPECT_EQ(chip().word(0x3FF), 0x3FFF);
+    EXPECT_EQ(chip().word(0x2007), 0x3FFF);
+    lines->enter(true);
+    lines->increment(0x3FF);
+    lines->load(2, oscCal);
+    lines->command(8);
+    lines->wait(info.waits.program);
+    lines->load(0, 0x3FFF);
+    lines->increment(7);
+    lines->load(2, static_cast<std::uint16_t>(0x0FFF | bandGap));
+    lines->command(8);
+    lines->wait(info.waits.program);
+    lines->off();
+    EXPECT_EQ(chip().word(0x3FF), 0x3454);
+    EXPECT_EQ(chip().word(0x2007), 0x2FFF);
+}
+
 TEST_F(FamilyTest, RowErases) {
     struct Case {
         const char* device;
