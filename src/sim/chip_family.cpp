@@ -1,8 +1,9 @@
 // The chip families beyond the original seven: what each command does on
 // each family, their latches, timing, erases, protection and entry.
-#include <algorithm>
-
 #include "sim/chip.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace lptpic::sim {
 

@@ -88,7 +88,7 @@ protected:
     static constexpr std::uint8_t kOldByte = 0xA5;
     static std::uint16_t value(unsigned i) { return static_cast<std::uint16_t>(0x1FFF - 0x111 * i); }
 
-    enum class Way { Full, Short, NoEnd, EarlyBegin };
+    enum class Way { Full, Short, ShortThenOff, NoEnd, EarlyBegin };
 
     // What the memory holds after the write was tried `way`.
     void write(Way way) {
@@ -108,11 +108,14 @@ protected:
             lines->load(c.data ? 3 : 2, c.data ? 0x5A : value(i));
         }
         lines->command(c.begin);
-        lines->wait(way == Way::Short ? c.waitUs * 4 / 5 : c.waitUs);
+        const bool cut = way == Way::Short || way == Way::ShortThenOff;
+        lines->wait(cut ? c.waitUs * 4 / 5 : c.waitUs);
         if (c.end >= 0 && way != Way::NoEnd) {
             lines->command(c.end);
         }
-        lines->command(6);  // anything next; an internal cycle cut short ends here
+        if (way != Way::ShortThenOff) {
+            lines->command(6);  // anything next; an internal cycle cut short ends here
+        }
         lines->off();
     }
     void expectWritten() {
@@ -142,6 +145,8 @@ TEST_P(Writes, CommitAfterTheirTime) {
 
 TEST_P(Writes, CutShortOrNeverEndedDoNotCommit) {
     write(Way::Short);
+    expectUnchanged();
+    write(Way::ShortThenOff);
     expectUnchanged();
     if (GetParam().end >= 0) {
         write(Way::NoEnd);
