@@ -49,6 +49,9 @@ public:
     bool protect() override;
     void writeFailed(std::uint16_t /*addr*/) override {}
     void nextStage() override {}
+    // Whether a chip whose calibration word is no calibration is erased all the same.
+    void setForce(bool force) { force_ = force; }
+    bool insistOnErase(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) override { return force_; }
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -58,6 +61,7 @@ private:
     std::FILE* out_;
     Style style_;
     bool protect_;
+    bool force_ = false;
     std::optional<Difference> first_;
     bool protectionLeftOut_ = false;
     bool excused_ = false;

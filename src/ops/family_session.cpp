@@ -197,7 +197,8 @@ std::uint16_t failed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::ui
 
 class Writer {
 public:
-    Writer(Report& rep, const FamilyAlgorithm& fa) : rep_(rep), fa_(fa) {}
+    // `op`: Write, or Blank for the erase that ends in a blank check.
+    Writer(Report& rep, const FamilyAlgorithm& fa, Op op) : rep_(rep), fa_(fa), op_(op) {}
 
     // Each of these starts and ends in programming mode with the counter
     // at 0; 0 when done, otherwise a failing position + 1 (or, after a stop,
@@ -231,6 +232,7 @@ private:
 
     Report& rep_;
     const FamilyAlgorithm& fa_;
+    Op op_;
     std::optional<Calib> cal_;
 };
 
@@ -256,7 +258,7 @@ bool Writer::saveCalibration(bool warn) {
     incTimes(kConfigAddr - kIdFirst);
     c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
     enterProgramming();
-    if ((c.osccal & kRetlwMask) != kRetlw && !rep_.insistOnErase(oscCalAddr(), c.osccal)) {
+    if ((c.osccal & kRetlwMask) != kRetlw && !rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
         rep_.setStopped(true);
         return false;
     }
@@ -542,7 +544,7 @@ std::optional<std::uint16_t> familyWrite(Report& rep, const FamilyAlgorithm& fa,
     if (!startSession(rep, Op::Write)) {
         return std::nullopt;
     }
-    Writer w(rep, fa);
+    Writer w(rep, fa, Op::Write);
     std::uint16_t err = 0;
     switch (region) {
         case Region::All: return writeAll(rep, w);
@@ -565,7 +567,7 @@ std::uint16_t familyErase(Report& rep, const FamilyAlgorithm& fa) {
     if (!startSession(rep, Op::Blank)) {
         return regionWords(Region::All);
     }
-    Writer w(rep, fa);
+    Writer w(rep, fa, Op::Blank);
     if (const std::uint16_t err = w.eraseAll(false); err != 0) {
         endStage(rep, err);
         return regionWords(Region::All);

@@ -46,8 +46,9 @@ public:
     // (`chip`) is written instead.
     virtual void calibrationKept(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*image*/) {}
     // The calibration word at `addr` reads `word`, which is no calibration:
-    // erase all the same? Declined, nothing is erased.
-    virtual bool insistOnErase(std::uint16_t /*addr*/, std::uint16_t /*word*/) { return false; }
+    // erase all the same (for `op`: Write, or Blank for the erase)? Declined,
+    // nothing is erased.
+    virtual bool insistOnErase(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) { return false; }
 
     // Whether the last session stopped before it touched the chip's memories
     // (the chip in the socket, its calibration); each session sets it.
