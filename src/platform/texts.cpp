@@ -112,7 +112,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"Выключите питание программатора!", "Switch the programmer's power off!"}},
     {TextId::PressAnyKeyAfterPortFailure, {kWin, 80, 3, 0, false}, {"Нажмите любую клавишу", "Press any key"}},
     // The chip in the socket is not the selected device: operation box rows.
-    {TextId::ChipInSocket, {kWin, 34, 1, 17, false}, {"  В панели ", "  In the socket: "}},
+    {TextId::ChipInSocket, {kWin, 34, 1, 17, false}, {"  В панели ", "  Found: "}},
     {TextId::ChipSelected, {kWin, 34, 1, 10, false}, {"  Выбран ", "  Selected: "}},
     {TextId::ChipNotSupported, {kWin, 34, 1, 0, false},
      {"  Этот PIC не поддерживается\n\r", "  This PIC is not supported\n\r"}},
