@@ -43,6 +43,8 @@ struct FamilyRow {
     const char* device;
     int entry;               // cmdProgMode, or the programming voltage first
     Cmds eraseAll;           // the whole chip, from the counter at 0
+    Cmds eraseProgram;       // before program memory is written, where the program command does not erase
+    Cmds eraseData;          // before data memory is written, where the data command does not erase
     unsigned words;          // latched per program-memory write
     Cmds cycle;              // after the loads: programming, End Programming where externally timed
     Cmds dataCycle;          // after a data byte's load
@@ -57,23 +59,24 @@ const std::vector<FamilyRow>& families() {
     static const std::vector<FamilyRow> rows = {
         // Erase+program per word; the whole chip by the sequence that also clears protection.
         {"16F84A", cmdProgMode,
-         Cmds{kLoadConfig} + times({kInc}, 7) + Cmds{cmd(1), cmd(7), cmd(8), cmd(1), cmd(7)}, 1, {cmd(8)},
+         Cmds{kLoadConfig} + times({kInc}, 7) + Cmds{cmd(1), cmd(7), cmd(8), cmd(1), cmd(7)}, {}, {}, 1, {cmd(8)},
          {cmd(8)}, false, 8000, 8000, 10000, 0},
         // Program only; Load Configuration before Bulk Erase takes IDs and configuration too.
-        {"16F627A", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, 1, {cmd(8)}, {cmd(8)}, false, 4000, 6000,
+        {"16F627A", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, {cmd(cmdLoadProgData, 0x3FFF), cmd(9)},
+         {cmd(11)}, 1, {cmd(8)}, {cmd(8)}, false, 4000, 6000,
          6000, 0},
         // Four latches, externally timed 24 ended by 23; Chip Erase after Load Configuration.
-        {"16F87", cmdProgMode, {kLoadConfig, cmd(31)}, 4, {cmd(24), cmd(23)}, {cmd(24), cmd(23)}, true, 2000,
+        {"16F87", cmdProgMode, {kLoadConfig, cmd(31)}, {cmd(9), cmd(8), cmd(23)}, {cmd(11), cmd(8), cmd(23)}, 4, {cmd(24), cmd(23)}, {cmd(24), cmd(23)}, true, 2000,
          2000, 2000, 8000},
         // Eight latches erased and programmed by 8.
-        {"16F873A", cmdProgMode, {kLoadConfig, cmd(31)}, 8, {cmd(8)}, {cmd(8)}, true, 8000, 8000, 8000, 8000},
+        {"16F873A", cmdProgMode, {kLoadConfig, cmd(31)}, {}, {}, 8, {cmd(8)}, {cmd(8)}, true, 8000, 8000, 8000, 8000},
         // Program only, calibration saved and restored around Load Configuration, 9, 11.
-        {"12F629", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, 1, {cmd(8)}, {cmd(8)}, false, 2500, 6000,
+        {"12F629", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 1, {cmd(8)}, {cmd(8)}, false, 2500, 6000,
          8000, 0},
         // 9; Load Configuration, 9; 11 (never with the counter on 0x2009). Internally timed 8.
-        {"16F882", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, 4, {cmd(8)}, {cmd(8)}, false, 3000,
+        {"16F882", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 4, {cmd(8)}, {cmd(8)}, false, 3000,
          6000, 6000, 0},
-        {"16F886", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, 8, {cmd(8)}, {cmd(8)}, false, 3000,
+        {"16F886", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 8, {cmd(8)}, {cmd(8)}, false, 3000,
          6000, 6000, 0},
     };
     return rows;
@@ -136,15 +139,16 @@ protected:
         return out + Cmds{kInc};
     }
 
-    // Program memory of an erased chip from the small image, then its verify pass.
-    static Cmds programWrite(const FamilyRow& r) {
+    // Program memory from the small image, then its verify pass. On a chip
+    // just erased, latched blocks that are all blank are passed over.
+    static Cmds programWrite(const FamilyRow& r, bool skipBlank = true) {
         const std::uint16_t size = device().progWords;
         Cmds out;
         for (std::uint16_t base = 0; base < size; base = static_cast<std::uint16_t>(base + r.words)) {
             if (r.words == 1) {
                 const bool osccal = device().calibration == Calibration::OscCalBandGap && base == 0x3FF;
                 out = out + wordWrite(r, osccal ? kOscCal : 0x3FFF, osccal ? kOscCal : progbuf[base]);
-            } else if (base >= 8) {  // only the first six words are not blank
+            } else if (skipBlank && base >= 8) {  // only the first six words are not blank
                 out = out + times({kInc}, r.words);
             } else {
                 for (unsigned k = 0; k < r.words; ++k) {
@@ -206,9 +210,11 @@ protected:
     static Cmds calibrationSaved(const FamilyRow& r) {
         return times({kInc}, 0x3FF) + Cmds{kRd, kLoadConfig} + times({kInc}, 7) + Cmds{kRd} + entry(r);
     }
-    static Cmds calibrationRestored(const FamilyRow& r) {
-        return times({kInc}, 0x3FF) + wordWrite(r, 0x3FFF, kOscCal) + Cmds{kLoadConfig} + times({kInc}, 7) +
-               wordWrite(r, 0x3FFF, kChipConfig) + entry(r);
+    // `config`: the band-gap bits too, after an erase that took the configuration word.
+    static Cmds calibrationRestored(const FamilyRow& r, bool config = true) {
+        return times({kInc}, 0x3FF) + wordWrite(r, 0x3FFF, kOscCal) +
+               (config ? Cmds{kLoadConfig} + times({kInc}, 7) + wordWrite(r, 0x3FFF, kChipConfig) : Cmds{}) +
+               entry(r);
     }
 
     Cmds eraseFlow(const FamilyRow& r) const {
@@ -261,6 +267,29 @@ TEST_F(FamilyTest, WriteAllSendsEachFamilysEraseCyclesAndVerifyAndWaitsItsTimes)
         expectWaits(r);
         EXPECT_EQ(chip.at(0x0005), 0x0105);
         EXPECT_EQ(chip.at(kCalWordAddr), device().calibration == Calibration::Word2009 ? 0x1234 : 0x3FFF);
+    }
+}
+
+// Writing one memory erases it first where the family's command does not;
+// on the 12F629 range OSCCAL goes back before program memory is written.
+TEST_F(FamilyTest, WritingOneMemoryErasesItFirstWhereTheCommandDoesNot) {
+    for (const FamilyRow& r : families()) {
+        SCOPED_TRACE(r.device);
+        resetImageState();
+        use(r.device);
+        smallImage();
+        const bool cal = device().calibration == Calibration::OscCalBandGap;
+        const Cmds start = entry(r) + idRead() + entry(r);
+        const Cmds prog = start + (cal ? calibrationSaved(r) : Cmds{}) +
+                          (r.eraseProgram.empty() ? Cmds{} : r.eraseProgram + entry(r)) +
+                          (cal ? calibrationRestored(r, false) : Cmds{}) + programWrite(r, !r.eraseProgram.empty());
+        ASSERT_TRUE(writeRegion(rep, Region::Program));
+        EXPECT_EQ(log->sent, prog);
+        expectWaits(r);
+        log->sent.clear();
+        ASSERT_TRUE(writeRegion(rep, Region::Data));
+        EXPECT_EQ(log->sent, start + (r.eraseData.empty() ? Cmds{} : r.eraseData + entry(r)) + dataWrite(r));
+        expectWaits(r);
     }
 }
 
