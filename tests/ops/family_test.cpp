@@ -1,5 +1,5 @@
-// The newer families' command flows, written down here from their
-// programming specifications: what Write All, Erase and the ID read send,
+// The newer families' command flows, written down here from Microchip's
+// programming notes for each range: what Write All, Erase and the ID read send,
 // the waits after each cycle, the refusal of another chip before anything
 // is erased or written, and the calibration the 12F629 range keeps.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ Cmds times(const Cmds& c, unsigned n) {
 const SentCommand kOff = cmd(cmdPowerOff);
 const SentCommand kLoadConfig = cmd(cmdLoadConfig, 0x3FFF);
 
-// One family as its programming specification describes it.
+// One family as Microchip describes its programming.
 struct FamilyRow {
     const char* device;
     int entry;               // cmdProgMode, or the programming voltage first
