@@ -48,12 +48,11 @@ public:
     void counted(Op /*op*/, Memory /*mem*/, std::uint16_t /*count*/) override {}
     void verdict(Op /*op*/, std::uint16_t /*total*/) override {}
     bool protect() override;
-    // A chip whose calibration is already lost (0x3FF not a RETLW) is erased
-    // only when the user insists: --force. This is the command line's answer
-    // to the operations' question before such an erase.
-    [[nodiscard]] bool insistOnErase() const { return force_; }
     void writeFailed(std::uint16_t /*addr*/) override {}
     void nextStage() override {}
+    // Whether a chip whose calibration word is no calibration is erased all the
+    // same: --force.
+    bool insistOnErase(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) override { return force_; }
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -63,7 +62,7 @@ private:
     std::FILE* out_;
     Style style_;
     bool protect_;
-    bool force_;
+    bool force_ = false;
     std::optional<Difference> first_;
     bool protectionLeftOut_ = false;
     bool excused_ = false;

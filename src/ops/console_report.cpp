@@ -1,5 +1,6 @@
 #include "ops/console_report.h"
 
+#include "image/image.h"
 #include "platform/console.h"
 #include "platform/texts.h"
 #include "platform/keyboard.h"
@@ -9,6 +10,27 @@ namespace lptpic {
 namespace {
 
 void put(const char* text) { cprintf("%s", text); }
+
+// Y or y, echoed as the protection question echoes it.
+bool answerYes() {
+    const auto answer = static_cast<unsigned char>(static_cast<unsigned>(mygetch()) & 0xFFU);
+    const bool yes = answer == 'Y' || answer == 'y';
+    put(yes ? "  Y\n\r" : "  N\n\r");
+    return yes;
+}
+
+// A message the user must see before the box closes or is cleared.
+void waitKey() {
+    put(tr(TextId::PressAnyKeyAfterError));
+    mygetch();
+}
+
+// Where a read, whose box has room for its heading only, says why it stopped.
+constexpr int kBoxLeft = 23;
+constexpr int kBoxTop = 14;
+constexpr int kBoxRight = 56;
+constexpr int kBoxBottom = 20;
+constexpr int kAttrBox = 112;
 
 }  // namespace
 
@@ -69,10 +91,7 @@ void ConsoleReport::verdict(Op op, std::uint16_t total) {
 
 bool ConsoleReport::protect() {
     put(tr(TextId::ProtectQuestion));
-    const auto answer = static_cast<unsigned char>(static_cast<unsigned>(mygetch()) & 0xFFU);
-    const bool yes = answer == 'Y' || answer == 'y';
-    put(yes ? "  Y\n\r" : "  N\n\r");
-    return yes;
+    return answerYes();
 }
 
 void ConsoleReport::writeFailed(std::uint16_t addr) {
@@ -84,5 +103,65 @@ void ConsoleReport::writeFailed(std::uint16_t addr) {
 }
 
 void ConsoleReport::nextStage() { clrscr(); }
+
+// What is in the socket and that nothing was done; a verify or blank check
+// (and the erase) is followed by the caller's key wait, a read or write is not.
+void ConsoleReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    switch (found.what) {
+        case Identified::What::Known:
+        case Identified::What::Refused:
+            put(tr(TextId::ChipInSocket));
+            cprintf("%.*s rev %u\n\r", static_cast<int>(found.name.size()), found.name.data(),
+                    static_cast<unsigned>(found.revision));
+            if (found.what == Identified::What::Known) {
+                put(tr(TextId::ChipSelected));
+                cprintf("%.*s\n\r", static_cast<int>(device().name.size()), device().name.data());
+            } else {
+                put(tr(TextId::ChipNotSupported));
+            }
+            break;
+        case Identified::What::NoChip: put(tr(TextId::NoChip)); break;
+        case Identified::What::Unknown:
+            put(tr(TextId::UnknownChip));
+            cprintf("%04X\n\r", static_cast<unsigned>(word));
+            break;
+    }
+    put(tr(TextId::NothingDone));
+    if (op == Op::Read || op == Op::Write) {
+        waitKey();
+    }
+    if (op == Op::Read) {
+        window(1, 1, kScreenCols, kScreenRows);
+    }
+}
+
+void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
+    put(tr(TextId::CalibrationKept));
+    cprintf("  %04X = %04X", static_cast<unsigned>(addr), static_cast<unsigned>(chip));
+    put(tr(TextId::CalibrationInFile));
+    cprintf("%04X\n\r", static_cast<unsigned>(image));
+    waitKey();
+    put("\n\r");
+}
+
+bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) {
+    cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
+    put(tr(TextId::NoCalibration));
+    put(tr(TextId::EraseAnyway));
+    if (answerYes()) {
+        clrscr();
+        return true;
+    }
+    put(tr(TextId::NothingDone));
+    if (op == Op::Write) {
+        waitKey();
+    }
+    return false;
+}
 
 }  // namespace lptpic

@@ -18,6 +18,9 @@ public:
     bool protect() override;
     void writeFailed(std::uint16_t addr) override;
     void nextStage() override;
+    void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
+    void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
+    bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;
 };
 
 }  // namespace lptpic

@@ -140,6 +140,23 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoteVpp12, {kWin, 80, 3, 0, false},
      {"- напряжение программирования не выше 12 В (плата дает 12...14 В)",
       "- a programming voltage of at most 12 V (the board is built for 12...14 V)"}},
+    // The chip in the socket is not the selected device: operation box rows.
+    {TextId::ChipInSocket, {kWin, 34, 1, 17, false}, {"  В панели ", "  Found: "}},
+    {TextId::ChipSelected, {kWin, 34, 1, 10, false}, {"  Выбран ", "  Selected: "}},
+    {TextId::ChipNotSupported, {kWin, 34, 1, 0, false},
+     {"  Этот PIC не поддерживается\n\r", "  This PIC is not supported\n\r"}},
+    {TextId::NoChip, {kWin, 34, 1, 0, false}, {"  Нет чипа или нет питания\n\r", "  No chip, or no power\n\r"}},
+    {TextId::UnknownChip, {kWin, 34, 1, 4, false}, {"  Неизвестный чип, ID ", "  Unknown chip, ID "}},
+    {TextId::NothingDone, {kWin, 34, 1, 0, false},
+     {"  Ничего не стерто и не записано\n\r", "  Nothing erased or written\n\r"}},
+    // The row after it: "  03FF = 3454" and the image's value after CalibrationInFile.
+    {TextId::CalibrationKept, {kWin, 34, 1, 0, false},
+     {"  Оставлена калибровка чипа:\n\r", "  The chip's calibration is kept:\n\r"}},
+    {TextId::CalibrationInFile, {kWin, 34, 14, 4, false}, {", в файле ", ", the file has "}},
+    // After "  03FF = 3FFF" on the row above.
+    {TextId::NoCalibration, {kWin, 34, 1, 0, false},
+     {"  Не RETLW: калибровка потеряна\n\r", "  No RETLW: calibration lost\n\r"}},
+    {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase all the same? (Y/N)"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -71,8 +71,18 @@ enum class TextId : std::uint8_t {
     NotePullDownRB4,
     NotePullDownRB3,
     NoteVpp12,
+    ChipInSocket,      // the chip's name and revision follow
+    ChipSelected,      // the selected device's name follows
+    ChipNotSupported,
+    NoChip,
+    UnknownChip,       // followed by the word read at 0x2006
+    NothingDone,       // after a session that stopped before it touched the chip
+    CalibrationKept,   // the address, the chip's value and the image's follow
+    CalibrationInFile,
+    NoCalibration,     // after the calibration word's address and value
+    EraseAnyway,       // answered Y or N
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteVpp12) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::EraseAnyway) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

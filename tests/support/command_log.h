@@ -24,6 +24,9 @@ struct SentCommand {
     }
 };
 
+// The programming-voltage-first entry (progModeVppFirst), as the log names it.
+inline constexpr int kProgModeVppFirst = 67;
+
 inline void PrintTo(const SentCommand& c, std::ostream* os) { *os << "{" << c.code << ", " << c.data << "}"; }
 
 // Forwards to the simulator and decodes: a power sequence from the bytes
@@ -72,6 +75,10 @@ private:
     void decode(int b) {
         const bool rise = (b & lineClock) != 0 && (last_ & lineClock) == 0;
         last_ = b;
+        if (b == linesVppFirst) {  // programming voltage before the supply
+            state_ = State::VppEntry;
+            return;
+        }
         if ((b & 0x08) == 0) {  // off, programming entry or run
             if (b == linesOff) {
                 sent.push_back({cmdPowerOff, 0, clock_.nowUs(), screen().bells});
@@ -84,6 +91,10 @@ private:
         switch (state_) {
             case State::Entry:
                 sent.back().code = cmdProgMode;
+                state_ = State::Idle;
+                return;
+            case State::VppEntry:
+                sent.back().code = kProgModeVppFirst;
                 state_ = State::Idle;
                 return;
             case State::Trailing:
@@ -116,7 +127,7 @@ private:
         }
     }
 
-    enum class State { Idle, Command, Trailing, Entry };
+    enum class State { Idle, Command, Trailing, Entry, VppEntry };
     PrinterPort& inner_;
     Clock& clock_;
     State state_ = State::Idle;

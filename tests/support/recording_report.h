@@ -53,6 +53,18 @@ public:
     }
     void writeFailed(std::uint16_t addr) override { add("failed " + hex(addr)); }
     void nextStage() override { add("next stage"); }
+    void wrongChip(Op op, const Identified& found, std::uint16_t word) override {
+        static constexpr const char* kWhat[] = {"no chip", "known", "refused", "unknown"};
+        add(std::string("wrong chip ") + name(op) + " " + kWhat[static_cast<int>(found.what)] + " " +
+            std::string(found.name) + " rev " + std::to_string(found.revision) + " word " + hex(word));
+    }
+    void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override {
+        add("kept " + hex(addr) + " chip " + hex(chip) + " image " + hex(image));
+    }
+    bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override {
+        add(std::string("insist? ") + name(op) + " " + hex(addr) + " " + hex(word));
+        return insistAnswer;
+    }
 
     struct Progress {
         Op op;
@@ -62,6 +74,7 @@ public:
     std::vector<std::string> events;
     std::vector<Progress> progressed;
     bool protectAnswer = false;
+    bool insistAnswer = false;
 
 private:
     static std::string hex(unsigned v) {

@@ -1,0 +1,88 @@
+// What the operation box shows when the chip in the socket is not the
+// selected device, when the image's calibration is left out, and when a
+// chip without calibration is to be erased.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "image/image.h"
+#include "ops/ops_fixture.h"
+#include "platform/keys.h"
+
+namespace lptpic::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class ConsoleFamilyTest : public OpsTest {
+protected:
+    void SetUp() override {
+        OpsTest::SetUp();
+        tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+        openBox();
+    }
+};
+
+TEST_F(ConsoleFamilyTest, WrongChipNamesWhatIsInTheSocket) {
+    struct Case {
+        std::uint16_t word;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {0x0763, {"  В панели PIC16F88 rev 3", "  Выбран PIC16F628A", "  Ничего не стерто и не записано"}},
+        {0x07C1, {"  В панели PIC16F628 rev 1", "  Этот PIC не поддерживается", "  Ничего не стерто и не записано"}},
+        {0x3FFF, {"  Нет чипа или нет питания", "  Ничего не стерто и не записано"}},
+        {0x1234, {"  Неизвестный чип, ID 1234", "  Ничего не стерто и не записано"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        clrscr();
+        rep.wrongChip(Op::Verify, identify(c.word), c.word);  // the verify's own key wait follows
+        EXPECT_EQ(boxRows(), c.rows);
+    }
+    // A write closes its box at once: the message waits for a key.
+    clrscr();
+    term.push(keys::kEnter);
+    rep.wrongChip(Op::Write, identify(0x3FFF), 0x3FFF);
+    EXPECT_EQ(term.left(), 0U);
+    EXPECT_EQ(boxRows(), (Rows{"  Нет чипа или нет питания", "  Ничего не стерто и не записано",
+                               "      Нажмите любую клавишу"}));
+}
+
+TEST_F(ConsoleFamilyTest, ReadStoppedShowsItsMessageInTheOperationBox) {
+    window(1, 1, kScreenCols, kScreenRows);  // as the read leaves it after its heading
+    term.push(keys::kEnter);
+    rep.wrongChip(Op::Read, identify(0x0000), 0x0000);
+    EXPECT_EQ(term.left(), 0U);
+    EXPECT_EQ(row(14, 23, 34), "  Нет чипа или нет питания        ");
+    EXPECT_EQ(wherex(), 1);  // the whole screen is the window again
+}
+
+TEST_F(ConsoleFamilyTest, CalibrationKeptAndTheEraseQuestion) {
+    term.push(keys::kEnter);
+    rep.calibrationKept(0x3FF, 0x3450, 0x3480);
+    EXPECT_EQ(boxRows(), (Rows{"  Оставлена калибровка чипа:", "  03FF = 3450, в файле 3480",
+                               "      Нажмите любую клавишу"}));
+    for (const char answer : {'y', 'n'}) {
+        clrscr();
+        term.push(keys::ch(answer));
+        if (answer == 'n') {
+            term.push(keys::kEnter);  // declined, a write waits for a key before its box closes
+        }
+        const bool yes = rep.insistOnErase(Op::Write, 0x3FF, 0x3FFF);
+        EXPECT_EQ(yes, answer == 'y');
+        if (yes) {
+            EXPECT_EQ(boxRows(), Rows{});  // the box is cleared for the erase and write
+        } else {
+            EXPECT_EQ(boxRows(), (Rows{"  03FF = 3FFF", "  Не RETLW: калибровка потеряна",
+                                       "  Стирать все равно? (Y/N)  N", "  Ничего не стерто и не записано",
+                                       "      Нажмите любую клавишу"}));
+            EXPECT_EQ(term.left(), 0U);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lptpic::testing
