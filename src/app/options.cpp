@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -72,7 +73,8 @@ bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
             return true;
         }
     }
-    for (const BatchKind kind : {BatchKind::Blank, BatchKind::Erase, BatchKind::Go, BatchKind::Reset}) {
+    for (const BatchKind kind :
+         {BatchKind::Blank, BatchKind::Erase, BatchKind::Go, BatchKind::Reset, BatchKind::Detect}) {
         if (arg == std::string("--") + batchName(kind)) {
             job.ops.push_back({kind, {}});
             return true;
@@ -122,7 +124,7 @@ bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
     if (!opts.isBatch()) {
         if (settingsGiven) {
             error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
-                    "(--write=FILE, --verify=FILE, --read=FILE, --blank, --erase, --go, --reset)";
+                    "(--write=FILE, --verify=FILE, --read=FILE, --blank, --erase, --go, --reset, --detect)";
             return false;
         }
         return true;
@@ -131,25 +133,45 @@ bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
         error = "a HEX file argument goes with the full screen; with an operation use --write=FILE or --verify=FILE";
         return false;
     }
-    if (!opts.deviceGiven) {
+    // --detect finds out what is in the socket; every other operation works on a named device.
+    const bool detectOnly = std::all_of(opts.batch.ops.begin(), opts.batch.ops.end(),
+                                        [](const BatchOp& op) { return op.kind == BatchKind::Detect; });
+    if (!opts.deviceGiven && !detectOnly) {
         // Writing the wrong device is the commonest way to ruin a chip: it is named, not assumed.
-        error = "an operation needs the device: --device=NAME (C83 C84 F83 F84 CE623 CE624 CE625)";
+        error = "an operation needs the device: --device=NAME (" + std::string(deviceNameList()) + ")";
         return false;
     }
     const std::string device(deviceName(opts.device));
-    if (!eepromKind(opts.device)) {
-        for (const BatchOp& op : opts.batch.ops) {
-            if (op.kind == BatchKind::Erase) {
-                error = "--erase: the " + device + " cannot be erased";
-                return false;
-            }
-        }
-        if (opts.batch.region == Region::Data) {
-            error = "--memory=data: the " + device + " has no data memory";
-            return false;
-        }
+    const bool erases = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(),
+                                    [](const BatchOp& op) { return op.kind == BatchKind::Erase; });
+    if (erases && !eepromKind(opts.device)) {
+        error = "--erase: the " + device + " cannot be erased";
+        return false;
+    }
+    if (opts.batch.region == Region::Data && kDevices.at(opts.device).dataBytes == 0) {
+        error = "--memory=data: the " + device + " has no data memory";
+        return false;
     }
     return true;
+}
+
+// The device names as rows of the help text, each after `indent`, within 80 columns.
+std::string deviceRows(const std::string& indent) {
+    constexpr std::size_t kWidth = 80;
+    std::string rows;
+    std::string row;
+    std::string_view rest = deviceNameList();
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(' ');
+        const std::string_view name = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!row.empty() && indent.size() + row.size() + 1 + name.size() > kWidth) {
+            rows += indent + row + "\n";
+            row.clear();
+        }
+        row += (row.empty() ? "" : " ") + std::string(name);
+    }
+    return rows + indent + row + "\n";
 }
 
 }  // namespace
@@ -232,7 +254,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         } else if (auto d = valueOf(arg, "device")) {
             const auto index = deviceIndex(*d);
             if (!index) {
-                error = "unknown device '" + *d + "' (one of C83 C84 F83 F84 CE623 CE624 CE625)";
+                error = "unknown device '" + *d + "' (one of " + std::string(deviceNameList()) + ")";
                 return ParseResult::Error;
             }
             opts.device = *index;
@@ -278,8 +300,8 @@ std::string usageText() {
     return "Usage: lptpic [--port=PORT] [--board=B] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
            "       lptpic --line-test [--port=PORT]\n"
-           "Programs PIC16C83/C84/F83/F84 and PIC16CE623/624/625 through an AN589 programmer:\n"
-           "full screen, or with operations on the command line and no screen.\n"
+           "Programs mid-range PIC microcontrollers (the devices under --device) through an\n"
+           "AN589 programmer: full screen, or with operations on the command line and no screen.\n"
            "\n"
            "  FILE.hex         Intel HEX8M file loaded at start-up\n"
            "  --port=PORT      " +
@@ -289,9 +311,10 @@ std::string usageText() {
            "  --trace-raw=FILE append every register access (data, control, status) to FILE\n"
            "  --board=B        the board's wiring: AN589 (the default) or a wiring file\n"
            "                   of 'line = pin' rows (see the manual page)\n"
-           "  --device=NAME    device selected at start: C83 C84 F83 F84 CE623 CE624 CE625\n"
-           "                   (default CE625, or the chip that --port=sim names;\n"
-           "                   a PIC16 prefix is accepted)\n"
+           "  --device=NAME    device selected at start, named as printed on the chip (PIC\n"
+           "                   optional, any case; the first seven also by these names):\n" +
+           deviceRows(indent) +
+           "                   (default CE625, or the chip that --port=sim names)\n"
            "  --lang=LANG      language of the full screen: ru (the default) or en;\n"
            "                   without it the environment variable LPTPIC_LANG chooses\n"
            "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
@@ -300,24 +323,28 @@ std::string usageText() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Operations (run in the order given; --device is then required, and with\n"
-           "--port=sim:DEVICE it defaults to that device):\n"
+           "Operations (run in the order given; --device is then required but for --detect\n"
+           "alone, and with --port=sim:DEVICE it defaults to that device):\n"
            "  --write=FILE     load FILE, write every memory as Write All does, then verify\n"
            "  --verify=FILE    compare the chip with FILE\n"
            "  --read=FILE      read the chip and save it to FILE (never over a file without --force)\n"
            "  --blank          check that the chip is blank\n"
-           "  --erase          bulk-erase the chip (C83 C84 F83 F84 only)\n"
+           "  --erase          bulk-erase the chip (not the CE623/624/625)\n"
+           "  --detect         read the chip's device ID and print what is in the socket\n"
+           "                   (status 0 for a device lptpic programs; --device not needed)\n"
            "  --go, --reset    let the chip run / switch it off\n"
            "  --memory=M       all (default), program, id or data: narrows write, verify, read, blank\n"
            "  --protect        write the code protection the file's configuration word asks for;\n"
            "                   without it the chip is written unprotected, with a warning.\n"
            "                   Protection of the CE623/624/625 is permanent.\n"
-           "  --force          let --read replace an existing file\n"
+           "  --force          let --read replace an existing file, and an erase go ahead on\n"
+           "                   a chip whose calibration (the RETLW at 0x3FF) is already lost\n"
            "  -q               print errors only\n"
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
-           "Exit status: 0 done, 1 an operation failed, 2 bad command line, 3 no programmer,\n"
-           "4 a file could not be read or written, 128+N ended by signal N.\n"
+           "Exit status: 0 done, 1 an operation failed (--detect: no chip it programs),\n"
+           "2 bad command line, 3 no programmer, 4 a file could not be read or written,\n"
+           "128+N ended by signal N.\n"
            "\n" +
            simPortHelp();
 }

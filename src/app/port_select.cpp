@@ -42,7 +42,7 @@ bool parseDevicePath(const std::string& arg, PortValue& value, std::string& /*er
     return true;  // whether it opens is the probe's business
 }
 
-Backend openPpdev(const PortValue& value) {
+Backend openPpdev(const PortValue& value, const Wiring& /*wiring*/) {
     Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, std::get<PpdevPath>(value).path, {}, nullptr};
     opened.registers = openPpdevRegisters(opened.name, opened.failure);
     return opened;
@@ -59,7 +59,7 @@ bool parseIo(const std::string& arg, PortValue& value, std::string& error) {
     return true;
 }
 
-Backend openIo(const PortValue& value) {
+Backend openIo(const PortValue& value, const Wiring& /*wiring*/) {
     const unsigned base = std::get<IoBase>(value).base;
     Backend opened{std::make_unique<RealClock>(), nullptr, nullptr, ioPortName(base), {}, nullptr};
     opened.registers = openIoRegisters(base, opened.failure);
@@ -79,7 +79,7 @@ bool parseSim(const std::string& arg, PortValue& value, std::string& error) {
     return true;
 }
 
-Backend openSim(const PortValue& value) {
+Backend openSim(const PortValue& value, const Wiring& /*wiring*/) {
     const auto& options = std::get<SimOptions>(value);
     Backend opened;
     if (options.fast) {
@@ -106,8 +106,8 @@ bool parseFtdi(const std::string& arg, PortValue& value, std::string& error) {
 }
 
 // The program's clock is the adapter's: its waits go into the adapter's queue.
-Backend openFtdi(const PortValue& value) {
-    FtdiLink link = openFtdiPort(std::get<FtdiAddress>(value));
+Backend openFtdi(const PortValue& value, const Wiring& wiring) {
+    FtdiLink link = openFtdiPort(std::get<FtdiAddress>(value), FtdiPinMap(wiring));
     Backend opened;
     opened.clock = std::move(link.clock);
     opened.port = std::move(link.port);
@@ -121,12 +121,14 @@ constexpr std::size_t kKinds = 3;
 
 constexpr std::array<PortKind, kKinds> kPortKinds = {{
     {"ppdev", "/dev/parportN", " (also N or parportN; default /dev/parport0)", isDevicePath, parseDevicePath,
-     openPpdev, true},
-    {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true},
+     openPpdev, true, false},
+    {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true, false},
 #ifdef LPTPIC_HAVE_LIBFTDI
-    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B]", " (USB)", isFtdi, parseFtdi, openFtdi},
+    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B]", " (USB)", isFtdi, parseFtdi, openFtdi,
+     false, true},
 #endif
-    {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim},
+    {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim, false,
+     false},
 }};
 
 // Said in --help and on a --port=ftdi in a build without libftdi1.
@@ -219,12 +221,10 @@ LinkSetup assemble(Backend&& opened, const Wiring& wiring, const std::string& ra
         }
         return std::make_unique<RawTraceRegisters>(std::move(rawLog), std::move(registers), programClock);
     };
-    if (opened.port && !(wiring == an589Wiring())) {
-        // The adapter's pins are its own table; another board's wiring is not applied to it yet.
-        setup.port = std::make_unique<AbsentPort>("--board: an FTDI adapter drives an AN589 board by its own pin "
-                                                  "table (see the README), not by --board");
-    } else if (opened.port) {
-        setup.port = std::move(opened.port);  // its pins are the adapter's own table
+    if (opened.port) {
+        // The wiring went to the adapter's own pins; the board beyond them is AN589.
+        setup.port = std::move(opened.port);
+        setup.wiring = an589Wiring();
     } else if (opened.board) {
         setup.port = std::make_unique<SimPort>(std::move(opened.board), wiring, tap);
     } else if (opened.registers) {
@@ -252,7 +252,10 @@ void wrapInTrace(LinkSetup& setup, const std::string& traceFile) {
 }  // namespace
 
 LinkSetup openLink(const PortArg& port, const LinkPath& path) {
-    LinkSetup setup = assemble(port.kind->open(port.value), path.wiring, path.rawTrace);
+    // The default board on a kind with pins of its own: their built-in wiring to it.
+    const bool builtIn = port.kind->ownPins && path.wiring == an589Wiring();
+    const Wiring& wiring = builtIn ? ftdiBuiltInWiring() : path.wiring;
+    LinkSetup setup = assemble(port.kind->open(port.value, wiring), wiring, path.rawTrace);
     wrapInTrace(setup, path.trace);
     return setup;
 }
@@ -268,14 +271,15 @@ int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::funct
     Backend opened;
     const bool early = port.kind->mayNeedRoot;
     if (early) {
-        opened = port.kind->open(port.value);
+        opened = port.kind->open(port.value, an589Wiring());
     }
     if (!dropRoot(error)) {
         error = "cannot give up root: " + error;
         return 1;
     }
-    Wiring wiring = an589Wiring();
-    if (std::string why; !files.board.empty() && !loadWiring(files.board, wiring, why)) {
+    const PinSet pins = port.kind->ownPins ? PinSet::Adapter : PinSet::Port;
+    Wiring wiring = port.kind->ownPins ? ftdiBuiltInWiring() : an589Wiring();
+    if (std::string why; !files.board.empty() && !loadWiring(files.board, wiring, why, pins)) {
         error = "--board: " + why;
         return 2;
     }
@@ -286,7 +290,7 @@ int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::funct
         }
     }
     if (!early) {
-        opened = port.kind->open(port.value);
+        opened = port.kind->open(port.value, wiring);
     }
     LinkSetup setup = assemble(std::move(opened), wiring, files.rawTrace);
     wrapInTrace(setup, files.trace);

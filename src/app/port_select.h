@@ -55,11 +55,15 @@ struct PortKind {
     bool (*matches)(const std::string& arg);
     bool (*parse)(const std::string& arg, PortValue& value, std::string& error);
     // Opens the port and the clock it runs on; a port that cannot be had
-    // still comes back, without registers and with the reason.
-    Backend (*open)(const PortValue& value);
+    // still comes back, without registers and with the reason. `wiring` is
+    // for a kind with pins of its own (ownPins), read as those pins.
+    Backend (*open)(const PortValue& value, const Wiring& wiring);
     // Opened before the program gives up root (see openLinkAsUser): the
     // hardware, which may need it. Every other kind is opened as the user.
     bool mayNeedRoot = false;
+    // The kind applies --board itself, to pins of its own (an adapter's
+    // bits: PinSet::Adapter); the board beyond them is AN589.
+    bool ownPins = false;
 };
 
 // Every kind, in the order --help lists them.
@@ -89,7 +93,7 @@ bool validTraceFile(const std::string& path, std::string& error);
 // What the command line puts between the program and the port beside --port.
 struct LinkPath {
     std::string trace;              // --trace: every printer-port call ("" none)
-    Wiring wiring = an589Wiring();  // --board
+    Wiring wiring = an589Wiring();  // --board (for a kind with its own pins, read as those)
     std::string rawTrace;           // --trace-raw: every register access ("" none)
 };
 

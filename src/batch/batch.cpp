@@ -2,17 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "batch/batch_report.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/identify.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "port/port.h"
@@ -42,6 +45,23 @@ std::string screenMessage() {
     return out;
 }
 
+// The device ID word. Programming voltage first: every device with an ID can
+// be entered so, and those whose MCLR pin may be configured away need it. A
+// chip that reads blank that way gets one more try with the supply first,
+// the entry the board has always used. The chip ends unpowered.
+std::uint16_t detectedWord() {
+    std::uint16_t word = 0;
+    for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
+        enterProgramming(entry);
+        word = readDeviceId();
+        ser_pic16(cmdPowerOff, 0);
+        if (identify(word).what != Identified::What::NoChip) {
+            break;
+        }
+    }
+    return word;
+}
+
 // The outcome of one operation on one chip.
 struct Outcome {
     int status = kBatchOk;
@@ -68,6 +88,7 @@ public:
                 ser_pic16(cmdPowerOff, 0);
                 rep_.result("reset: the chip is off");
                 return {};
+            case BatchKind::Detect: return detect();
         }
         return {};
     }
@@ -189,6 +210,26 @@ private:
         return {};
     }
 
+    // What the chip in the socket says it is; a device this program writes is success.
+    Outcome detect() {
+        const std::uint16_t word = detectedWord();
+        const Identified id = identify(word);
+        switch (id.what) {
+            case Identified::What::Known:
+                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision));
+                return {};
+            case Identified::What::NoChip:
+                rep_.error("detect: no chip (or no power): " + hex4(word));
+                rep_.error("hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too");
+                break;
+            case Identified::What::Refused:
+                rep_.error("detect: " + std::string(id.name) + " (not supported: needs another algorithm)");
+                break;
+            case Identified::What::Unknown: rep_.error("detect: unknown device ID " + hex4(word)); break;
+        }
+        return {kBatchFailed, std::nullopt};
+    }
+
     const BatchJob& job_;
     BatchReport& rep_;
 };
@@ -240,6 +281,13 @@ void logChip(const BatchJob& job, const Outcome& o) {
     std::fclose(f);
 }
 
+// The board note as a line, once before the operations.
+void noteBoard(std::FILE* err) {
+    if (const std::string note = boardNote(tippic); !note.empty()) {
+        std::fprintf(err, "note: %s\n", note.c_str());
+    }
+}
+
 Outcome runChip(const BatchJob& job, BatchReport& rep) {
     ChipRun chip(job, rep);
     for (const BatchOp& op : job.ops) {
@@ -251,6 +299,7 @@ Outcome runChip(const BatchJob& job, BatchReport& rep) {
 }
 
 int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
+    noteBoard(err);
     if (probePic() != 0) {
         if (const std::string why = printerPort().failure(); !why.empty()) {
             std::fprintf(err, "lptpic: no programmer answers: %s\n", why.c_str());
@@ -262,7 +311,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         }
         return kBatchNoPort;
     }
-    BatchReport rep(err, {::isatty(::fileno(err)) != 0, job.quiet}, job.protect);
+    BatchReport rep(err, {::isatty(::fileno(err)) != 0, job.quiet}, job.protect, job.force);
     int passed = 0;
     int failed = 0;
     int status = kBatchOk;
@@ -290,7 +339,63 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     return status;
 }
 
+// The package of a device, which decides the adapter and the pin of PGM.
+int packagePins(const DeviceInfo& d) {
+    static constexpr std::array<std::string_view, 4> kForty = {"PIC16F874A", "PIC16F877A", "PIC16F884", "PIC16F887"};
+    static constexpr std::array<std::string_view, 2> kFourteen = {"PIC16F630", "PIC16F676"};
+    const auto named = [&d](const auto& names) { return std::find(names.begin(), names.end(), d.name) != names.end(); };
+    switch (d.family) {
+        case Family::F87xA:
+        case Family::F88x: return named(kForty) ? 40 : 28;
+        case Family::F629: return named(kFourteen) ? 14 : 8;
+        default: return 18;
+    }
+}
+
+// How the chip's pins reach the 18-pin socket.
+std::string socketPart(const DeviceInfo& d, int pins) {
+    const std::string name(d.name);
+    switch (pins) {
+        case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
+        case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
+        case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
+        case 8: return name + " needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)";
+        default: return name + " fits the 18-pin socket";
+    }
+}
+
+// The low-voltage-programming pin, on from the factory; empty where there is none.
+std::string pgmPart(const DeviceInfo& d, int pins) {
+    std::string pin;
+    switch (d.family) {
+        case Family::F62xA: pin = "RB4/PGM (pin 10)"; break;
+        case Family::F8x: pin = "RB3/PGM (pin 9)"; break;
+        case Family::F87xA:
+        case Family::F88x: pin = pins == 40 ? "RB3/PGM (pin 36)" : "RB3/PGM (pin 24)"; break;
+        default: return {};
+    }
+    return "hold " + pin + " low with a pull-down";
+}
+
 }  // namespace
+
+std::string boardNote(std::size_t device) {
+    const DeviceInfo& d = deviceInfo(device);
+    const int pins = packagePins(d);
+    std::string note;
+    const std::string pgm = pgmPart(d, pins);
+    if (pins == 18 && pgm.empty()) {
+        return note;  // the 16F84's socket and nothing more
+    }
+    note = socketPart(d, pins);
+    if (!pgm.empty()) {
+        note += "; " + pgm;
+    }
+    if (d.family == Family::F88x) {
+        note += "; programming voltage 12 V at most";
+    }
+    return note;
+}
 
 NextChip askOn(std::FILE* in) {
     return [in] {
@@ -311,6 +416,7 @@ const char* batchName(BatchKind kind) {
         case BatchKind::Erase: return "erase";
         case BatchKind::Go: return "go";
         case BatchKind::Reset: return "reset";
+        case BatchKind::Detect: return "detect";
     }
     return "";
 }

@@ -2,6 +2,7 @@
 // full screen, each ending in one result line and the run in an exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace lptpic {
 
-enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset };
+enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset, Detect };
 
 struct BatchOp {
     BatchKind kind;
@@ -22,7 +23,9 @@ struct BatchJob {
     std::vector<BatchOp> ops;
     Region region = Region::All;  // what write, verify, read and blank touch
     bool protect = false;         // write code protection where the image asks for it
-    bool force = false;           // read may replace an existing file
+    // Read may replace an existing file, and an erase goes ahead on a chip
+    // whose calibration is already lost (the user insists).
+    bool force = false;
     bool quiet = false;           // errors only
     bool repeat = false;          // chip after chip until q
     std::string log;              // a line per chip appended here
@@ -37,6 +40,11 @@ inline constexpr int kBatchFileError = 4;   // a file unread, malformed or unwri
 
 // The operation's name as its options and result lines spell it.
 const char* batchName(BatchKind kind);
+
+// What the board needs for `device`, said once before a run: the socket or
+// adapter, the pull-down of a low-voltage-programming pin, the limit of the
+// programming voltage. Empty when the 18-pin socket takes the chip as it is.
+std::string boardNote(std::size_t device);
 
 // Asked between the chips of a repeated run, once the next one may go in:
 // true to go on with it.

@@ -25,7 +25,8 @@ public:
         bool bar = false;     // draw progress bars (stderr is a terminal)
         bool quiet = false;   // errors only
     };
-    BatchReport(std::FILE* out, Style style, bool protect) : out_(out), style_(style), protect_(protect) {}
+    BatchReport(std::FILE* out, Style style, bool protect, bool force = false)
+        : out_(out), style_(style), protect_(protect), force_(force) {}
 
     // A new operation begins: what was kept of the last one is dropped.
     void start();
@@ -47,6 +48,10 @@ public:
     void counted(Op /*op*/, Memory /*mem*/, std::uint16_t /*count*/) override {}
     void verdict(Op /*op*/, std::uint16_t /*total*/) override {}
     bool protect() override;
+    // A chip whose calibration is already lost (0x3FF not a RETLW) is erased
+    // only when the user insists: --force. This is the command line's answer
+    // to the operations' question before such an erase.
+    [[nodiscard]] bool insistOnErase() const { return force_; }
     void writeFailed(std::uint16_t /*addr*/) override {}
     void nextStage() override {}
 
@@ -58,6 +63,7 @@ private:
     std::FILE* out_;
     Style style_;
     bool protect_;
+    bool force_;
     std::optional<Difference> first_;
     bool protectionLeftOut_ = false;
     bool excused_ = false;

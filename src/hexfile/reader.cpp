@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "hexfile/hexfile.h"
@@ -65,6 +66,28 @@ int hexDigit(int c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// Whether the word at `address` belongs to the selected device. The original
+// seven take any word of the image, as they always have; a newer device only
+// its own memories, so a file built for another chip is caught on loading.
+// 0x2004-0x2006 (reserved, device ID) are let through: tools that save the
+// configuration block whole write them, and nothing ever programs them.
+bool inDevice(std::uint32_t address) {
+    if (tippic < kOriginalDevices) {
+        return true;
+    }
+    const DeviceInfo& d = device();
+    if (address < d.progWords || (address >= kIdFirst && address <= kConfigAddr)) {
+        return true;
+    }
+    if (address == kConfig2Addr) {
+        return d.configWords == 2;
+    }
+    if (address == kCalWordAddr) {
+        return d.calibration == Calibration::Word2009;
+    }
+    return address >= kDataFirst && address < dataEnd();
 }
 
 bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -153,6 +176,12 @@ char readihexFrom(std::FILE* stream) {
                 if (address >= kImageEnd) {
                     outprintf("\a  Address out of range\n");
                     outprintf("  Got %04xH maximum is %04xH at line %d", address, kImageEnd, lineCount);
+                    return 1;
+                }
+                if (!inDevice(address)) {
+                    outprintf("\a  Address out of range\n");
+                    outprintf("  Got %04xH outside the %s at line %d", address, std::string(device().name).c_str(),
+                              lineCount);
                     return 1;
                 }
                 lo = getbyte();

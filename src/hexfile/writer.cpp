@@ -200,7 +200,9 @@ char savePIC() {
         const OutputScope scope(file.get());
         writeihex(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
         writeihex(kIdFirst, kIdLast);
-        writeihex(kConfigAddr, kConfigAddr);
+        // The second configuration word goes with the first in one record;
+        // the calibration word (0x2009) is the chip's own and is not saved.
+        writeihex(kConfigAddr, device().configWords == 2 ? kConfig2Addr : kConfigAddr);
         if (dataEnd() > kDataFirst) {
             writeihex(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1));
         }

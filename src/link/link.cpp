@@ -119,16 +119,20 @@ int readClock(bool sample) {
 
 // The 14 samples are posted as the clock falls and collected at the end of
 // the frame, so that a queueing port sends the frame at once.
-int readFrame() {
+PostedRead postFrame() {
     postLines(linesProg | lineRelease);
     bitDelay();
     framePause();
     readClock(false);  // start clock
-    std::array<int, 14> samples{};
-    std::generate(samples.begin(), samples.end(), [] { return readClock(true); });
+    PostedRead read;
+    std::generate(read.samples.begin(), read.samples.end(), [] { return readClock(true); });
     readClock(false);  // stop clock
+    return read;
+}
+
+int collectFrame(const PostedRead& read) {
     int result = 0;
-    for (const int sample : samples) {
+    for (const int sample : read.samples) {
         result >>= 1;
         // The status line carries the chip's data inverted.
         if ((collectPrinterStatus(sample) & kStatusAck) == 0) {
@@ -180,7 +184,10 @@ void progModeVppFirst() {
     wait10ms();
 }
 
-int ser_pic16(int cmd, int data) {
+namespace {
+
+// What every chip command begins with: the wait before it and its six bits.
+void commandHead(int cmd) {
     // Long reads and verifies print nothing while they run: show what was printed
     // before them. Never before the command that ends an EPROM pulse, which a
     // redraw would stretch.
@@ -189,11 +196,20 @@ int ser_pic16(int cmd, int data) {
     }
     del100();
     if (cmd > 63) {
-        return powerCommand(cmd);
+        return;
     }
     postLines(linesProg);
     bitDelay();
     sendCommand(cmd);
+}
+
+}  // namespace
+
+int ser_pic16(int cmd, int data) {
+    commandHead(cmd);
+    if (cmd > 63) {
+        return powerCommand(cmd);
+    }
     switch (cmd) {
         case cmdLoadConfig:
         case cmdLoadProgData:
@@ -202,11 +218,20 @@ int ser_pic16(int cmd, int data) {
             return 0;
         case cmdReadProgData:
         case cmdReadDataMem:
-            return readFrame();
+            return collectFrame(postFrame());
         default:
             return 0;
     }
 }
+
+PostedRead postRead(int cmd) {
+    commandHead(cmd);
+    return postFrame();
+}
+
+int collectRead(const PostedRead& read) { return collectFrame(read); }
+
+int readAhead() { return std::clamp(printerReadAhead(), 1, kMaxReadAhead); }
 
 int probePic() {
     lastProbe = ProbeResult{};

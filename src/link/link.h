@@ -2,6 +2,7 @@
 // gateway to the chip and the start-up probe.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace lptpic {
@@ -38,6 +39,22 @@ void del100();
 
 // The one gateway to the chip.
 int ser_pic16(int cmd, int data);
+
+// A read command (cmdReadProgData or cmdReadDataMem) whose frame is on its
+// way: its 14 samples are posted, and collectRead turns them into the word.
+// collectRead(postRead(cmd)) is ser_pic16(cmd, 0), byte for byte; each
+// posted read is collected once, in the order posted.
+struct PostedRead {
+    std::array<int, 14> samples{};
+};
+PostedRead postRead(int cmd);
+int collectRead(const PostedRead& read);
+
+// Reads a loop may post before it decides on the first of them: 1 on a port
+// that reads at once (so nothing is sent before the program decides on it),
+// at most kMaxReadAhead.
+inline constexpr int kMaxReadAhead = 16;
+int readAhead();
 
 // Programming mode entered with the programming voltage first: the lines
 // off for 10 ms, then linesVppFirst for 100 us, then linesProg for 10 ms.

@@ -2,10 +2,13 @@
 // image's word or byte as the chip sees it.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/report.h"
 
 namespace lptpic::chipword {
 
@@ -21,6 +24,48 @@ inline std::uint16_t readDataByte() {
 }
 
 inline void incAddress() { ser_pic16(cmdIncAddress, 0); }
+
+// The read command of a memory and the bits it holds (the ID words and the
+// configuration word are read as program words).
+inline int readCommand(Memory mem) { return mem == Memory::Data ? cmdReadDataMem : cmdReadProgData; }
+inline std::uint16_t maskOf(Memory mem) { return mem == Memory::Data ? kByteMask : kWordMask; }
+
+// Reads `count` words from the counter on with `cmd` (cmdReadProgData or
+// cmdReadDataMem), masked with `mask`, each followed by an increment:
+// `decide(k, word)` for the k-th, true to go on, then the increment, then
+// `done(k)`. False when a decide said stop, which leaves out its increment.
+// On a port that queues, up to readAhead() reads go out, each with its
+// increment, before the first of them is decided on; the decisions and
+// their order are those of reads made one at a time, and what was sent
+// past a stop only reads and moves the counter (the caller powers off).
+template <typename Decide, typename Done>
+bool readEach(int cmd, std::uint16_t mask, unsigned count, Decide decide, Done done) {
+    const auto window = static_cast<unsigned>(readAhead());
+    std::array<PostedRead, kMaxReadAhead> posted{};
+    std::array<std::uint16_t, kMaxReadAhead> words{};
+    for (unsigned k = 0; k < count;) {
+        const unsigned n = std::min(window, count - k);
+        for (unsigned j = 0; j < n; ++j) {
+            if (j > 0) {
+                incAddress();
+            }
+            posted[j] = postRead(cmd);
+        }
+        for (unsigned j = 0; j < n; ++j) {
+            words[j] = static_cast<std::uint16_t>(static_cast<unsigned>(collectRead(posted[j])) & mask);
+        }
+        for (unsigned j = 0; j < n; ++j, ++k) {
+            if (!decide(k, words[j])) {
+                return false;
+            }
+            if (j + 1 == n) {
+                incAddress();
+            }
+            done(k);
+        }
+    }
+    return true;
+}
 
 inline std::uint16_t imageWord(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kWordMask); }
 

@@ -49,14 +49,29 @@ void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t g
 // The range loop of the verify and blank-check counters: one read and one
 // increment per word, counting the words that differ from `expected`.
 std::uint16_t countRange(Report& rep, Op op, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax,
-                         std::uint16_t (*read)(), Expected expected) {
+                         Expected expected) {
     std::uint16_t err = 0;
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        compare(rep, op, mem, i, read(), expected(i), err);
-        incAddress();
-        rep.progress(op, mem, i, Addr, Addrmax);
-    }
+    const auto at = [Addr](unsigned k) { return static_cast<std::uint16_t>(Addr + k); };
+    (void)readEach(
+        readCommand(mem), maskOf(mem), Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            compare(rep, op, mem, at(k), got, expected(at(k)), err);
+            return true;
+        },
+        [&](unsigned k) { rep.progress(op, mem, at(k), Addr, Addrmax); });
     return err;
+}
+
+// Reads a range into the image, as the verify reads it.
+void readRange(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax) {
+    const auto at = [Addr](unsigned k) { return static_cast<std::uint16_t>(Addr + k); };
+    (void)readEach(
+        readCommand(mem), maskOf(mem), Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            progbuf[at(k)] = got;
+            return true;
+        },
+        [&](unsigned k) { rep.progress(Op::Read, mem, at(k), Addr, Addrmax); });
 }
 
 std::uint16_t countId(Report& rep, Op op, Expected expected) {
@@ -97,44 +112,32 @@ std::uint16_t runCheck(Report& rep, const Check& c) {
 
 }  // namespace
 
-void rdPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        progbuf[i] = readProgWord();
-        incAddress();
-        rep.progress(Op::Read, Memory::Program, i, Addr, Addrmax);
-    }
-}
+void rdPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) { readRange(rep, Memory::Program, Addr, Addrmax); }
 
 void rdId(Report& /*rep*/) {
     idWalk([](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
 }
 
-void rdData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        progbuf[i] = readDataByte();
-        incAddress();
-        rep.progress(Op::Read, Memory::Data, i, Addr, Addrmax);
-    }
-}
+void rdData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) { readRange(rep, Memory::Data, Addr, Addrmax); }
 
 std::uint16_t verPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(rep, Op::Verify, Memory::Program, Addr, Addrmax, readProgWord, imageWord);
+    return countRange(rep, Op::Verify, Memory::Program, Addr, Addrmax, imageWord);
 }
 
 std::uint16_t verId(Report& rep) { return countId(rep, Op::Verify, imageWord); }
 
 std::uint16_t verData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(rep, Op::Verify, Memory::Data, Addr, Addrmax, readDataByte, imageByte);
+    return countRange(rep, Op::Verify, Memory::Data, Addr, Addrmax, imageByte);
 }
 
 std::uint16_t blankPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(rep, Op::Blank, Memory::Program, Addr, Addrmax, readProgWord, erasedWord);
+    return countRange(rep, Op::Blank, Memory::Program, Addr, Addrmax, erasedWord);
 }
 
 std::uint16_t blankId(Report& rep) { return countId(rep, Op::Blank, erasedWord); }
 
 std::uint16_t blankData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
-    return countRange(rep, Op::Blank, Memory::Data, Addr, Addrmax, readDataByte, erasedByte);
+    return countRange(rep, Op::Blank, Memory::Data, Addr, Addrmax, erasedByte);
 }
 
 std::uint16_t verPic(Report& rep) { return runCheck(rep, {Op::Verify, verPrg, verId, verData}); }

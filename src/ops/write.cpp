@@ -3,6 +3,8 @@
 // the word reads back, then three times as many again. A write stops at the
 // first word that does not read back and returns its position + 1.
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "image/image.h"
 #include "link/link.h"
@@ -55,20 +57,59 @@ std::uint16_t failed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::ui
     return static_cast<std::uint16_t>(position + 1);
 }
 
+// The read-back of a word or byte just written in an EEPROM cycle; when it
+// reads as `data` the counter moves on. On a port that reads ahead and with
+// a word after it (`more`), the increment and the pre-read of the next word
+// go out with the read-back in one round trip, the pre-read kept in `next`;
+// after a read-back that differs they have only read.
+bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t& got,
+                       std::optional<std::uint16_t>& next) {
+    const auto masked = [mem](int word) { return static_cast<std::uint16_t>(static_cast<unsigned>(word) & maskOf(mem)); };
+    if (!more || readAhead() == 1) {
+        got = masked(ser_pic16(readCommand(mem), 0));
+        if (got != data) {
+            return false;
+        }
+        incAddress();
+        return true;
+    }
+    const PostedRead back = postRead(readCommand(mem));
+    incAddress();
+    const PostedRead ahead = postRead(readCommand(mem));
+    got = masked(collectRead(back));
+    const std::uint16_t preRead = masked(collectRead(ahead));
+    if (got != data) {
+        return false;
+    }
+    next = preRead;
+    return true;
+}
+
+// The word at the counter as the chip has it: the pre-read that came with
+// the word before, or a read now.
+std::uint16_t preRead(Memory mem, std::optional<std::uint16_t>& next) {
+    if (next) {
+        return *std::exchange(next, std::nullopt);
+    }
+    return mem == Memory::Data ? readDataByte() : readProgWord();
+}
+
 // One word at the counter: skipped when it already reads back equal,
 // otherwise programmed by the method of the device kind; then the counter
-// moves on. 0 when it reads back, otherwise its address + 1.
-std::uint16_t writeWord(Report& rep, Memory mem, std::uint16_t i) {
+// moves on. 0 when it reads back, otherwise its address + 1. `more`: a word
+// follows, whose pre-read may come with this one's read-back (in `next`).
+std::uint16_t writeWord(Report& rep, Memory mem, std::uint16_t i, bool more, std::optional<std::uint16_t>& next) {
     const std::uint16_t data = imageWord(i);
-    std::uint16_t got = readProgWord();
+    std::uint16_t got = preRead(mem, next);
     if (got != data) {
         if (eepromKind()) {
             eepromCycle(cmdLoadProgData, data);
-            got = readProgWord();
-            if (got != data) {
+            if (!readBackAndMoveOn(mem, data, more, got, next)) {
                 return failed(rep, Op::Write, mem, i, got, data, i);
             }
-        } else if (!pulseWord(data, got)) {
+            return 0;
+        }
+        if (!pulseWord(data, got)) {
             return failed(rep, Op::Write, mem, i, got, data, i);
         }
     }
@@ -79,14 +120,18 @@ std::uint16_t writeWord(Report& rep, Memory mem, std::uint16_t i) {
 // The read-back of words written: 0 when each reads as the image, otherwise
 // the address + 1 of the first that does not.
 std::uint16_t checkWords(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrmax) {
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        const std::uint16_t got = readProgWord();
-        if (got != imageWord(i)) {
-            return failed(rep, Op::WriteCheck, mem, i, got, imageWord(i), i);
-        }
-        incAddress();
-    }
-    return 0;
+    std::uint16_t err = 0;
+    (void)readEach(
+        cmdReadProgData, kWordMask, Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            const auto i = static_cast<std::uint16_t>(Addr + k);
+            if (got != imageWord(i)) {
+                err = failed(rep, Op::WriteCheck, mem, i, got, imageWord(i), i);
+            }
+            return err == 0;
+        },
+        [](unsigned /*k*/) {});
+    return err;
 }
 
 // The configuration word as it is to be programmed: when the image asks for
@@ -112,8 +157,9 @@ void wrCEprom(std::uint16_t data) {
 
 std::uint16_t wrPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     rep.begin(Op::Write, Memory::Program);
+    std::optional<std::uint16_t> next;
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        if (const std::uint16_t err = writeWord(rep, Memory::Program, i); err != 0) {
+        if (const std::uint16_t err = writeWord(rep, Memory::Program, i, i + 1 < Addrmax, next); err != 0) {
             return err;
         }
         rep.progress(Op::Write, Memory::Program, i, Addr, Addrmax);
@@ -125,37 +171,42 @@ std::uint16_t wrPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
 
 std::uint16_t wrData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     rep.begin(Op::Write, Memory::Data);
+    std::optional<std::uint16_t> next;
     for (std::uint16_t i = Addr; i < Addrmax; ++i) {
         const std::uint16_t data = imageByte(i);
-        std::uint16_t got = readDataByte();
-        if (got != data) {
+        std::uint16_t got = preRead(Memory::Data, next);
+        if (got == data) {
+            incAddress();
+        } else {
             eepromCycle(cmdLoadDataMem, data);
-            got = readDataByte();
-            if (got != data) {
+            if (!readBackAndMoveOn(Memory::Data, data, i + 1 < Addrmax, got, next)) {
                 return failed(rep, Op::Write, Memory::Data, i, got, data, static_cast<std::uint16_t>(i - Addr));
             }
         }
-        incAddress();
         rep.progress(Op::Write, Memory::Data, i, Addr, Addrmax);
     }
     rep.begin(Op::WriteCheck, Memory::Data);
     ser_pic16(cmdProgMode, 0);
-    for (std::uint16_t i = Addr; i < Addrmax; ++i) {
-        const std::uint16_t got = readDataByte();
-        if (got != imageByte(i)) {
-            return failed(rep, Op::WriteCheck, Memory::Data, i, got, imageByte(i),
-                          static_cast<std::uint16_t>(i - Addr));
-        }
-        incAddress();
-    }
-    return 0;
+    std::uint16_t err = 0;
+    (void)readEach(
+        cmdReadDataMem, kByteMask, Addrmax > Addr ? Addrmax - Addr : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            const auto i = static_cast<std::uint16_t>(Addr + k);
+            if (got != imageByte(i)) {
+                err = failed(rep, Op::WriteCheck, Memory::Data, i, got, imageByte(i), static_cast<std::uint16_t>(k));
+            }
+            return err == 0;
+        },
+        [](unsigned /*k*/) {});
+    return err;
 }
 
 std::uint16_t wrID(Report& rep) {
     rep.begin(Op::Write, Memory::Id);
     ser_pic16(cmdLoadConfig, kWordMask);
+    std::optional<std::uint16_t> next;
     for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
-        if (const std::uint16_t err = writeWord(rep, Memory::Id, i); err != 0) {
+        if (const std::uint16_t err = writeWord(rep, Memory::Id, i, i < kIdLast, next); err != 0) {
             return err;
         }
     }

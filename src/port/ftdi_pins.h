@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "port/wiring.h"
+
 namespace lptpic {
 
 struct FtdiPin {
@@ -54,5 +56,32 @@ constexpr std::uint8_t ftdiLinesFromPins(std::uint8_t pins) { return ftdiMap(pin
 // pins a board's raw status drives.
 constexpr std::uint8_t ftdiRawStatusFromPins(std::uint8_t pins) { return ftdiMap(pins, true, false, kFtdiRawFixed); }
 constexpr std::uint8_t ftdiPinsFromRawStatus(std::uint8_t raw) { return ftdiMap(raw, true, true); }
+
+// An adapter's pins as a wiring (PinSet::Adapter) puts the board's lines
+// on them: the built-in one, or one from --board. The lines' bits are the
+// outputs, every other bit an input; data in gives ACK; D7, when no line
+// takes it, reads PAPER-END as on the built-in wiring (otherwise PAPER-END
+// counts as a board holds it, low, and the probe cannot tell a missing
+// board). The status lines no bit reads count as a board holds them.
+class FtdiPinMap {
+public:
+    FtdiPinMap() : FtdiPinMap(ftdiBuiltInWiring()) {}
+    explicit FtdiPinMap(const Wiring& adapter);
+
+    [[nodiscard]] std::uint8_t outputMask() const { return outputs_; }
+    [[nodiscard]] std::uint8_t pinsFromLines(std::uint8_t lines) const { return wiring_.dataRegister(lines); }
+    [[nodiscard]] std::uint8_t linesFromPins(std::uint8_t pins) const {
+        return static_cast<std::uint8_t>(wiring_.boardLines(pins, 0));
+    }
+    [[nodiscard]] std::uint8_t rawStatusFromPins(std::uint8_t pins) const;
+    [[nodiscard]] std::uint8_t pinsFromRawStatus(std::uint8_t raw) const;
+
+private:
+    Wiring wiring_;
+    std::uint8_t outputs_ = 0;
+    std::uint8_t dataIn_ = 0;
+    bool dataInInverted_ = false;
+    std::uint8_t paperEnd_ = 0;  // 0: not read
+};
 
 }  // namespace lptpic

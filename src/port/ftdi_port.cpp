@@ -37,11 +37,11 @@ private:
 
 }  // namespace
 
-FtdiQueue::FtdiQueue(std::unique_ptr<FtdiTransport> transport, Clock& base)
+FtdiQueue::FtdiQueue(std::unique_ptr<FtdiTransport> transport, Clock& base, std::uint8_t pins)
     : transport_(std::move(transport)),
       base_(base),
       byteNs_((1000000000ULL + transport_->byteRate() - 1) / transport_->byteRate()),
-      pins_(ftdiPinsFromLines(kFtdiSafeLines)),
+      pins_(pins),
       stillSinceUs_(base.nowUs()),
       anchorUs_(stillSinceUs_) {}
 
@@ -177,26 +177,61 @@ std::uint64_t FtdiQueue::nowUs() {
 
 std::string FtdiQueue::takeFailure() { return std::exchange(failure_, std::string{}); }
 
-void FtdiRegisters::writeData(std::uint8_t value) { queue_->put(ftdiPinsFromLines(value)); }
+FtdiPinMap::FtdiPinMap(const Wiring& adapter) : wiring_(adapter) {
+    for (std::size_t i = 0; i < kOutputLines; ++i) {
+        if (const Wire& w = adapter.wire(static_cast<Line>(i)); w.pin != nullptr) {
+            outputs_ |= w.pin->mask;
+        }
+    }
+    const Wire& in = adapter.wire(Line::DataIn);
+    dataIn_ = in.pin != nullptr ? in.pin->mask : 0;
+    dataInInverted_ = in.inverted;
+    constexpr std::uint8_t kD7 = 0x80;
+    paperEnd_ = ((outputs_ | dataIn_) & kD7) == 0 ? kD7 : 0;
+}
 
-std::uint8_t FtdiRegisters::collectStatus(int ticket) { return ftdiRawStatusFromPins(queue_->collect(ticket)); }
+std::uint8_t FtdiPinMap::rawStatusFromPins(std::uint8_t pins) const {
+    std::uint8_t raw = kFtdiRawFixed;
+    if (((pins & dataIn_) != 0) != dataInInverted_) {
+        raw |= kStatusAck;
+    }
+    if ((pins & paperEnd_) != 0) {
+        raw |= kStatusNoPaper;
+    }
+    return raw;
+}
+
+std::uint8_t FtdiPinMap::pinsFromRawStatus(std::uint8_t raw) const {
+    std::uint8_t pins = 0;
+    if (((raw & kStatusAck) != 0) != dataInInverted_) {
+        pins |= dataIn_;
+    }
+    if ((raw & kStatusNoPaper) != 0) {
+        pins |= paperEnd_;
+    }
+    return pins;
+}
+
+void FtdiRegisters::writeData(std::uint8_t value) { queue_->put(pins_.pinsFromLines(value)); }
+
+std::uint8_t FtdiRegisters::collectStatus(int ticket) { return pins_.rawStatusFromPins(queue_->collect(ticket)); }
 
 FtdiLink openFtdiLink(std::unique_ptr<FtdiTransport> transport, Clock& base, std::string name,
-                      std::unique_ptr<Clock> ownedBase) {
-    auto queue = std::make_shared<FtdiQueue>(std::move(transport), base);
-    queue->put(ftdiPinsFromLines(kFtdiSafeLines));
+                      std::unique_ptr<Clock> ownedBase, const FtdiPinMap& pins) {
+    auto queue = std::make_shared<FtdiQueue>(std::move(transport), base, pins.pinsFromLines(kFtdiSafeLines));
+    queue->put(pins.pinsFromLines(kFtdiSafeLines));
     queue->flush();
     FtdiLink link;
     link.queue = queue;
     link.clock = std::make_unique<FtdiClock>(queue, std::move(ownedBase));
     // The init line goes nowhere on the adapter: no hold for it.
-    link.port = std::make_unique<BiosPrinter>(std::move(name), std::make_unique<FtdiRegisters>(queue), [] {});
+    link.port = std::make_unique<BiosPrinter>(std::move(name), std::make_unique<FtdiRegisters>(queue, pins), [] {});
     return link;
 }
 
-FtdiLink openFtdiPort(const FtdiAddress& address) {
+FtdiLink openFtdiPort(const FtdiAddress& address, const FtdiPinMap& pins) {
     std::string error;
-    auto transport = openFtdiUsb(address, error);
+    auto transport = openFtdiUsb(address, pins.outputMask(), error);
     if (!transport) {
         return {std::make_unique<RealClock>(), std::make_unique<AbsentPort>(error), nullptr};
     }
@@ -205,7 +240,7 @@ FtdiLink openFtdiPort(const FtdiAddress& address) {
     std::array<char, 24> id{};
     std::snprintf(id.data(), id.size(), "ftdi:%04x:%04x", static_cast<unsigned>(address.vid),
                   static_cast<unsigned>(address.pid));
-    return openFtdiLink(std::move(transport), base, id.data(), std::move(real));
+    return openFtdiLink(std::move(transport), base, id.data(), std::move(real), pins);
 }
 
 namespace {
@@ -271,7 +306,8 @@ bool ftdiBuilt() { return true; }
 #else
 bool ftdiBuilt() { return false; }
 
-std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& /*address*/, std::string& error) {
+std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& /*address*/, std::uint8_t /*outputs*/,
+                                           std::string& error) {
     error = "ftdi: this lptpic was built without libftdi1 (libftdi1-dev)";
     return nullptr;
 }

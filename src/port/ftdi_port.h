@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "port/ftdi_pins.h"
 #include "port/ftdi_transport.h"
 #include "port/lpt_registers.h"
 #include "port/port.h"
@@ -31,8 +32,10 @@ inline constexpr std::uint64_t kFtdiSleepUs = 15000;
 class FtdiQueue {
 public:
     // `base` is the clock the transfers and sleeps take place on (the real
-    // one, or the simulator's); it must outlive the queue.
-    FtdiQueue(std::unique_ptr<FtdiTransport> transport, Clock& base);
+    // one, or the simulator's); it must outlive the queue. `pins`: as the
+    // adapter stands when opened.
+    FtdiQueue(std::unique_ptr<FtdiTransport> transport, Clock& base,
+              std::uint8_t pins = ftdiPinsFromLines(kFtdiSafeLines));
     ~FtdiQueue();
     FtdiQueue(const FtdiQueue&) = delete;
     FtdiQueue& operator=(const FtdiQueue&) = delete;
@@ -77,12 +80,12 @@ private:
     volatile std::sig_atomic_t busy_ = 0;  // a call from a signal handler meanwhile is dropped
 };
 
-// The three registers on the adapter through the built-in wiring: the data
-// lines are the adapter's outputs, the control lines go nowhere (the board
-// uses none), the status is read from its input pins.
+// The three registers on the adapter through its wiring: the data lines are
+// the adapter's outputs, the control lines go nowhere (the board uses none),
+// the status is read from its input pins.
 class FtdiRegisters final : public LptRegisters {
 public:
-    explicit FtdiRegisters(std::shared_ptr<FtdiQueue> queue) : queue_(std::move(queue)) {}
+    FtdiRegisters(std::shared_ptr<FtdiQueue> queue, const FtdiPinMap& pins) : queue_(std::move(queue)), pins_(pins) {}
     void writeData(std::uint8_t value) override;
     void writeControl(std::uint8_t /*value*/) override {}
     std::uint8_t readStatus() override { return collectStatus(postStatus()); }
@@ -93,6 +96,7 @@ public:
 
 private:
     std::shared_ptr<FtdiQueue> queue_;
+    FtdiPinMap pins_;
 };
 
 // The program's clock while the adapter is in use: its waits go into the
@@ -117,13 +121,14 @@ struct FtdiLink {
 
 // The BIOS printer and the program's clock on an opened adapter, its lines
 // put off at once. `base` is the clock under the queue; `ownedBase`, when
-// given, is that clock, kept with the program's clock.
+// given, is that clock, kept with the program's clock; `pins` the wiring of
+// the adapter's bits to the board.
 FtdiLink openFtdiLink(std::unique_ptr<FtdiTransport> transport, Clock& base, std::string name,
-                      std::unique_ptr<Clock> ownedBase = nullptr);
+                      std::unique_ptr<Clock> ownedBase = nullptr, const FtdiPinMap& pins = FtdiPinMap{});
 
 // The adapter at `address` on the real clock; one that cannot be had gives
 // a port that fails the probe with the reason.
-FtdiLink openFtdiPort(const FtdiAddress& address);
+FtdiLink openFtdiPort(const FtdiAddress& address, const FtdiPinMap& pins = FtdiPinMap{});
 
 // Parses ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B].
 bool parseFtdiPort(const std::string& text, FtdiAddress& out, std::string& error);

@@ -1,5 +1,5 @@
-// The simulated adapter: its bytes clocked into a board through the
-// built-in wiring, on the simulator's clock.
+// The simulated adapter: its bytes clocked into a board through its
+// wiring, on the simulator's clock.
 #include "port/ftdi_pins.h"
 #include "port/ftdi_transport.h"
 
@@ -18,8 +18,8 @@ bool SimulatedFtdi::exchange(std::span<const std::uint8_t> bytes, std::span<std:
     std::uint64_t ns = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // Synchronous bit-bang: the pins are read just before the byte goes out.
-        samples[i] = static_cast<std::uint8_t>((outputs_ & ftdiOutputMask()) | ftdiPinsFromRawStatus(board_.readStatus()));
-        board_.writeData(ftdiLinesFromPins(bytes[i]));
+        samples[i] = static_cast<std::uint8_t>((outputs_ & pins_.outputMask()) | pins_.pinsFromRawStatus(board_.readStatus()));
+        board_.writeData(pins_.linesFromPins(bytes[i]));
         outputs_ = bytes[i];
         ns += byteNs;
         clock_.advance(ns / 1000);

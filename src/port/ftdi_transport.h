@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "port/ftdi_pins.h"
 #include "port/lpt_registers.h"
 
 namespace lptpic {
@@ -46,17 +47,19 @@ public:
 
 // The adapter through libftdi; null with the reason and what to do about it
 // when it cannot be had. Only in a build with libftdi1.
-std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::string& error);
+// `outputs`: the bits the adapter drives, the rest are its inputs.
+std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::uint8_t outputs, std::string& error);
 
 // A simulated adapter with `board` (a register set reading the AN589 line
-// byte, such as the simulated board) wired to its pins through the
-// built-in wiring. Each byte takes 1/byteRate on `clock`, and each exchange
-// a USB round trip of `latencyUs` before its bytes go out.
+// byte, such as the simulated board) wired to its pins as `pins` says (the
+// built-in wiring unless given). Each byte takes 1/byteRate on `clock`, and
+// each exchange a USB round trip of `latencyUs` before its bytes go out.
 class SimulatedFtdi final : public FtdiTransport {
 public:
     static constexpr std::uint64_t kRoundTripUs = 1000;  // a full-speed USB frame
-    SimulatedFtdi(LptRegisters& board, VirtualClock& clock, std::uint64_t latencyUs = kRoundTripUs)
-        : board_(board), clock_(clock), latencyUs_(latencyUs) {}
+    SimulatedFtdi(LptRegisters& board, VirtualClock& clock, std::uint64_t latencyUs = kRoundTripUs,
+                  const FtdiPinMap& pins = FtdiPinMap{})
+        : board_(board), clock_(clock), latencyUs_(latencyUs), pins_(pins) {}
     bool exchange(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> samples, std::string& error) override;
 
     // What went over the simulated USB, for tests and benchmarks.
@@ -73,6 +76,7 @@ private:
     std::uint64_t bytes_ = 0;
     bool unplugged_ = false;
     std::uint8_t outputs_ = 0;
+    FtdiPinMap pins_;
 };
 
 }  // namespace lptpic

@@ -81,7 +81,7 @@ std::string openFailure(const FtdiAddress& a, int rc, const char* what) {
 
 }  // namespace
 
-std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::string& error) {
+std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::uint8_t outputs, std::string& error) {
     Context ctx(ftdi_new());
     if (!ctx) {
         error = "ftdi: libftdi could not start (out of memory)";
@@ -100,7 +100,7 @@ std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::stri
     }
     // Synchronous bit-bang with the board's lines as outputs, the byte rate
     // fixed, and the samples sent back as soon as a packet is due.
-    if (ftdi_set_bitmode(ctx.get(), ftdiOutputMask(), BITMODE_SYNCBB) < 0 ||
+    if (ftdi_set_bitmode(ctx.get(), outputs, BITMODE_SYNCBB) < 0 ||
         ftdi_set_baudrate(ctx.get(), static_cast<int>(kFtdiByteRate)) < 0 ||
         ftdi_set_latency_timer(ctx.get(), 1) < 0 || ftdi_tcioflush(ctx.get()) < 0) {
         error = std::string("ftdi: cannot set bit-bang mode: ") + ftdi_get_error_string(ctx.get());

@@ -26,4 +26,6 @@ int postPrinterStatus() { return printerPort().postStatus(); }
 
 int collectPrinterStatus(int ticket) { return printerPort().collectStatus(ticket); }
 
+int printerReadAhead() { return printerPort().readAhead(); }
+
 }  // namespace lptpic

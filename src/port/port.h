@@ -19,6 +19,14 @@ inline constexpr int kStatusNoPaper = 0x20;
 inline constexpr int kStatusSelected = 0x10;
 inline constexpr int kStatusIoError = 0x08;
 
+// Read frames posted ahead on a port that queues: enough that a round trip
+// is a small part of their time on the wire (about 0.4 ms a word at the
+// FT232R's byte rate), few enough that the samples waiting for their
+// collection stay within what a trace keeps pending.
+inline constexpr int kQueuedReadAhead = 16;
+// Status reads a read frame posts.
+inline constexpr int kSamplesPerFrame = 14;
+
 class PrinterPort {
 public:
     PrinterPort() = default;
@@ -39,6 +47,9 @@ public:
     virtual int collectStatus(int ticket) { return ticket; }
     // Whether the deferred forms queue (false: they read at once).
     [[nodiscard]] virtual bool queues() const { return false; }
+    // How many read frames the program may post before it decides on the
+    // first: 1 on a port that reads at once, where nothing is posted ahead.
+    [[nodiscard]] virtual int readAhead() const { return queues() ? kQueuedReadAhead : 1; }
     // Why the port cannot be used ("" when it can), shown under the demonstration warning.
     [[nodiscard]] virtual std::string failure() const { return {}; }
     // The port as the user named it ("/dev/parport0"; "" when it has no name), for messages.
@@ -74,5 +85,6 @@ int biosprint(int cmd, int byte, int printer);
 void postPrinterWrite(int byte);
 int postPrinterStatus();
 int collectPrinterStatus(int ticket);
+int printerReadAhead();
 
 }  // namespace lptpic

@@ -222,6 +222,7 @@ int TracePort::postStatus() {
         pendingUsed_ = 0;  // tickets never collected (a frame cut short by a failure)
     }
     pending_[pendingUsed_++] = {ticket, log_->last()};
+    log_->hold(true);  // reads posted ahead span waits: their records stay until collected
     return ticket;
 }
 
@@ -238,6 +239,7 @@ int TracePort::collectStatus(int ticket) {
             break;
         }
     }
+    log_->hold(pendingUsed_ > 0);
     return status;
 }
 

@@ -49,8 +49,12 @@ public:
     void amend(const Mark& mark, std::uint8_t c);
     // Writes out what is gathered. Safe inside a signal handler.
     void flush();
-    // More than half the buffer is taken: worth writing out during a wait.
-    [[nodiscard]] bool filling() const { return used_ > kRecords / 2; }
+    // More than half the buffer is taken: worth writing out during a wait,
+    // unless records wait to be amended.
+    [[nodiscard]] bool filling() const { return !held_ && used_ > kRecords / 2; }
+    // While held, a wait writes nothing out: the records gathered may still
+    // be amended (only a full buffer is written out then).
+    void hold(bool held) { held_ = held; }
 
 private:
     TraceLog(int fd, Format format);
@@ -61,6 +65,7 @@ private:
     std::array<Record, kRecords> records_{};
     volatile std::size_t used_ = 0;
     std::uint64_t flushes_ = 0;  // how often the records were written out
+    bool held_ = false;
 };
 
 // Each call becomes the line "T CMD BYTE STATUS": T microseconds on `clock`
@@ -82,6 +87,7 @@ public:
     int postStatus() override;
     int collectStatus(int ticket) override;
     [[nodiscard]] bool queues() const override { return inner_->queues(); }
+    [[nodiscard]] int readAhead() const override { return inner_->readAhead(); }
     void flush() { log_->flush(); }
     [[nodiscard]] bool filling() const { return log_->filling(); }
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
@@ -100,7 +106,8 @@ private:
         int ticket;
         TraceLog::Mark mark;
     };
-    static constexpr std::size_t kPending = 32;
+    // Every sample of the frames read ahead, and of one more.
+    static constexpr std::size_t kPending = std::size_t{kQueuedReadAhead + 1} * kSamplesPerFrame;
     std::array<Pending, kPending> pending_{};
     std::size_t pendingUsed_ = 0;
     int lastStatus_ = 0;

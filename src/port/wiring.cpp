@@ -33,6 +33,37 @@ constexpr std::array<PortPin, 17> kPins = {{
     {"SELECT-IN", 17, PinRegister::Control, 0x08, true},
 }};
 
+// An adapter's bits by FTDI's bit-bang names, then by the FT232R's signals.
+constexpr std::array<PortPin, 16> kAdapterPins = {{
+    {"D0", 0, PinRegister::Data, 0x01, false},  {"D1", 1, PinRegister::Data, 0x02, false},
+    {"D2", 2, PinRegister::Data, 0x04, false},  {"D3", 3, PinRegister::Data, 0x08, false},
+    {"D4", 4, PinRegister::Data, 0x10, false},  {"D5", 5, PinRegister::Data, 0x20, false},
+    {"D6", 6, PinRegister::Data, 0x40, false},  {"D7", 7, PinRegister::Data, 0x80, false},
+    {"TXD", 0, PinRegister::Data, 0x01, false}, {"RXD", 1, PinRegister::Data, 0x02, false},
+    {"RTS", 2, PinRegister::Data, 0x04, false}, {"CTS", 3, PinRegister::Data, 0x08, false},
+    {"DTR", 4, PinRegister::Data, 0x10, false}, {"DSR", 5, PinRegister::Data, 0x20, false},
+    {"DCD", 6, PinRegister::Data, 0x40, false}, {"RI", 7, PinRegister::Data, 0x80, false},
+}};
+
+constexpr const char* kFt232rText =
+    "# An FT232R breakout board wired to the DB-25 plug of an AN589 board.\n"
+    "data-out       = TXD   # D0, to pin 2\n"
+    "clock          = RXD   # D1, to pin 3\n"
+    "data-release   = RTS   # D2, to pin 4\n"
+    "vpp            = CTS   # D3, to pin 5\n"
+    "supply-off     = DTR   # D4, to pin 6\n"
+    "mclr-to-supply = DSR   # D5, to pin 7\n"
+    "data-in        = DCD   # D6, from pin 10 (ACK)\n";
+
+std::span<const PortPin> pinsOf(PinSet set) {
+    return set == PinSet::Adapter ? std::span<const PortPin>(kAdapterPins) : std::span<const PortPin>(kPins);
+}
+
+// One pin under two names (an adapter's bit) is still one pin.
+bool samePin(const PortPin* a, const PortPin* b) {
+    return a != nullptr && b != nullptr && a->reg == b->reg && a->mask == b->mask;
+}
+
 constexpr std::array<const char*, kLineCount> kLineKeys = {"data-out",       "clock",  "data-release", "vpp",
                                                            "supply-off",     "mclr-to-supply", "data-in"};
 
@@ -104,9 +135,9 @@ std::string joined(const auto& names) {
     return out;
 }
 
-const PortPin* pinNamed(std::string_view text) {
+const PortPin* pinNamed(std::string_view text, PinSet set) {
     const std::string name = lower(text);
-    for (const PortPin& pin : kPins) {
+    for (const PortPin& pin : pinsOf(set)) {
         if (name == lower(pin.name) || name == std::to_string(pin.number)) {
             return &pin;
         }
@@ -125,7 +156,7 @@ std::optional<Line> lineNamed(std::string_view text) {
 }
 
 // One row's value for `line`: "none", "PIN" or "!PIN"; the reason when it is none of them.
-std::string wireOf(Line line, std::string_view value, Wire& out) {
+std::string wireOf(Line line, std::string_view value, Wire& out, PinSet set) {
     const std::string key = kLineKeys[static_cast<std::size_t>(line)];
     if (lower(value) == "none") {
         return required(line) ? key + " cannot be none: no board programs a chip without it" : "";
@@ -138,7 +169,10 @@ std::string wireOf(Line line, std::string_view value, Wire& out) {
     if (value.empty()) {
         return key + ": no pin after '='";
     }
-    wire.pin = pinNamed(value);
+    wire.pin = pinNamed(value, set);
+    if (wire.pin == nullptr && set == PinSet::Adapter) {
+        return key + ": unknown adapter pin " + quoted(value) + " (D0-D7, TXD RXD RTS CTS DTR DSR DCD RI, 0-7, or none)";
+    }
     if (wire.pin == nullptr) {
         std::string names;
         for (const PortPin& pin : kPins) {
@@ -147,7 +181,7 @@ std::string wireOf(Line line, std::string_view value, Wire& out) {
         return key + ": unknown pin " + quoted(value) + " (" + names + ", none, or a pin number 1-17)";
     }
     const bool input = wire.pin->reg == PinRegister::Status;
-    if (input != (line == Line::DataIn)) {
+    if (set == PinSet::Port && input != (line == Line::DataIn)) {
         return key + ": " + wire.pin->name + (input ? " is an input (a status pin)" : " is an output");
     }
     out = wire;
@@ -189,6 +223,8 @@ bool readSmallFile(const std::string& path, std::string& text, std::string& erro
 }  // namespace
 
 std::span<const PortPin> portPins() { return kPins; }
+
+std::span<const PortPin> adapterPins() { return kAdapterPins; }
 
 const char* lineKey(Line line) {
     const auto index = static_cast<std::size_t>(line);
@@ -296,7 +332,17 @@ const Wiring& an589Wiring() {
 
 std::span<const BuiltInBoard> builtInBoards() { return kBoards; }
 
-bool parseWiring(std::string_view text, const std::string& name, Wiring& out, std::string& error) {
+const Wiring& ftdiBuiltInWiring() {
+    static const Wiring wiring = [] {
+        Wiring w;
+        std::string error;
+        (void)parseWiring(kFt232rText, "AN589", w, error, PinSet::Adapter);
+        return w;
+    }();
+    return wiring;
+}
+
+bool parseWiring(std::string_view text, const std::string& name, Wiring& out, std::string& error, PinSet set) {
     std::array<Wire, kLineCount> wires{};
     std::array<int, kLineCount> rowOf{};  // 0: not given yet
     int row = 0;
@@ -328,11 +374,11 @@ bool parseWiring(std::string_view text, const std::string& name, Wiring& out, st
                                  std::to_string(rowOf[index]) + ")");
         }
         Wire wire;
-        if (std::string why = wireOf(*line, trimmed(content.substr(eq + 1)), wire); !why.empty()) {
+        if (std::string why = wireOf(*line, trimmed(content.substr(eq + 1)), wire, set); !why.empty()) {
             return fail(row, why);
         }
         for (std::size_t other = 0; other < kLineCount; ++other) {
-            if (wire.pin != nullptr && wires[other].pin == wire.pin) {
+            if (samePin(wires[other].pin, wire.pin)) {
                 return fail(row, std::string(wire.pin->name) + " already carries " + kLineKeys[other] + " (row " +
                                      std::to_string(rowOf[other]) + ")");
             }
@@ -360,11 +406,11 @@ std::string wiringText(const Wiring& wiring) {
     return out;
 }
 
-bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error) {
+bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error, PinSet set) {
     const auto* builtIn = std::find_if(kBoards.begin(), kBoards.end(),
                                        [&](const BuiltInBoard& b) { return lower(nameOrFile) == lower(b.name); });
     if (builtIn != kBoards.end()) {
-        return parseWiring(builtIn->text, builtIn->name, out, error);
+        return parseWiring(set == PinSet::Adapter ? kFt232rText : builtIn->text, builtIn->name, out, error, set);
     }
     std::string text;
     if (std::string tooLarge; !readSmallFile(nameOrFile, text, tooLarge)) {
@@ -378,7 +424,7 @@ bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error) 
         }
         return false;
     }
-    return parseWiring(text, nameOrFile, out, error);
+    return parseWiring(text, nameOrFile, out, error, set);
 }
 
 }  // namespace lptpic

@@ -33,6 +33,13 @@ struct PortPin {
 // Every usable pin in the order of their DB-25 numbers (1-17; 18-25 are ground).
 std::span<const PortPin> portPins();
 
+// What a wiring's pins are: a parallel port's DB-25 pins, or the bit-bang
+// bits of an FTDI adapter (D0-D7, also by the FT232R's names TXD ... RI and
+// by number 0-7; each bit may be an output or an input; as data-register
+// pins of `mask` 1 << bit, so the line byte's translation is the same).
+enum class PinSet : std::uint8_t { Port, Adapter };
+std::span<const PortPin> adapterPins();
+
 // What a wiring file calls a line: "data-out" ... "data-in".
 const char* lineKey(Line line);
 
@@ -100,13 +107,20 @@ std::span<const BuiltInBoard> builtInBoards();
 // "none" for a line the board lacks), "#" to the end of a row a comment.
 // Every line once; data out, clock, programming voltage and data in need a
 // pin. False with "NAME:ROW: reason" in `error`, `out` left alone.
-bool parseWiring(std::string_view text, const std::string& name, Wiring& out, std::string& error);
+bool parseWiring(std::string_view text, const std::string& name, Wiring& out, std::string& error,
+                 PinSet set = PinSet::Port);
 
 // The definition as a wiring file, which parseWiring reads back the same.
 std::string wiringText(const Wiring& wiring);
 
 // --board=NAME|FILE: a built-in board by name (any case), else the file.
 // False with the reason in `error`.
-bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error);
+// With PinSet::Adapter the built-in AN589 is the FT232R's own wiring to it
+// (ftdiBuiltInWiring).
+bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error, PinSet set = PinSet::Port);
+
+// The built-in wiring of an FT232R to the AN589 board: D0-D5 (TXD ... DSR)
+// the six output lines in order, data in on D6 (DCD); D7 (RI) reads PAPER-END.
+const Wiring& ftdiBuiltInWiring();
 
 }  // namespace lptpic

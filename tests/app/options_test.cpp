@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "device/device.h"
 #include "port/ftdi_port.h"
 #include "sim/memory.h"
 
@@ -108,6 +110,40 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
     std::remove(broken.c_str());
 }
 
+// Every device by the name printed on the chip, PIC optional, any case; the
+// original seven also by their short names. Nothing else is a device.
+TEST(OptionsTest, EveryDeviceByItsChipName) {
+    std::string help;  // --help with its rows run together
+    for (const char c : usageText()) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0 || (!help.empty() && help.back() != ' ')) {
+            help += std::isspace(static_cast<unsigned char>(c)) != 0 ? ' ' : c;
+        }
+    }
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const std::string name(kDevices[i].name);
+        std::string lower = name;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        for (const std::string& given : {name, name.substr(3), lower, lower.substr(3)}) {
+            Options o;
+            std::string error;
+            ASSERT_EQ(parseOptions({"--device=" + given}, o, error), ParseResult::Run) << given << ": " << error;
+            EXPECT_EQ(o.device, i) << given;
+        }
+        EXPECT_NE(help.find(" " + std::string(kDevices[i].short_) + " "), std::string::npos) << "--help lists " << name;
+    }
+    const Refused refused[] = {
+        {{"--device=16F628"}, "16F628"},       // a part that needs another algorithm
+        {{"--device=F628A"}, "F628A"},         // short names are the seven's alone
+        {{"--device=PIC12F675X"}, "12F675X"},
+        {{"--device=16F8"}, "(one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A 16F627A 16F628A 16F648A 16F87 16F88 "
+                             "16F873A 16F874A 16F876A 16F877A 12F629 12F675 16F630 16F676 16F882 16F883 16F884 16F886 "
+                             "16F887)"},
+    };
+    expectRefused(refused);
+}
+
 TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
     const Refused cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -167,7 +203,7 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
     std::string error;
     ASSERT_EQ(parseOptions({"--device=F84", "--erase", "--write=a.hex", "--memory=program", "--go", "-q",
                             "--protect", "--verify=b.hex", "--read=c.hex", "--force", "--repeat", "--log=l.txt",
-                            "--blank", "--reset"},
+                            "--blank", "--reset", "--detect"},
                            o, error),
               ParseResult::Run)
         << error;
@@ -177,7 +213,7 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
         ops.push_back(std::string(batchName(op.kind)) + (op.file.empty() ? "" : ":" + op.file));
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"erase", "write:a.hex", "go", "verify:b.hex", "read:c.hex", "blank",
-                                             "reset"}));
+                                             "reset", "detect"}));
     EXPECT_EQ(o.batch.region, Region::Program);
     EXPECT_TRUE(o.batch.protect && o.batch.force && o.batch.quiet && o.batch.repeat);
     EXPECT_EQ(o.batch.log, "l.txt");
@@ -189,6 +225,19 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
     Options screen;
     ASSERT_EQ(parseOptions({"x.hex"}, screen, error), ParseResult::Run);
     EXPECT_FALSE(screen.isBatch());
+
+    // --detect finds out what the chip is: no device needed.
+    Options detect;
+    ASSERT_EQ(parseOptions({"--detect", "--repeat"}, detect, error), ParseResult::Run) << error;
+    EXPECT_TRUE(detect.isBatch());
+    EXPECT_FALSE(detect.deviceGiven);
+    // The newer devices all have data memory and are erased electrically.
+    for (const char* device : {"16F628A", "pic12f675", "16F887"}) {
+        Options o;
+        ASSERT_EQ(parseOptions({std::string("--device=") + device, "--erase", "--blank", "--memory=data"}, o, error),
+                  ParseResult::Run)
+            << device << ": " << error;
+    }
 }
 
 TEST(OptionsTest, CommandLineModeRefusals) {
@@ -204,6 +253,8 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         {{"--device=F84", "--protect"}, "operation"},  // a setting alone does nothing: say so
         {{"-q"}, "operation"},
         {{"--device=F84", "--go", "x.hex"}, "--write=FILE"},
+        {{"--detect", "--write=a.hex"}, "--device=NAME (C83 C84 F83 F84 CE623 CE624 CE625 16F84A"},
+        {{"--device=CE624", "--detect", "--erase"}, "cannot be erased"},
     };
     expectRefused(cases);
 }

@@ -181,9 +181,9 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
 
 // A kind that logs its opening, to see the order of start-up.
 std::vector<std::string> g_steps;
-Backend openLogged(const PortValue& /*value*/) {
+Backend openLogged(const PortValue& /*value*/, const Wiring& /*wiring*/) {
     g_steps.emplace_back("open port");
-    return {std::make_unique<VirtualClock>(), nullptr, nullptr, "logged", "logged"};
+    return {std::make_unique<VirtualClock>(), nullptr, nullptr, "logged", "logged", nullptr};
 }
 bool matchesNothing(const std::string& /*arg*/) { return false; }
 bool parseNothing(const std::string& /*arg*/, PortValue& /*value*/, std::string& /*error*/) { return false; }
@@ -208,7 +208,7 @@ TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
         SCOPED_TRACE(c.name);
         std::remove(trace.c_str());
         g_steps.clear();
-        const PortKind kind{"logged", "logged", "", matchesNothing, parseNothing, openLogged, c.mayNeedRoot};
+        const PortKind kind{"logged", "logged", "", matchesNothing, parseNothing, openLogged, c.mayNeedRoot, false};
         const PortArg port{"logged", &kind, PpdevPath{}};
         const auto drop = [&](std::string& why) {
             g_steps.emplace_back("drop root");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,6 +217,108 @@ TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     EXPECT_EQ(entries[0].substr(0, head.size()), head);
     EXPECT_EQ(entries[0].substr(entries[0].size() - 11), " write ok -");
     EXPECT_EQ(entries[1].substr(entries[1].size() - 20), " write failed 0x0005");
+}
+
+// The bytes written to the port, passed on to the simulated board.
+class Recorded final : public PrinterPort {
+public:
+    explicit Recorded(PrinterPort& inner) : inner_(inner) {}
+    int biosprint(int cmd, int byte) override {
+        if (cmd == kPrinterWrite) {
+            written.push_back(byte);
+        }
+        return inner_.biosprint(cmd, byte);
+    }
+    [[nodiscard]] long count(int byte) const { return std::count(written.begin(), written.end(), byte); }
+    std::vector<int> written;
+
+private:
+    PrinterPort& inner_;
+};
+
+// What --detect says of the word the chip holds at 0x2006. The simulated
+// 16F84 of the socket has no ID of its own; the word is set in its place to
+// stand for the other chips. The chip ends unpowered whatever it is.
+TEST_F(BatchTest, DetectNamesTheChipInTheSocket) {
+    struct Case {
+        int socket;                        // the simulated chip of the original seven
+        std::optional<std::uint16_t> id;   // the word put at 0x2006
+        int status;
+        const char* line;
+        int entries;                       // the programming voltage first; the supply first after a blank read
+    };
+    const Case cases[] = {
+        {3, std::nullopt, kBatchFailed, "detect: no chip (or no power): 0x3FFF", 2},
+        {6, std::nullopt, kBatchFailed, "detect: no chip (or no power): 0x3FFF", 2},
+        {3, 0x1066, kBatchOk, "detect: PIC16F628A revision 6", 1},
+        {3, 0x2081, kBatchOk, "detect: PIC16F887 revision 1", 1},
+        {3, 0x0567, kBatchOk, "detect: PIC16F84A revision 7", 1},
+        {3, 0x09A3, kBatchFailed, "detect: PIC16F877 (not supported: needs another algorithm)", 1},
+        {3, 0x1234, kBatchFailed, "detect: unknown device ID 0x1234", 1},
+        {3, 0x0000, kBatchFailed, "detect: no chip (or no power): 0x0000", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        use(c.socket);
+        if (c.id) {
+            sim->setWord(kDeviceIdAddr, *c.id);
+        }
+        Recorded port(*sim);
+        setPrinterPort(&port);
+        BatchJob job;
+        job.ops = {{BatchKind::Detect, {}}};
+        EXPECT_EQ(run(job), c.status);
+        EXPECT_EQ(lineStarting("detect:"), c.line);
+        EXPECT_EQ(lineStarting("hint:").empty(), c.entries == 1) << "a blank read names the parts without an ID";
+        EXPECT_EQ(port.count(0x18), 1) << "the programming voltage first, once";
+        EXPECT_EQ(port.count(0x10), c.entries - 1) << "the supply first only after a blank read";
+        EXPECT_EQ(port.written.back(), 0x34);
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
+// The board note comes once before the operations, for the devices that
+// need an adapter, a pull-down on their PGM pin or a lower programming voltage.
+TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const DeviceInfo& d = kDevices[i];
+        SCOPED_TRACE(d.name);
+        const std::string note = boardNote(i);
+        const bool direct = i < kOriginalDevices || d.family == Family::F84A;
+        EXPECT_EQ(note.empty(), direct);
+        if (direct) {
+            continue;
+        }
+        EXPECT_EQ(note.rfind(std::string(d.name) + " ", 0), 0U) << note;
+        EXPECT_EQ(note.find("adapter") != std::string::npos,
+                  d.family == Family::F87xA || d.family == Family::F88x || d.family == Family::F629)
+            << note;
+        EXPECT_EQ(note.find("PGM") != std::string::npos, d.family != Family::F629) << note;
+        EXPECT_EQ(note.find("12 V") != std::string::npos, d.family == Family::F88x) << note;
+    }
+    EXPECT_EQ(boardNote(*deviceByName("16F877A")),
+              "PIC16F877A needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31); hold RB3/PGM (pin "
+              "36) low with a pull-down");
+    EXPECT_EQ(boardNote(*deviceByName("12F675")),
+              "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)");
+
+    // A production run of two chips: the note once, before the first result.
+    sim->setWord(kDeviceIdAddr, 0x2062);
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F886"));
+    BatchJob job;
+    job.ops = {{BatchKind::Detect, {}}};
+    job.repeat = true;
+    job.quiet = true;
+    int chips = 1;
+    EXPECT_EQ(run(job, [&] { return ++chips <= 2; }), kBatchOk);
+    const std::string note = "note: " + boardNote(tippic);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.front(), note) << "said even with -q";
+    EXPECT_NE(note.find("12 V at most"), std::string::npos);
+
+    tippic = 3;
+    EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
+    EXPECT_EQ(lineStarting("note:"), "") << "nothing for the 16F84's socket";
 }
 
 // The device gone in the middle of a write: the run stops with the port's

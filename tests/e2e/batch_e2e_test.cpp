@@ -86,6 +86,18 @@ TEST_F(BatchE2E, ProtectionOnlyWithProtect) {
     EXPECT_EQ(yes.out.find("warning:"), std::string::npos) << yes.out;
 }
 
+// --detect needs no device: the chip says what it is. The simulated 16F84
+// has no ID; the state file puts a 16F628A's in its place.
+TEST_F(BatchE2E, DetectPrintsTheChipAndSaysByItsStatus) {
+    std::ofstream(dir / "628a.txt") << "device F84\n2006: 1063\n";
+    const CommandResult known = lptpic("--port=sim,fast,state=628a.txt --detect");
+    EXPECT_EQ(known.status, 0) << known.out;
+    EXPECT_NE(known.out.find("detect: PIC16F628A revision 3"), std::string::npos) << known.out;
+    const CommandResult none = lptpic("--port=sim,fast --detect");
+    EXPECT_EQ(none.status, 1) << none.out;
+    EXPECT_NE(none.out.find("detect: no chip (or no power): 0x3FFF"), std::string::npos) << none.out;
+}
+
 TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
     ASSERT_EQ(lptpic("--port=sim:F84,state=chip.txt --write=f84.hex -q").status, 0);
     const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read=back.hex");

@@ -143,6 +143,56 @@ TEST_P(InteropTest, SavedFileHoldsTheSameWordsForTheTools) {
     }
 }
 
+// A two-configuration-word program for the 16F88 as gpasm builds it: its
+// last program word, both configuration words and data memory from 0x2100.
+constexpr const char* kProgram88 =
+    "    __CONFIG 0x2007, 0x3F10\n"
+    "    __CONFIG 0x2008, 0x3FFC\n"
+    "    __IDLOCS 0x1234\n"
+    "    ORG 0\n"
+    "    movlw 0x12\n"
+    "    ORG 0xFFF\n"
+    "    retlw 0x34\n"
+    "    ORG 0x2100\n"
+    "    DE \"AB\", 0x7F\n"
+    "    END\n";
+
+TEST_P(InteropTest, NewDeviceFileLoadsForItsDeviceOnlyAndSavesBothConfigurationWords) {
+    const std::string src = put("p88.asm", kProgram88);
+    const std::string hex = (dir / "p88.hex").string();
+    const auto [out, rc] = run("gpasm -p 16f88 -a " + std::string(GetParam()) + " -o " + quoted(hex) + " " +
+                               quoted(src) + " 2>&1");
+    ASSERT_EQ(rc, 0) << out;
+
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F88"));
+    filename = hex;
+    ASSERT_EQ(readihex(), 0) << screenText();
+    EXPECT_EQ(progbuf[0x0000], 0x3012);
+    EXPECT_EQ(progbuf[0x0FFF], 0x3434);
+    EXPECT_EQ(progbuf[0x2003], 0x0004);
+    EXPECT_EQ(progbuf[kConfigAddr], 0x3F10);
+    EXPECT_EQ(progbuf[kConfig2Addr], 0x3FFC);
+    EXPECT_EQ(progbuf[0x2100], 'A');
+    EXPECT_EQ(progbuf[0x2102], 0x7F);
+
+    // Saved, the file holds every word gpasm wrote, and the tools read them alike.
+    const std::string saved = (dir / "saved88.hex").string();
+    filename = saved;
+    ASSERT_EQ(writePIC(), 0);
+    const auto [cmp, crc] = run("srec_cmp " + quoted(saved) + " -intel -crop -within " + quoted(hex) + " -intel " +
+                                quoted(hex) + " -intel 2>&1");
+    EXPECT_EQ(crc, 0) << cmp;
+    EXPECT_EQ(srecBytes(saved).size(), 2U * (0x1000 + 4 + 2 + 256));
+
+    // The same file for a 16F628A: its last program word lies outside that chip.
+    resetScreen();
+    eraseImage();
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+    filename = hex;
+    EXPECT_EQ(readihex(), 1);
+    EXPECT_NE(screenText().find("Got 0fffH outside the PIC16F628A at line"), std::string::npos) << screenText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, InteropTest, ::testing::Values("inhx8m", "inhx32"));
 
 }  // namespace

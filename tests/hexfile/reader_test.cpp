@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "hex_fixture.h"
@@ -169,6 +171,75 @@ TEST_F(ReaderTest, AnOpenStreamIsReadUpToTheEndRecordAndLeftOpen) {
     EXPECT_EQ(inputfile, nullptr);
     EXPECT_EQ(std::fgetc(f), 'F');  // still open, at the end record's checksum
     std::fclose(f);
+}
+
+// One data record of `words` at word address `addr`, with its checksum.
+std::string record(unsigned addr, std::initializer_list<std::uint16_t> words) {
+    std::string out;
+    unsigned sum = 0;
+    const auto put = [&](unsigned byte) {
+        std::array<char, 3> hex{};
+        std::snprintf(hex.data(), hex.size(), "%02X", byte & 0xFFU);
+        out += hex.data();
+        sum += byte;
+    };
+    out += ':';
+    put(static_cast<unsigned>(2 * words.size()));
+    put((2 * addr) >> 8U);
+    put(2 * addr);
+    put(0);
+    for (const std::uint16_t w : words) {
+        put(w);
+        put(w >> 8U);
+    }
+    put(0x100U - (sum & 0xFFU));
+    return out + "\r\n";
+}
+
+std::uint8_t deviceNamed(const char* name) { return static_cast<std::uint8_t>(*deviceByName(name)); }
+
+// A newer device takes only the words it has, so a file built for a larger
+// or another chip is refused on loading; the original seven take any word
+// of the image, as they always have.
+TEST_F(ReaderTest, ANewDeviceTakesOnlyItsOwnWords) {
+    struct Case {
+        const char* device;
+        unsigned addr;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"16F628A", 0x07FF, true},  {"16F628A", 0x0800, false}, {"16F628A", 0x2003, true},
+        {"16F628A", 0x2004, true},  {"16F628A", 0x2006, true},  {"16F628A", 0x2007, true},
+        {"16F628A", 0x2008, false}, {"16F628A", 0x2009, false}, {"16F628A", 0x2100, true},
+        {"16F628A", 0x217F, true},  {"16F628A", 0x2180, false}, {"16F628A", 0x200A, false},
+        {"16F88", 0x0FFF, true},    {"16F88", 0x2008, true},    {"16F88", 0x2009, false},
+        {"16F88", 0x21FF, true},    {"16F886", 0x1FFF, true},   {"16F886", 0x2009, true},
+        {"16F886", 0x200A, false},  {"16F882", 0x2180, false},  {"12F675", 0x03FF, true},
+        {"12F675", 0x0400, false},  {"16F84A", 0x2140, false},  {"F84", 0x2180, true},
+        {"F84", 0x0400, true},      {"CE625", 0x2100, true},    {"C83", 0x21FF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.addr));
+        resetScreen();
+        eraseImage();
+        tippic = deviceNamed(c.device);
+        EXPECT_EQ(load(record(0, {0x2805}) + record(c.addr, {0x0123}) + kEnd), c.taken ? 0 : 1);
+        EXPECT_EQ(progbuf[c.addr], c.taken ? 0x0123 : kErased);
+        std::array<char, 80> want{};
+        std::snprintf(want.data(), want.size(), "  Address out of range\n  Got %04xH outside the %s at line 2", c.addr,
+                      std::string(device().name).c_str());
+        EXPECT_EQ(screenText(), c.taken ? "" : want.data());
+    }
+}
+
+TEST_F(ReaderTest, ARecordAcrossTheDevicesEndKeepsTheWordsBelowIt) {
+    tippic = deviceNamed("PIC16F627A");
+    EXPECT_EQ(load(record(0x03FE, {1, 2, 3}) + kEnd), 1);
+    EXPECT_EQ(progbuf[0x03FE], 1);
+    EXPECT_EQ(progbuf[0x03FF], 2);
+    EXPECT_EQ(progbuf[0x0400], kErased);
+    EXPECT_EQ(screenText(), "  Address out of range\n  Got 0400H outside the PIC16F627A at line 1");
+    EXPECT_EQ(screen().bells, 1U);
 }
 
 TEST_F(ReaderTest, LongLineEndsInAMessage) {

@@ -64,6 +64,48 @@ INSTANTIATE_TEST_SUITE_P(Writer, WriterLines,
                                            DeviceLines{3, 139}, DeviceLines{4, 67}, DeviceLines{5, 131},
                                            DeviceLines{6, 259}));
 
+// A newer device saves its whole program and data memory, and its second
+// configuration word beside the first; never the device ID or the chip's
+// calibration word.
+TEST_F(WriterTest, NewDevicesSaveTheirOwnMemories) {
+    struct Case {
+        const char* device;
+        std::size_t lines;
+        const char* config;     // the configuration record
+        const char* lastData;   // the last data-memory record
+    };
+    const Case cases[] = {
+        {"16F628A", 275, ":02400E00103F61\r", ":1042F000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FCE\r"},
+        {"16F88", 547, ":04400E00103FFC3F24\r", ":1043F000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FCD\r"},
+        {"16F886", 1059, ":04400E00103FFC3F24\r", ":1043F000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FCD\r"},
+        {"12F675", 147, ":02400E00103F61\r", ":1042F000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FCE\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        eraseImage();
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        progbuf[kDeviceIdAddr] = 0x1062;
+        progbuf[kConfigAddr] = 0x3F10;
+        progbuf[kConfig2Addr] = 0x3FFC;
+        progbuf[kCalWordAddr] = 0x2ABC;
+        const std::string name = std::string(c.device) + ".hex";
+        ASSERT_EQ(save(name), 0);
+        const auto ls = lines(slurp((dir / name).string()));
+        ASSERT_EQ(ls.size(), c.lines);
+        const std::size_t program = device().progWords / 8U;
+        EXPECT_EQ(ls[program], ":08400000FF3FFF3FFF3FFF3FC0\r");
+        EXPECT_EQ(ls[program + 1], c.config);
+        EXPECT_EQ(ls[ls.size() - 2], c.lastData);
+        // Read back: the device ID and the calibration word stay behind.
+        eraseImage();
+        ASSERT_EQ(readihex(), 0) << screenText();
+        EXPECT_EQ(progbuf[kConfigAddr], 0x3F10);
+        EXPECT_EQ(progbuf[kConfig2Addr], device().configWords == 2 ? 0x3FFC : kErased);
+        EXPECT_EQ(progbuf[kDeviceIdAddr], kErased);
+        EXPECT_EQ(progbuf[kCalWordAddr], kErased);
+    }
+}
+
 TEST_F(WriterTest, WordsGoOutWholeLowByteFirst) {
     tippic = 3;
     progbuf[0] = 0x1234;
@@ -262,6 +304,7 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
     ASSERT_EQ(readihex(), 0);
     const auto written = [](std::size_t a) {
         return a < progMemSize[tippic] || (a >= 0x2000 && a <= 0x2003) || a == 0x2007 ||
+               (a == 0x2008 && device().configWords == 2) ||
                (a >= 0x2100 && a < dataEnd());
     };
     for (std::size_t a = 0; a < kImageWords; ++a) {

@@ -21,6 +21,8 @@
 #include "port/ftdi_port.h"
 #include "port/trace_port.h"
 #include "sim/board.h"
+#include "ops/chipword.h"
+#include "support/recording_report.h"
 #include "support/watched_board.h"
 
 namespace lptpic::testing {
@@ -64,12 +66,15 @@ protected:
         Clock& boardClock = ftdi ? static_cast<Clock&>(pins) : vclock;
         sim::Board board(opts, boardClock);
         board.chip().fillBlank();
+        if (prepareChip) {
+            prepareChip(board.chip());
+        }
         WatchedBoard watch(board, boardClock);
         std::unique_ptr<PrinterPort> port;
         FtdiLink link;
         if (ftdi) {
-            auto transport = std::make_unique<SimulatedFtdi>(watch, pins);
-            link = openFtdiLink(std::move(transport), pins, "ftdi");
+            auto transport = std::make_unique<SimulatedFtdi>(watch, pins, SimulatedFtdi::kRoundTripUs, adapterPins);
+            link = openFtdiLink(std::move(transport), pins, "ftdi", nullptr, adapterPins);
             port = std::move(link.port);
             setClock(link.clock.get());
             watch.changes.clear();  // the lines put off as the adapter opens
@@ -103,6 +108,9 @@ protected:
         s.transfers = transfers;
         return s;
     }
+
+    std::function<void(sim::Chip&)> prepareChip;  // after the chip is filled blank
+    FtdiPinMap adapterPins;  // the adapter's wiring to the board
 
     void image(int device) {
         tippic = static_cast<std::uint8_t>(device);
@@ -170,6 +178,160 @@ TEST_F(FtdiOpsTest, EveryOperationGivesTheSameTrafficAndChipAsOnAParallelPort) {
         EXPECT_EQ(shorter, 0U) << "line changes closer together than the waits prescribe";
         EXPECT_GT(ftdi.transfers, 0U);
     }
+}
+
+// What the read-ahead must keep: what an operation returns and says, in order.
+struct Outcome {
+    std::vector<std::string> events;
+    std::vector<std::string> progressed;
+    std::vector<std::string> results;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::vector<std::string> progressOf(const RecordingReport& r) {
+    std::vector<std::string> out;
+    for (const auto& p : r.progressed) {
+        out.push_back(std::string(RecordingReport::name(p.op)) + " " + RecordingReport::name(p.mem) + " " +
+                      std::to_string(p.addr));
+    }
+    return out;
+}
+
+struct AheadCase {
+    const char* name;
+    int device;
+    bool sameCalls;  // false where an operation stops inside a window: the reads sent past it differ
+    std::function<void(sim::Chip&)> chip;
+    std::function<void(RecordingReport&, std::vector<std::string>&)> operations;
+};
+
+std::string text(const std::optional<std::uint16_t>& v) { return v ? std::to_string(*v) : "failed"; }
+
+// Reads posted ahead (16 at a time on the adapter) against reads one at a
+// time on the parallel port: the same results and report calls, in the same
+// order, where a word differs inside a window, where a write stops inside
+// one, and at the end of a range that is no whole number of windows.
+TEST_F(FtdiOpsTest, ReadAheadGivesTheResultsAndReportsOfReadsOneAtATime) {
+    const auto writeThenChange = [](std::vector<unsigned> addrs) {
+        return [addrs = std::move(addrs)](RecordingReport& r, std::vector<std::string>& results) {
+            results.push_back(text(writeRegion(r, Region::All)));
+            for (const unsigned a : addrs) {
+                progbuf[a] = static_cast<std::uint16_t>(progbuf[a] ^ 0x0101U);
+            }
+            results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All)));
+            results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::Data)));
+        };
+    };
+    const std::vector<AheadCase> cases = {
+        {"F84 verify: words differing inside windows and at the last address", 3, true, nullptr,
+         writeThenChange({0x25, 0x26, 0x2F, 0x3FF, 0x2003, 0x2107})},
+        {"CE625 verify and read: differing words inside a window", 6, true, nullptr,
+         [&](RecordingReport& r, std::vector<std::string>& results) {
+             writeThenChange({0x13, 0x7FF})(r, results);
+             readRegion(r, Region::Program);
+             results.push_back(std::to_string(progbuf[0x13]) + " " + std::to_string(progbuf[0x7FF]));
+         }},
+        {"F84 write stopping inside a window of program words", 3, false,
+         [](sim::Chip& c) { c.stickBits(0x25, 0x0001, 0); },
+         [](RecordingReport& r, std::vector<std::string>& results) {
+             progbuf[0x25] |= 1U;
+             results.push_back(text(writeRegion(r, Region::All)));
+             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Program)));
+         }},
+        {"F84 write stopping inside the data memory", 3, false,
+         [](sim::Chip& c) { c.stickBits(0x2107, 0x0080, 0); },
+         [](RecordingReport& r, std::vector<std::string>& results) {
+             progbuf[0x2107] |= 0x80U;
+             results.push_back(text(writeRegion(r, Region::Data)));
+             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Data)));
+         }},
+    };
+    for (const AheadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareChip = c.chip;
+        Outcome outcome[2];
+        Session session[2];
+        for (const bool ftdi : {false, true}) {
+            tippic = static_cast<std::uint8_t>(c.device);
+            eraseImage();  // the ID words too, which a case changes
+            image(c.device);
+            RecordingReport r;
+            Outcome& o = outcome[ftdi ? 1 : 0];
+            session[ftdi ? 1 : 0] = run(c.device, ftdi, [&] { c.operations(r, o.results); });
+            o.events = r.events;
+            o.progressed = progressOf(r);
+        }
+        EXPECT_EQ(outcome[1].results, outcome[0].results);
+        EXPECT_EQ(outcome[1].events, outcome[0].events);
+        EXPECT_EQ(outcome[1].progressed, outcome[0].progressed);
+        EXPECT_EQ(session[1].chip, session[0].chip) << "the reads sent past a stop changed the chip";
+        if (c.sameCalls) {
+            EXPECT_EQ(session[1].calls, session[0].calls);
+        }
+    }
+    prepareChip = nullptr;
+}
+
+// The walk itself, stopped inside a window: the same decisions, the counter
+// and the queue left fit for what follows (a read of the next word's address
+// after the power cycle, as a failed write's caller makes).
+TEST_F(FtdiOpsTest, AReadWalkStoppedInsideAWindowDecidesAsOneReadAtATime) {
+    for (const unsigned stopAt : {0U, 5U, 15U, 16U, 21U, 39U}) {
+        SCOPED_TRACE(stopAt);
+        std::vector<std::string> seen[2];
+        for (const bool ftdi : {false, true}) {
+            image(3);
+            std::vector<std::string>& out = seen[ftdi ? 1 : 0];
+            (void)run(3, ftdi, [&] {
+                ASSERT_EQ(writeRegion(rep, Region::Program), std::optional<std::uint16_t>(0));
+                ser_pic16(cmdProgMode, 0);
+                const bool whole = chipword::readEach(
+                    cmdReadProgData, chipword::kWordMask, 40,
+                    [&](unsigned k, std::uint16_t word) {
+                        out.push_back("decide " + std::to_string(k) + " " + std::to_string(word));
+                        return k != stopAt;
+                    },
+                    [&](unsigned k) { out.push_back("done " + std::to_string(k)); });
+                out.push_back(whole ? "whole" : "stopped");
+                ser_pic16(cmdProgMode, 0);
+                out.push_back("then " + std::to_string(chipword::readProgWord()));
+                ser_pic16(cmdPowerOff, 0);
+            });
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_EQ(seen[0].back(), "then " + std::to_string(pattern(0)));
+    }
+}
+
+// --board on the adapter: a wiring that puts every line on another bit,
+// two of them inverted, programs and verifies the chip as the built-in one
+// does, with the same line changes on the board; only the adapter's bytes differ.
+TEST_F(FtdiOpsTest, AnAdapterWiredOtherwiseProgramsTheChipAsTheBuiltInWiring) {
+    Wiring wiring;
+    std::string error;
+    ASSERT_TRUE(parseWiring("data-out = RI\nclock = DCD\ndata-release = DSR\nvpp = DTR\nsupply-off = !RTS\n"
+                            "mclr-to-supply = D1\ndata-in = !D0\n",
+                            "reversed", wiring, error, PinSet::Adapter))
+        << error;
+    const auto writeAndVerify = [this] {
+        ASSERT_EQ(probePic(), 0);
+        ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
+        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+    };
+    image(3);
+    const Session builtIn = run(3, true, writeAndVerify);
+    adapterPins = FtdiPinMap(wiring);
+    image(3);
+    const Session other = run(3, true, writeAndVerify);
+    adapterPins = FtdiPinMap{};
+    EXPECT_EQ(other.chip, builtIn.chip);
+    EXPECT_EQ(other.chip[100], pattern(100));
+    EXPECT_EQ(other.calls, builtIn.calls);
+    ASSERT_EQ(other.changes.size(), builtIn.changes.size());
+    for (std::size_t i = 0; i < other.changes.size(); ++i) {
+        ASSERT_EQ(other.changes[i].lines, builtIn.changes[i].lines) << i;
+    }
+    EXPECT_NE(FtdiPinMap(wiring).pinsFromLines(kFtdiSafeLines), FtdiPinMap{}.pinsFromLines(kFtdiSafeLines));
 }
 
 }  // namespace

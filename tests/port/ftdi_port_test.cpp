@@ -11,6 +11,7 @@
 #include "port/bios_printer.h"
 #include "port/ftdi_pins.h"
 #include "port/ftdi_port.h"
+#include "port/wiring.h"
 
 namespace lptpic {
 namespace {
@@ -109,6 +110,51 @@ TEST(FtdiPins, CarryEveryLineByteAndTheBoardsInputs) {
     }
     // No board: the inputs float high, PAPER-END fails the probe.
     EXPECT_NE(biosStatusFromRaw(ftdiRawStatusFromPins(0xC0)) & 0xB8, 0x90);
+}
+
+TEST(FtdiPins, TheBuiltInMapIsTheFt232rTableForEveryByte) {
+    const FtdiPinMap builtIn;
+    EXPECT_EQ(builtIn.outputMask(), ftdiOutputMask());
+    for (int b = 0; b < 0x100; ++b) {
+        const auto v = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(builtIn.pinsFromLines(v & 0x3F), ftdiPinsFromLines(v & 0x3F)) << b;
+        EXPECT_EQ(builtIn.linesFromPins(v), ftdiLinesFromPins(v)) << b;
+        EXPECT_EQ(builtIn.rawStatusFromPins(v), ftdiRawStatusFromPins(v)) << b;
+        EXPECT_EQ(builtIn.pinsFromRawStatus(v), ftdiPinsFromRawStatus(v)) << b;
+    }
+}
+
+// An adapter's wiring: its bits by any of their names, inputs and outputs
+// anywhere, one bit per line whatever it is called, no parallel-port pins.
+TEST(FtdiPins, AnAdapterWiringPutsEachLineOnItsBit) {
+    Wiring w;
+    std::string error;
+    ASSERT_TRUE(parseWiring("data-out = D7\nclock = rxd\ndata-release = none\nvpp = 4\nsupply-off = !CTS\n"
+                            "mclr-to-supply = D2\ndata-in = !TXD\n",
+                            "mine", w, error, PinSet::Adapter))
+        << error;
+    EXPECT_FALSE(parseWiring("data-out = D7\nclock = ri\n", "x", w, error, PinSet::Adapter));
+    EXPECT_NE(error.find("RI already carries data-out"), std::string::npos) << error;
+    EXPECT_FALSE(parseWiring("data-in = ACK\n", "x", w, error, PinSet::Adapter));
+    EXPECT_NE(error.find("unknown adapter pin 'ACK'"), std::string::npos) << error;
+    ASSERT_TRUE(parseWiring("data-out = D6\nclock = D5\ndata-release = none\nvpp = D4\nsupply-off = !D3\n"
+                            "mclr-to-supply = D2\ndata-in = !D0\n",
+                            "mine", w, error, PinSet::Adapter))
+        << error;
+    const FtdiPinMap map(w);
+    EXPECT_EQ(map.outputMask(), 0x7C);
+    EXPECT_EQ(map.pinsFromLines(0x02), 0x20 | 0x08) << "clock on D5, supply-off inverted on D3";
+    EXPECT_EQ(map.pinsFromLines(0x05), 0x40 | 0x08) << "no release line: data out goes high to release";
+    EXPECT_EQ(map.linesFromPins(0x10 | 0x08), 0x08) << "programming voltage, supply on";
+    // Data in inverted on D0; D7 free, so it reads PAPER-END.
+    EXPECT_EQ(map.rawStatusFromPins(0x00) & 0x60, 0x40);
+    EXPECT_EQ(map.rawStatusFromPins(0x81) & 0x60, 0x20);
+    for (const std::uint8_t raw : {std::uint8_t{0x98}, std::uint8_t{0xD8}}) {
+        EXPECT_EQ(map.rawStatusFromPins(map.pinsFromRawStatus(raw)), raw);
+    }
+    Wiring builtIn;
+    ASSERT_TRUE(loadWiring("an589", builtIn, error, PinSet::Adapter)) << error;
+    EXPECT_TRUE(builtIn == ftdiBuiltInWiring());
 }
 
 TEST(FtdiPort, ReadFrameInOneTransferAndAnAdapterPulledOutFailsEveryCallAfter) {
