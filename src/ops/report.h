@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "device/device.h"
+
 namespace lptpic {
 
 enum class Op { Read, Verify, Blank, Write, WriteCheck };
@@ -34,6 +36,26 @@ public:
     virtual void writeFailed(std::uint16_t addr) = 0;
     // Write All moves on to its next memory (or to its verify report).
     virtual void nextStage() = 0;
+
+    // The chip in the socket is not the selected device (another one, a part
+    // this program cannot program, an ID it does not know, or nothing that
+    // answers): `op` stopped before anything was erased or written. `word` is
+    // what 0x2006 read.
+    virtual void wrongChip(Op /*op*/, const Identified& /*found*/, std::uint16_t /*word*/) {}
+    // The image holds its own calibration at `addr` (`image`); the chip's
+    // (`chip`) is written instead.
+    virtual void calibrationKept(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*image*/) {}
+    // The calibration word at `addr` reads `word`, which is no calibration:
+    // erase all the same? Declined, nothing is erased.
+    virtual bool insistOnErase(std::uint16_t /*addr*/, std::uint16_t /*word*/) { return false; }
+
+    // Whether the last session stopped before it touched the chip's memories
+    // (the chip in the socket, its calibration); each session sets it.
+    [[nodiscard]] bool stopped() const { return stopped_; }
+    void setStopped(bool s) { stopped_ = s; }
+
+private:
+    bool stopped_ = false;
 };
 
 }  // namespace lptpic

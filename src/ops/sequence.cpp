@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/family.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
 
@@ -82,6 +83,10 @@ std::uint16_t checkOne(Report& rep, Op op, Region region) {
 }  // namespace
 
 void readRegion(Report& rep, Region region) {
+    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
+        familyRead(rep, *fa, region);
+        return;
+    }
     powerOn();
     switch (region) {
         case Region::All:
@@ -100,6 +105,9 @@ void readRegion(Report& rep, Region region) {
 }
 
 std::uint16_t checkRegion(Report& rep, Op op, Region region) {
+    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
+        return familyCheck(rep, *fa, op, region);
+    }
     powerOn();
     if (region != Region::All) {
         return checkOne(rep, op, region);
@@ -108,6 +116,9 @@ std::uint16_t checkRegion(Report& rep, Op op, Region region) {
 }
 
 std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {
+    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
+        return familyWrite(rep, *fa, region);
+    }
     powerOn();
     switch (region) {
         case Region::All: return writeAll(rep);
@@ -119,6 +130,9 @@ std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {
 }
 
 std::uint16_t eraseChip(Report& rep) {
+    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
+        return familyErase(rep, *fa);
+    }
     powerOn();
     ser_pic16(cmdLoadConfig, kErased);
     for (std::uint8_t j = 0; j < kConfigAddr - kIdFirst; ++j) {

@@ -27,4 +27,10 @@ std::optional<std::uint16_t> writeRegion(Report& rep, Region region);
 // The bulk erase of the EEPROM kind, then the blank check; the words not blank.
 std::uint16_t eraseChip(Report& rep);
 
+// On the devices that have a device ID every session first reads it; when
+// the chip in the socket is another (or none answers) it stops before
+// anything is erased or written, says so through the report and sets
+// rep.stopped(). Then readRegion reads nothing, writeRegion gives nullopt,
+// and checkRegion and eraseChip give the words of the region, none checked.
+
 }  // namespace lptpic

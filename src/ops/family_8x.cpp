@@ -1,0 +1,40 @@
+// 16F87/88: four words latched, then programmed by the externally timed
+// command 24 and ended by 23; 24 does not erase, so each memory is
+// bulk-erased first. The whole chip goes by Chip Erase, which also clears
+// code protection.
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/family.h"
+
+namespace lptpic {
+namespace {
+
+// A bulk erase is started by 8, timed by the program and ended by 23.
+void bulk(int cmd) {
+    ser_pic16(cmd, 0);
+    family::timed(cmdBeginProg, device().waits.erase);
+    ser_pic16(cmdEndProg23, 0);
+}
+
+void eraseProgram() { bulk(cmdBulkEraseProg); }
+void eraseData() { bulk(cmdBulkEraseData); }
+
+void eraseAll() {
+    family::loadConfig();
+    family::timed(cmdChipErase, device().waits.chipErase);
+}
+
+}  // namespace
+
+const FamilyAlgorithm kAlgorithm8x = {
+    {cmdBeginProgOnly, &Waits::program, cmdEndProg23},
+    {cmdBeginProgOnly, &Waits::data, cmdEndProg23},
+    true,
+    true,
+    true,
+    eraseProgram,
+    eraseData,
+    eraseAll,
+};
+
+}  // namespace lptpic

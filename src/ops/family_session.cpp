@@ -1,0 +1,576 @@
+// The sessions of the newer families: every one first makes sure the chip
+// in the socket is the selected device, every erase keeps the chip's own
+// calibration, and every write is verified, as for the original seven.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/chipword.h"
+#include "ops/family.h"
+#include "ops/identify.h"
+#include "ops/ops.h"
+
+namespace lptpic {
+namespace {
+
+using namespace chipword;  // the shared steps read as the code's own words
+
+constexpr std::uint16_t kBlankByte = 0xFF;
+constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
+constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
+constexpr std::uint16_t kRetlw = 0x3400;
+
+void powerOff() { ser_pic16(cmdPowerOff, 0); }
+
+std::uint16_t progEnd() { return device().progWords; }
+std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
+bool oscCalDevice() { return device().calibration == Calibration::OscCalBandGap; }
+// OSCCAL, a RETLW, is the last program word.
+std::uint16_t oscCalAddr() { return static_cast<std::uint16_t>(progEnd() - 1); }
+
+void incTimes(unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+        incAddress();
+    }
+}
+
+// The words of a region, for a session that stopped before it checked any.
+std::uint16_t regionWords(Region region) {
+    const auto prog = progEnd();
+    const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
+    const auto data = device().dataBytes;
+    switch (region) {
+        case Region::Program: return prog;
+        case Region::Id: return config;
+        case Region::Data: return data;
+        case Region::All: break;
+    }
+    return static_cast<std::uint16_t>(prog + config + data);
+}
+
+// Programming mode with the counter at 0, once the device ID says the chip
+// is the selected device; otherwise the chip is switched off, the report
+// says what is in the socket, and the session stops. A device without an ID
+// cannot be told from another and is never refused.
+bool startSession(Report& rep, Op op) {
+    rep.setStopped(false);
+    enterProgramming();
+    if (device().deviceId == 0) {
+        return true;
+    }
+    const std::uint16_t word = readDeviceId();
+    const Identified found = identify(word);
+    if (found.what == Identified::What::Known && found.device == tippic) {
+        enterProgramming();
+        return true;
+    }
+    powerOff();
+    rep.wrongChip(op, found, word);
+    rep.setStopped(true);
+    return false;
+}
+
+// The configuration memory from 0x2000, with the counter put there: the
+// IDs, the configuration word(s) and, with `all`, the device ID and the
+// calibration word; the words between are passed over. `visit` gets each
+// address and the word read there.
+template <typename Visit>
+void configWalk(bool all, Visit visit) {
+    const bool calWord = all && device().calibration == Calibration::Word2009;
+    const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
+    family::loadConfig();
+    for (std::uint16_t addr = kIdFirst;; ++addr) {
+        const bool wanted = addr <= kIdLast || (addr >= kConfigAddr && addr < configEnd()) ||
+                            (all && addr == kDeviceIdAddr) || (calWord && addr == kCalWordAddr);
+        if (wanted) {
+            visit(addr, readProgWord());
+        }
+        if (addr == last) {
+            return;
+        }
+        incAddress();
+    }
+}
+
+// ---- verify and blank check ----
+
+// The bits of a word that a verify or blank check compares: the chip's own
+// calibration is left out.
+std::uint16_t compared(std::uint16_t addr) {
+    if (oscCalDevice()) {
+        if (addr == oscCalAddr()) {
+            return 0;
+        }
+        if (addr == kConfigAddr) {
+            return kWordMask & ~kBandGapBits;
+        }
+    }
+    return kWordMask;
+}
+
+void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
+             std::uint16_t& count) {
+    const std::uint16_t bits = compared(addr);
+    if ((got & bits) != (want & bits)) {
+        rep.mismatch(op, mem, addr, got, want);
+        ++count;
+    }
+}
+
+std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
+
+std::uint16_t countProgram(Report& rep, Op op) {
+    std::uint16_t err = 0;
+    for (std::uint16_t i = kProgFirst; i < progEnd(); ++i) {
+        compare(rep, op, Memory::Program, i, readProgWord(), wantedWord(op, i), err);
+        incAddress();
+        rep.progress(op, Memory::Program, i, kProgFirst, progEnd());
+    }
+    return err;
+}
+
+std::uint16_t countConfig(Report& rep, Op op) {
+    std::uint16_t err = 0;
+    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
+        compare(rep, op, Memory::Id, addr, word, wantedWord(op, addr), err);
+    });
+    return err;
+}
+
+std::uint16_t countData(Report& rep, Op op) {
+    std::uint16_t err = 0;
+    for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
+        const std::uint16_t want = op == Op::Blank ? kBlankByte : imageByte(i);
+        compare(rep, op, Memory::Data, i, readDataByte(), want, err);
+        incAddress();
+        rep.progress(op, Memory::Data, i, kDataFirst, dataEnd());
+    }
+    return err;
+}
+
+std::uint16_t countRegion(Report& rep, Op op, Region region) {
+    switch (region) {
+        case Region::Id: return countConfig(rep, op);
+        case Region::Data: return countData(rep, op);
+        default: return countProgram(rep, op);
+    }
+}
+
+Memory memoryOf(Region region) {
+    return region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
+}
+
+// The whole-chip report, from programming mode with the counter at 0; ends
+// with the chip off.
+std::uint16_t checkAll(Report& rep, Op op) {
+    rep.heading(op);
+    std::uint16_t total = 0;
+    for (const Region r : {Region::Program, Region::Id, Region::Data}) {
+        if (r == Region::Data) {
+            enterProgramming();  // the data memory is reached from address 0 again
+        }
+        rep.begin(op, memoryOf(r));
+        const std::uint16_t n = countRegion(rep, op, r);
+        rep.counted(op, memoryOf(r), n);
+        total = static_cast<std::uint16_t>(total + n);
+    }
+    powerOff();
+    rep.verdict(op, total);
+    return total;
+}
+
+// ---- writing ----
+
+// What the chip carries from the factory and gets back after an erase.
+struct Calib {
+    std::uint16_t osccal = kErased;
+    std::uint16_t bandGap = kBandGapBits;
+};
+
+std::uint16_t failed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
+                     std::uint16_t position) {
+    rep.mismatch(op, mem, addr, got, want);
+    return static_cast<std::uint16_t>(position + 1);
+}
+
+class Writer {
+public:
+    Writer(Report& rep, const FamilyAlgorithm& fa) : rep_(rep), fa_(fa) {}
+
+    // Each of these starts and ends in programming mode with the counter
+    // at 0; 0 when done, otherwise a failing position + 1 (or, after a stop,
+    // kStopped).
+    static constexpr std::uint16_t kStopped = 0xFFFF;
+    std::uint16_t eraseAll(bool warn) { return erase(fa_.eraseAll, true, warn); }
+    std::uint16_t eraseProgram() {
+        return fa_.eraseProgramFirst ? erase(fa_.eraseProgram, false, true) : 0;
+    }
+    void eraseData() {
+        if (fa_.eraseDataFirst) {
+            fa_.eraseData();
+            enterProgramming();
+        }
+    }
+    std::uint16_t program(bool erased);
+    std::uint16_t data();
+    // IDs then configuration word(s); the counter positioned here.
+    std::uint16_t ids();
+
+private:
+    std::uint16_t erase(void (*fn)(), bool config, bool warn);
+    bool saveCalibration(bool warn);
+    std::uint16_t restoreCalibration(bool config);
+    std::uint16_t programWord(std::uint16_t addr) const;
+    std::uint16_t writeOne(Memory mem, std::uint16_t addr, std::uint16_t want);
+    void writeBlock(std::uint16_t base, std::uint16_t count);
+    std::uint16_t checkProgram(Memory mem, std::uint16_t first, std::uint16_t end);
+    std::uint16_t configs();
+    std::uint16_t configWord(unsigned k, std::uint16_t want);
+
+    Report& rep_;
+    const FamilyAlgorithm& fa_;
+    std::optional<Calib> cal_;
+};
+
+// The erase `fn`, with the calibration read before and written back after
+// on the devices that carry it (`config`: the band-gap bits too).
+std::uint16_t Writer::erase(void (*fn)(), bool config, bool warn) {
+    if (oscCalDevice() && !saveCalibration(warn)) {
+        return kStopped;
+    }
+    fn();
+    enterProgramming();
+    return oscCalDevice() ? restoreCalibration(config) : 0;
+}
+
+// OSCCAL and the band-gap bits as the chip holds them. A word at OSCCAL that
+// is no RETLW means the calibration is already gone: the user decides
+// whether to erase all the same.
+bool Writer::saveCalibration(bool warn) {
+    Calib c;
+    incTimes(oscCalAddr());
+    c.osccal = readProgWord();
+    family::loadConfig();
+    incTimes(kConfigAddr - kIdFirst);
+    c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
+    enterProgramming();
+    if ((c.osccal & kRetlwMask) != kRetlw && !rep_.insistOnErase(oscCalAddr(), c.osccal)) {
+        rep_.setStopped(true);
+        return false;
+    }
+    const std::uint16_t image = imageWord(oscCalAddr());
+    if (warn && image != kErased && image != c.osccal) {
+        rep_.calibrationKept(oscCalAddr(), c.osccal, image);
+    }
+    cal_ = c;
+    return true;
+}
+
+std::uint16_t Writer::restoreCalibration(bool config) {
+    if (cal_->osccal != kErased) {
+        incTimes(oscCalAddr());
+        if (const std::uint16_t err = writeOne(Memory::Program, oscCalAddr(), cal_->osccal); err != 0) {
+            return err;
+        }
+    }
+    if (config && cal_->bandGap != kBandGapBits) {
+        family::loadConfig();
+        incTimes(kConfigAddr - kIdFirst);
+        const auto want = static_cast<std::uint16_t>((kErased & ~kBandGapBits) | cal_->bandGap);
+        if (const std::uint16_t err = writeOne(Memory::Id, kConfigAddr, want); err != 0) {
+            return err;
+        }
+    }
+    enterProgramming();
+    return 0;
+}
+
+// The word programmed at a program address: the image's, except OSCCAL,
+// which stays the chip's; past the end (a block's padding) the erased value.
+std::uint16_t Writer::programWord(std::uint16_t addr) const {
+    if (addr >= progEnd()) {
+        return kErased;
+    }
+    if (cal_ && addr == oscCalAddr()) {
+        return cal_->osccal;
+    }
+    return imageWord(addr);
+}
+
+// One word at the counter: skipped when it already reads back equal,
+// otherwise loaded, programmed and read back; then the counter moves on.
+std::uint16_t Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want) {
+    std::uint16_t got = readProgWord();
+    if (got != want) {
+        ser_pic16(cmdLoadProgData, want);
+        family::cycle(fa_.program);
+        got = readProgWord();
+        if (got != want) {
+            return failed(rep_, Op::Write, mem, addr, got, want, addr);
+        }
+    }
+    incAddress();
+    return 0;
+}
+
+// `count` words latched from `base` (the counter there), programmed in one
+// cycle; the counter ends on the next block.
+void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
+    for (std::uint16_t k = 0; k < count; ++k) {
+        if (k != 0) {
+            incAddress();
+        }
+        ser_pic16(cmdLoadProgData, base >= kIdFirst ? imageWord(base + k) : programWord(base + k));
+    }
+    family::cycle(fa_.program);
+    incAddress();
+}
+
+std::uint16_t Writer::checkProgram(Memory mem, std::uint16_t first, std::uint16_t end) {
+    for (std::uint16_t i = first; i < end; ++i) {
+        const std::uint16_t want = mem == Memory::Program ? programWord(i) : imageWord(i);
+        const std::uint16_t got = readProgWord();
+        if (got != want) {
+            return failed(rep_, Op::WriteCheck, mem, i, got, want, i);
+        }
+        incAddress();
+    }
+    return 0;
+}
+
+// Program memory, block by block of the device's latches (aligned). A
+// block that is all erased is passed over on an `erased` chip.
+std::uint16_t Writer::program(bool erased) {
+    rep_.begin(Op::Write, Memory::Program);
+    const std::uint16_t per = device().wordsPerWrite;
+    for (std::uint16_t base = kProgFirst; base < progEnd(); base = static_cast<std::uint16_t>(base + per)) {
+        if (per == 1) {
+            if (const std::uint16_t err = writeOne(Memory::Program, base, programWord(base)); err != 0) {
+                return err;
+            }
+        } else {
+            bool blank = erased;
+            for (std::uint16_t k = 0; blank && k < per; ++k) {
+                blank = programWord(base + k) == kErased;
+            }
+            if (blank) {
+                incTimes(per);
+            } else {
+                writeBlock(base, per);
+            }
+        }
+        for (std::uint16_t k = 0; k < per; ++k) {
+            rep_.progress(Op::Write, Memory::Program, static_cast<std::uint16_t>(base + k), kProgFirst, progEnd());
+        }
+    }
+    rep_.begin(Op::WriteCheck, Memory::Program);
+    enterProgramming();
+    return checkProgram(Memory::Program, kProgFirst, progEnd());
+}
+
+std::uint16_t Writer::data() {
+    rep_.begin(Op::Write, Memory::Data);
+    for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
+        const std::uint16_t want = imageByte(i);
+        std::uint16_t got = readDataByte();
+        if (got != want) {
+            ser_pic16(cmdLoadDataMem, want);
+            family::cycle(fa_.data);
+            got = readDataByte();
+            if (got != want) {
+                return failed(rep_, Op::Write, Memory::Data, i, got, want, static_cast<std::uint16_t>(i - kDataFirst));
+            }
+        }
+        incAddress();
+        rep_.progress(Op::Write, Memory::Data, i, kDataFirst, dataEnd());
+    }
+    rep_.begin(Op::WriteCheck, Memory::Data);
+    enterProgramming();
+    for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
+        const std::uint16_t got = readDataByte();
+        if (got != imageByte(i)) {
+            return failed(rep_, Op::WriteCheck, Memory::Data, i, got, imageByte(i),
+                          static_cast<std::uint16_t>(i - kDataFirst));
+        }
+        incAddress();
+    }
+    return 0;
+}
+
+std::uint16_t Writer::ids() {
+    rep_.begin(Op::Write, Memory::Id);
+    family::loadConfig();
+    if (fa_.idBlock) {
+        writeBlock(kIdFirst, kIdCount);
+    } else {
+        for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
+            if (const std::uint16_t err = writeOne(Memory::Id, i, imageWord(i)); err != 0) {
+                return err;
+            }
+        }
+    }
+    enterProgramming();
+    family::loadConfig();
+    if (const std::uint16_t err = checkProgram(Memory::Id, kIdFirst, kIdLast + 1); err != 0) {
+        return err;
+    }
+    incTimes(kConfigAddr - kIdLast - 1);
+    return configs();
+}
+
+// The configuration words, the counter on 0x2007. When the image would
+// protect anything the user decides, once for every word; no answer changes
+// the image.
+std::uint16_t Writer::configs() {
+    std::array<std::uint16_t, 2> want{imageWord(kConfigAddr), imageWord(kConfig2Addr)};
+    bool protects = false;
+    for (unsigned k = 0; k < device().configWords; ++k) {
+        protects = protects || (want.at(k) & device().protect.at(k)) != device().protect.at(k);
+    }
+    if (protects && !rep_.protect()) {
+        for (unsigned k = 0; k < device().configWords; ++k) {
+            want.at(k) = static_cast<std::uint16_t>(want.at(k) | device().protect.at(k));
+        }
+    }
+    for (unsigned k = 0; k < device().configWords; ++k) {
+        if (k != 0) {
+            incAddress();
+        }
+        if (const std::uint16_t err = configWord(k, want.at(k)); err != 0) {
+            return err;
+        }
+    }
+    return 0;
+}
+
+// One configuration word: read, programmed when it differs, read back. The
+// band-gap bits stay the chip's.
+std::uint16_t Writer::configWord(unsigned k, std::uint16_t want) {
+    const auto addr = static_cast<std::uint16_t>(kConfigAddr + k);
+    std::uint16_t got = readProgWord();
+    if (oscCalDevice() && k == 0) {
+        const auto chip = static_cast<std::uint16_t>(got & kBandGapBits);
+        const auto image = static_cast<std::uint16_t>(want & kBandGapBits);
+        if (image != kBandGapBits && image != chip) {
+            rep_.calibrationKept(kConfigAddr, chip, image);
+        }
+        want = static_cast<std::uint16_t>((want & ~kBandGapBits) | chip);
+    }
+    if (got != want) {
+        ser_pic16(cmdLoadProgData, want);
+        family::cycle(fa_.program);
+        got = readProgWord();
+    }
+    if (got != want) {
+        return failed(rep_, Op::Write, Memory::Id, addr, got, want, addr);
+    }
+    return 0;
+}
+
+// One stage of a write: its result handed on, the chip switched off, a
+// failure reported.
+bool endStage(Report& rep, std::uint16_t err) {
+    powerOff();
+    if (err == Writer::kStopped) {
+        return false;
+    }
+    if (err != 0) {
+        errwr(rep, err);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint16_t> writeAll(Report& rep, Writer& w) {
+    std::uint16_t err = w.eraseAll(true);
+    if (err == 0) {
+        err = w.program(true);
+    }
+    if (!endStage(rep, err)) {
+        return std::nullopt;
+    }
+    for (const Region r : {Region::Data, Region::Id}) {
+        rep.nextStage();
+        enterProgramming();
+        if (!endStage(rep, r == Region::Data ? w.data() : w.ids())) {
+            return std::nullopt;
+        }
+    }
+    rep.nextStage();
+    enterProgramming();
+    return checkAll(rep, Op::Verify);
+}
+
+}  // namespace
+
+void familyRead(Report& rep, const FamilyAlgorithm& /*fa*/, Region region) {
+    if (!startSession(rep, Op::Read)) {
+        return;
+    }
+    const auto store = [](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; };
+    switch (region) {
+        case Region::All:
+            rdPrg(rep, kProgFirst, progEnd());
+            configWalk(true, store);
+            enterProgramming();
+            rdData(rep, kDataFirst, dataEnd());
+            break;
+        case Region::Program: rdPrg(rep, kProgFirst, progEnd()); break;
+        case Region::Id: configWalk(true, store); break;
+        case Region::Data: rdData(rep, kDataFirst, dataEnd()); break;
+    }
+    powerOff();
+}
+
+std::uint16_t familyCheck(Report& rep, const FamilyAlgorithm& /*fa*/, Op op, Region region) {
+    if (!startSession(rep, op)) {
+        return regionWords(region);
+    }
+    if (region == Region::All) {
+        return checkAll(rep, op);
+    }
+    rep.begin(op, memoryOf(region));
+    const std::uint16_t n = countRegion(rep, op, region);
+    rep.counted(op, memoryOf(region), n);
+    powerOff();
+    return n;
+}
+
+std::optional<std::uint16_t> familyWrite(Report& rep, const FamilyAlgorithm& fa, Region region) {
+    if (!startSession(rep, Op::Write)) {
+        return std::nullopt;
+    }
+    Writer w(rep, fa);
+    std::uint16_t err = 0;
+    switch (region) {
+        case Region::All: return writeAll(rep, w);
+        case Region::Program:
+            err = w.eraseProgram();
+            if (err == 0) {
+                err = w.program(fa.eraseProgramFirst);
+            }
+            break;
+        case Region::Data:
+            w.eraseData();
+            err = w.data();
+            break;
+        case Region::Id: err = w.ids(); break;
+    }
+    return endStage(rep, err) ? std::optional<std::uint16_t>{0} : std::nullopt;
+}
+
+std::uint16_t familyErase(Report& rep, const FamilyAlgorithm& fa) {
+    if (!startSession(rep, Op::Blank)) {
+        return regionWords(Region::All);
+    }
+    Writer w(rep, fa);
+    if (const std::uint16_t err = w.eraseAll(false); err != 0) {
+        endStage(rep, err);
+        return regionWords(Region::All);
+    }
+    return checkAll(rep, Op::Blank);
+}
+
+}  // namespace lptpic
