@@ -160,6 +160,11 @@ void Board::write(int byte) {
                       : (lines_ & kLineRun) != 0     ? Mode::Run
                                                      : Mode::Reset;
     setMode(next);
+    if ((lines_ & kLineSupplyOff) == 0 || (lines_ & kLineVpp) == 0) {
+        vppAloneSinceUs_.reset();
+    } else if (!vppAloneSinceUs_) {
+        vppAloneSinceUs_ = now;
+    }
     if (!listening_ || noChip_) {
         return;
     }
@@ -194,7 +199,10 @@ void Board::setMode(Mode next) {
     }
     const std::uint64_t now = clock_.nowUs();
     if (next == Mode::Prog) {
-        listening_ = entersProgramming(now);
+        // The programming voltage first: on, without the supply, long
+        // enough before the supply came; otherwise the supply came first.
+        const bool vppFirst = mode_ == Mode::Off && vppAloneSinceUs_ && now - *vppAloneSinceUs_ >= kVppLeadUs;
+        listening_ = entersProgramming(now) && chip_.entryAllowed(vppFirst);
         progSinceUs_ = now;
         commandSeen_ = false;
         chip_.enterProgramming();

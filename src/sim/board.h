@@ -24,7 +24,9 @@ namespace lptpic::sim {
 // each settle time (sim/timing.h) was kept: the supply off long enough, the
 // lines low before MCLR rises, and the voltages on before the first command;
 // one cut short leaves the chip out of programming mode until the next
-// power-up. It latches the data line on the falling clock, as it stood
+// power-up. A chip whose configuration lets it run its program at power-up
+// enters only with the programming voltage first (bit 3 on with the supply
+// still off, kVppLeadUs before the supply comes). It latches the data line on the falling clock, as it stood
 // before the fall; the board decodes the serial protocol on the clock edges
 // (6-bit commands, 16-clock load and read frames, least significant bit
 // first) for the chip.
@@ -102,6 +104,7 @@ private:
     std::optional<std::uint64_t> offSinceUs_;
     std::optional<std::uint64_t> lowSinceUs_;
     std::uint64_t progSinceUs_ = 0;
+    std::optional<std::uint64_t> vppAloneSinceUs_;  // programming voltage on, supply off
     bool commandSeen_ = false;
     Phase phase_ = Phase::Command;
     int bits_ = 0;

@@ -79,7 +79,15 @@ void Chip::endCycle(bool interrupted) {
     if (!pending_) {
         return;
     }
-    if (clock_.nowUs() - pending_->startUs >= kEepromCycleUs) {
+    if (pending_->external) {
+        // Only End Programming ends it; leaving programming mode loses it.
+        if (interrupted) {
+            pending_.reset();
+            ++cutShort_;
+        }
+        return;
+    }
+    if (clock_.nowUs() - pending_->startUs >= pending_->minUs) {
         const Pending done = *pending_;
         pending_.reset();
         commitCycle(done);
@@ -91,6 +99,10 @@ void Chip::endCycle(bool interrupted) {
 
 void Chip::commitCycle(const Pending& p) {
     changed_ = true;
+    if (p.effect) {
+        p.effect();
+        return;
+    }
     if (p.erase) {
         memory_.blank();
         return;
@@ -139,6 +151,8 @@ void Chip::enterProgramming() {
     latch_ = kBlank;
     latchKind_ = Latch::Prog;
     lastCommands_ = {-1, -1};
+    latches_.fill(kBlank);
+    dataLatch_ = 0xFF;
 }
 
 void Chip::leaveProgramming() {
@@ -146,7 +160,12 @@ void Chip::leaveProgramming() {
     pulse_.reset();
 }
 
-void Chip::commandStarts() { endCycle(true); }
+void Chip::commandStarts() {
+    if (pending_ && pending_->external) {
+        return;  // the command decides: End Programming ends it, anything else abandons it
+    }
+    endCycle(true);
+}
 
 void Chip::increment() {
     counter_ = counter_ < kConfigBase ? (counter_ + 1) % kConfigBase : kConfigBase | ((counter_ + 1) & 0x1FFFU);
@@ -165,7 +184,12 @@ void Chip::command(int c) {
     // the configuration word.
     const bool eraseArmed =
         lastCommands_.first == kEraseSetup1 && lastCommands_.second == kEraseSetup2 && counter_ == kConfigAddr;
+    const int before = lastCommands_.second;
     lastCommands_ = {lastCommands_.second, c};
+    if (!originalDevice(memory_.device)) {
+        familyCommand(c, before, eraseArmed);
+        return;
+    }
     switch (c) {
         case kLoadConfig:
             counter_ = kConfigBase;
@@ -207,11 +231,17 @@ void Chip::beginProgramming(bool eraseArmed) {
 }
 
 void Chip::load(int c, std::uint16_t value) {
+    if (!originalDevice(memory_.device)) {
+        familyLoad(c, value);
+    }
     latch_ = static_cast<std::uint16_t>(value & kBlank);
     latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
 }
 
 std::optional<std::uint16_t> Chip::readOut(int c) {
+    if (!originalDevice(memory_.device)) {
+        return familyRead(c);
+    }
     if (c == kReadData) {
         return eeprom() ? storedByte(dataAddress()) : std::nullopt;
     }

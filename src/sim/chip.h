@@ -2,7 +2,9 @@
 // programmed and how long that takes, code protection and faults.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +27,14 @@ inline constexpr int kIncrement = 6;
 inline constexpr int kEraseSetup2 = 7;
 inline constexpr int kBeginProg = 8;
 inline constexpr int kEndProg = 14;
+// The commands of the families beyond the original seven.
+inline constexpr int kBulkEraseProg = 9;
+inline constexpr int kEndProgShort = 10;  // End Programming, 12F629 and 16F88x
+inline constexpr int kBulkEraseData = 11;
+inline constexpr int kRowErase = 17;
+inline constexpr int kEndProgLong = 23;  // End Programming, 16F87/88 and 16F87xA
+inline constexpr int kBeginProgExternal = 24;
+inline constexpr int kChipErase = 31;
 
 // The chip behind the serial protocol, which the board decodes. An EEPROM
 // programming cycle (and the bulk erase: commands 1 and 7, then
@@ -34,6 +44,15 @@ inline constexpr int kEndProg = 14;
 // nothing, and EPROM bits only go from 1 to 0; a code-protected chip reads
 // its program memory as 0 (ID and configuration stay readable), and only the
 // bulk erase lifts the protection.
+//
+// The devices beyond the seven follow their family (chip_family.cpp): the
+// program commands, latches of 4 or 8 words written when the command comes
+// at the last word of an aligned block, internally timed cycles (cut short
+// as above when something comes before their time), externally timed ones
+// (written only at End Programming, and only after their time), bulk, row
+// and chip erase, code and data protection, the device ID at 0x2006 and the
+// factory's calibration; each cycle's shortest time is a little below the
+// device table's wait for it.
 class Chip {
 public:
     // `clock` times the programming cycles; it must outlive the chip.
@@ -63,6 +82,9 @@ public:
 
     // The serial side, as the board hands it over.
     void enterProgramming();  // address counter at 0, nothing latched
+    // Whether the chip takes programming mode entered so: with the
+    // programming voltage before the supply, or the supply first.
+    [[nodiscard]] bool entryAllowed(bool vppFirst) const;
     void leaveProgramming();  // a begun cycle is cut short, a pulse programs nothing
     void commandStarts();     // anything sent to the chip ends a begun cycle
     void command(int c);
@@ -82,6 +104,11 @@ private:
         unsigned addr = 0;
         std::uint16_t value = 0;
         std::uint64_t startUs = 0;
+        // The families beyond the seven: what the cycle does, its shortest
+        // time, and whether End Programming ends it rather than its time.
+        std::function<void()> effect;
+        std::uint64_t minUs = kEepromCycleUs;
+        bool external = false;
     };
     // An EPROM pulse in progress.
     struct Pulse {
@@ -97,13 +124,36 @@ private:
     std::optional<std::uint16_t> storedByte(unsigned addr);
     std::optional<std::uint16_t> storedWord(unsigned addr);
     [[nodiscard]] unsigned progAddress() const;
-    [[nodiscard]] unsigned dataAddress() const { return kDataBase + (counter_ % kDataBytes); }
+    [[nodiscard]] unsigned dataAddress() const {
+        return kDataBase + (counter_ % (memory_.dataBytes() != 0 ? memory_.dataBytes() : 1));
+    }
     void endCycle(bool interrupted);
     void commitCycle(const Pending& p);
     void endPulse();
     void increment();
     std::uint16_t readProg();
     void beginProgramming(bool eraseArmed);
+
+    // The families beyond the seven (chip_family.cpp).
+    [[nodiscard]] const DeviceInfo& info() const { return chipInfo(memory_.device); }
+    [[nodiscard]] Family family() const { return info().family; }
+    [[nodiscard]] bool codeProtected() const;
+    [[nodiscard]] bool dataProtected() const;
+    [[nodiscard]] unsigned blockAt(unsigned addr) const;
+    void familyCommand(int c, int before, bool eraseArmed);
+    bool endExternal(int c);
+    void begin(std::function<void()> effect, std::uint64_t waitUs, bool external);
+    void beginWrite(bool eraseProg, bool eraseData, bool external, std::uint64_t progUs, std::uint64_t dataUs);
+    void beginProgramCommand(int c, int before, bool eraseArmed);
+    void beginBulkErase(bool program, bool external);
+    void beginChipErase();
+    void beginRowErase(unsigned words, bool external);
+    void programWord(unsigned addr, std::uint16_t value, bool erase);
+    void programByte(unsigned addr, std::uint16_t value, bool erase);
+    void eraseProgram(unsigned pc, bool dataToo);
+    void eraseData();
+    void familyLoad(int c, std::uint16_t value);
+    std::optional<std::uint16_t> familyRead(int c);
 
     ChipMemory memory_;
     Clock& clock_;
@@ -121,6 +171,9 @@ private:
     std::uint16_t latch_ = kBlank;
     Latch latchKind_ = Latch::Prog;
     std::pair<int, int> lastCommands_{-1, -1};  // the erase sequence is told by the two before begin
+    // The families beyond the seven: a block of program latches, and the data latch.
+    std::array<std::uint16_t, 8> latches_{};
+    std::uint16_t dataLatch_ = 0xFF;
     std::optional<Pending> pending_;
     std::optional<Pulse> pulse_;
 };

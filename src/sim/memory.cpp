@@ -1,50 +1,49 @@
 #include "sim/memory.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace lptpic::sim {
 
-namespace {
+unsigned progWordsOf(int device) { return chipInfo(device).progWords; }
 
-constexpr std::array<unsigned, 7> kProgWords = {0x200, 0x400, 0x200, 0x400, 0x200, 0x400, 0x800};
-
-}  // namespace
-
-std::optional<int> deviceByName(std::string_view name) {
-    for (std::size_t i = 0; i < kDeviceNames.size(); ++i) {
-        const std::string_view known = kDeviceNames[i];
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-            })) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
+unsigned configWordsOf(int device) {
+    const DeviceInfo& d = chipInfo(device);
+    return kConfigWords + (d.configWords > 1 ? 1 : 0) + (d.calibration == Calibration::Word2009 ? 1 : 0);
 }
 
+unsigned dataBytesOf(int device) { return eepromDevice(device) ? chipInfo(device).dataBytes : 0; }
+
 bool deviceHasAddress(int device, unsigned addr) {
-    return addr < kProgWords[static_cast<std::size_t>(device)] ||
-           (addr >= kConfigBase && addr < kConfigBase + kConfigWords) ||
-           (eepromDevice(device) && addr >= kDataBase && addr < kDataBase + kDataBytes);
+    return addr < progWordsOf(device) || (addr >= kConfigBase && addr < kConfigBase + configWordsOf(device)) ||
+           (addr >= kDataBase && addr < kDataBase + dataBytesOf(device));
 }
 
 ChipMemory::ChipMemory(int dev) : device(dev) { blank(); }
-
-unsigned ChipMemory::progWords() const { return kProgWords[static_cast<std::size_t>(device)]; }
 
 void ChipMemory::blank() {
     prog.assign(progWords(), kBlank);
     config.fill(kBlank);
     data.fill(0xFF);
+    const DeviceInfo& d = chipInfo(device);
+    if (d.deviceId != 0) {
+        config[kDeviceIdAddress - kConfigBase] = d.deviceId | kFactoryRevision;
+    }
+    switch (d.calibration) {
+        case Calibration::None:
+            break;
+        case Calibration::OscCalBandGap:
+            prog.back() = kFactoryOscCal;
+            config[kConfigAddr - kConfigBase] = (kBlank & ~kBandGapBits) | kFactoryBandGap;
+            break;
+        case Calibration::Word2009:
+            config[kCalWordAddress - kConfigBase] = kFactoryCalWord;
+            break;
+    }
 }
 
 std::uint16_t* ChipMemory::cellWord(unsigned addr) {
     if (addr < kConfigBase) {
         return &prog[addr % progWords()];
     }
-    if (addr < kConfigBase + kConfigWords) {
+    if (addr < kConfigBase + configWords()) {
         return &config[addr - kConfigBase];
     }
     return nullptr;
@@ -55,7 +54,7 @@ std::uint16_t* ChipMemory::exactWord(unsigned addr) {
 }
 
 std::uint8_t* ChipMemory::cellByte(unsigned addr) {
-    if (eeprom() && addr >= kDataBase && addr < kDataBase + kDataBytes) {
+    if (addr >= kDataBase && addr < kDataBase + dataBytes()) {
         return &data[addr - kDataBase];
     }
     return nullptr;

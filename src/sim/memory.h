@@ -1,40 +1,61 @@
-// The simulated chip's memories and the devices it can be.
+// The simulated chip's memories, sized by the device table.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
+
+#include "device/device.h"
 
 namespace lptpic::sim {
 
-// The devices by their index in the device menu.
-inline constexpr std::array<const char*, 7> kDeviceNames = {"C83", "C84", "F83", "F84", "CE623", "CE624", "CE625"};
+// The device's row; `device` is its index in the device table.
+inline const DeviceInfo& chipInfo(int device) { return deviceInfo(static_cast<std::size_t>(device)); }
+inline bool originalDevice(int device) { return static_cast<std::size_t>(device) < kOriginalDevices; }
+inline bool eepromDevice(int device) { return chipInfo(device).family != Family::Eprom62x; }
 
-// The device of a name such as "f84" (any case, no PIC16 prefix).
-std::optional<int> deviceByName(std::string_view name);
-constexpr bool eepromDevice(int device) { return device < 4; }
-
-// Chip word addresses: program memory from 0, ID 0x2000-0x2003,
-// configuration 0x2007, data memory 0x2100-0x213F (EEPROM kind only).
+// Chip word addresses: program memory from 0, ID 0x2000-0x2003, device ID
+// 0x2006, configuration 0x2007 (0x2008 on two-word parts, calibration
+// 0x2009 where there is one), data memory from 0x2100 (EEPROM parts only).
 inline constexpr unsigned kConfigBase = 0x2000;
-inline constexpr unsigned kConfigWords = 8;
+inline constexpr unsigned kConfigWords = 8;  // 0x2000-0x2007, on every device
+inline constexpr unsigned kConfigSpan = 10;  // the most any device has: up to 0x2009
 inline constexpr unsigned kConfigAddr = 0x2007;
+inline constexpr unsigned kDeviceIdAddress = 0x2006;
+inline constexpr unsigned kConfig2Address = 0x2008;
+inline constexpr unsigned kCalWordAddress = 0x2009;
 inline constexpr unsigned kDataBase = 0x2100;
-inline constexpr unsigned kDataBytes = 64;
+inline constexpr unsigned kDataSpan = 256;  // the most any device has
 inline constexpr std::uint16_t kBlank = 0x3FFF;
+
+// What a new chip carries from the factory: its revision, and the
+// calibration values a real one would have measured.
+inline constexpr std::uint16_t kFactoryRevision = 1;
+inline constexpr std::uint16_t kFactoryOscCal = 0x3454;  // RETLW 0x54
+inline constexpr std::uint16_t kFactoryBandGap = 0x2000;  // bits 13:12 of 0x2007: 10
+inline constexpr std::uint16_t kBandGapBits = 0x3000;
+inline constexpr std::uint16_t kFactoryCalWord = 0x2A5C;
+
+// The sizes of a device's memories: program words, words from 0x2000 (8,
+// 9 or 10), data bytes.
+unsigned progWordsOf(int device);
+unsigned configWordsOf(int device);
+unsigned dataBytesOf(int device);
 
 // Whether a chip of `device` has the chip word address.
 bool deviceHasAddress(int device, unsigned addr);
 
-// What one chip holds; blank when made.
+// What one chip holds; as from the factory when made.
 struct ChipMemory {
     explicit ChipMemory(int device);
 
     [[nodiscard]] bool eeprom() const { return eepromDevice(device); }
-    [[nodiscard]] unsigned progWords() const;
-    void blank();  // every word 0x3FFF, every data byte 0xFF
+    [[nodiscard]] unsigned progWords() const { return progWordsOf(device); }
+    [[nodiscard]] unsigned configWords() const { return configWordsOf(device); }
+    [[nodiscard]] unsigned dataBytes() const { return dataBytesOf(device); }
+    // Every word 0x3FFF, every data byte 0xFF; a device with an ID keeps it
+    // and the calibration values are the factory's again.
+    void blank();
 
     // Storage behind a chip word address, or null for an address the chip
     // lacks; program memory wraps by the device's size.
@@ -45,8 +66,8 @@ struct ChipMemory {
 
     int device;
     std::vector<std::uint16_t> prog;
-    std::array<std::uint16_t, kConfigWords> config{};
-    std::array<std::uint8_t, kDataBytes> data{};
+    std::array<std::uint16_t, kConfigSpan> config{};
+    std::array<std::uint8_t, kDataSpan> data{};  // the first dataBytes() are the chip's
 };
 
 }  // namespace lptpic::sim

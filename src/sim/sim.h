@@ -34,7 +34,9 @@ public:
     int biosprint(int cmd, int byte) override { return printer_.biosprint(cmd, byte); }
 
     // The chip's memories by chip word address: program memory from 0,
-    // ID 0x2000-0x2003, configuration 0x2007, data memory 0x2100-0x213F.
+    // ID 0x2000-0x2003, device ID 0x2006, configuration 0x2007 (0x2008 and
+    // the calibration word 0x2009 where the chip has them), data memory
+    // from 0x2100 (0x2100-0x213F on the 16F84).
     [[nodiscard]] std::uint16_t word(unsigned addr) const { return board_.chip().word(addr); }
     void setWord(unsigned addr, std::uint16_t value) { board_.chip().setWord(addr, value); }
     void fillBlank() { board_.chip().fillBlank(); }  // every word 0x3FFF, every data byte 0xFF

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "device/device.h"
 #include "sim/memory.h"
 #include "sim/state_file.h"
 
@@ -50,7 +51,7 @@ std::string hex4(unsigned v) {
 }
 
 bool anyDeviceHas(unsigned addr) {
-    for (std::size_t d = 0; d < sim::kDeviceNames.size(); ++d) {
+    for (std::size_t d = 0; d < kDevices.size(); ++d) {
         if (sim::deviceHasAddress(static_cast<int>(d), addr)) {
             return true;
         }
@@ -86,7 +87,7 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
         }
         if (device ? !sim::deviceHasAddress(*device, *addr) : !anyDeviceHas(*addr)) {
             error = quoted + ": no address " + hex4(*addr) + " in " +
-                    (device ? "a PIC16" + std::string(sim::kDeviceNames[static_cast<std::size_t>(*device)])
+                    (device ? "a " + std::string(sim::chipInfo(*device).name)
                             : std::string("any simulated chip"));
             return false;
         }
@@ -104,7 +105,7 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
             error = quoted + ": bad mask '" + std::string(valueText) + "' (hexadecimal, 1 to 3FFF)";
             return false;
         }
-        if (pulses && device && sim::eepromDevice(*device)) {
+        if (pulses && device && sim::chipInfo(*device).family != Family::Eprom62x) {
             error = quoted + ": only the EPROM parts (CE623 CE624 CE625) take pulses";
             return false;
         }
@@ -126,13 +127,13 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
     if (!rest.empty() && rest.front() == ':') {
         const std::size_t end = rest.find(',');
         const std::string_view name = rest.substr(1, end == std::string_view::npos ? rest.npos : end - 1);
-        const auto device = sim::deviceByName(name);
+        const auto device = deviceByName(name);
         if (!device) {
-            error = "unknown simulated device '" + std::string(name) +
-                    "' (one of C83 C84 F83 F84 CE623 CE624 CE625)";
+            error = "unknown simulated device '" + std::string(name) + "' (one of " + std::string(deviceNameList()) +
+                    ")";
             return false;
         }
-        opt.device = *device;
+        opt.device = static_cast<int>(*device);
         opt.deviceGiven = true;
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     }
@@ -184,9 +185,35 @@ std::optional<int> namedSimDevice(const SimOptions& options) {
     return memory.device;
 }
 
+namespace {
+
+// The device names, wrapped to the help's column.
+std::string wrappedNames(std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t column = indent;
+    const std::string_view names = deviceNameList();
+    for (std::size_t from = 0; from < names.size();) {
+        const std::size_t end = std::min(names.find(' ', from), names.size());
+        const std::string_view name = names.substr(from, end - from);
+        if (column + 1 + name.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        }
+        out += ' ';
+        out += name;
+        column += 1 + name.size();
+        from = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string simPortHelp() {
     return "The simulated programmer, --port=sim[:DEVICE][,OPTION]...:\n"
-           "  DEVICE           the chip in its socket: C83 C84 F83 F84 CE623 CE624 CE625\n"
+           "  DEVICE           the chip in its socket:" +
+           wrappedNames(18, 79) +
+           "\n"
            "                   (default F84, or the device a state FILE names)\n"
            "  state=FILE       keep the chip's contents in FILE between runs\n"
            "  fast             let the waits pass instantly\n"

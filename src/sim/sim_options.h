@@ -24,14 +24,15 @@ struct SimFault {
 };
 
 struct SimOptions {
-    int device = 3;            // index as in the device menu: C83 C84 F83 F84 CE623 CE624 CE625
+    int device = 3;            // index in the device table (the seven first, as in the device menu)
     bool deviceGiven = false;  // named in the port argument; otherwise a state file's device wins
     std::string stateFile;     // keeps the chip between runs when not empty (its format: sim/state_file.h)
     bool fast = false;         // time passes instantly (virtual clock)
     std::vector<SimFault> faults;
 };
 
-// Parses "sim", "sim:F84", "sim:CE625,state=chip.txt,fast,fault=never@0x10".
+// Parses "sim", "sim:F84", "sim:16F628A", "sim:CE625,state=chip.txt,fast,fault=never@0x10";
+// DEVICE is any name of the device table (deviceByName).
 // False with a reason on error, `out` left alone.
 bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error);
 

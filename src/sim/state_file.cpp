@@ -19,7 +19,8 @@ std::string hex4(unsigned v) {
     return buf.data();
 }
 
-std::string deviceName(int device) { return kDeviceNames[static_cast<std::size_t>(device)]; }
+// As printed on the chip ("PIC16F84"), for messages.
+std::string chipName(int device) { return std::string(chipInfo(device).name); }
 
 }  // namespace
 
@@ -47,16 +48,16 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
             if (first != "device" || !(words >> deviceWord)) {
                 return fail(lineNo, "expected 'device NAME' first");
             }
-            const auto device = deviceByName(deviceWord);
-            if (!device) {
+            const auto found = deviceByName(deviceWord);
+            if (!found) {
                 return fail(lineNo, "unknown device '" + deviceWord + "'");
             }
-            if (required && *device != *required) {
-                error = name + ": holds a PIC16" + deviceName(*device) + ", not the PIC16" + deviceName(*required) +
-                        " asked for";
+            const auto device = static_cast<int>(*found);
+            if (required && device != *required) {
+                error = name + ": holds a " + chipName(device) + ", not the " + chipName(*required) + " asked for";
                 return false;
             }
-            out = ChipMemory(*device);
+            out = ChipMemory(device);
             haveDevice = true;
             continue;
         }
@@ -83,7 +84,7 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
                 }
                 *w = static_cast<std::uint16_t>(value);
             } else {
-                return fail(lineNo, "address " + hex4(addr) + " is not in a PIC16" + deviceName(out.device));
+                return fail(lineNo, "address " + hex4(addr) + " is not in a " + chipName(out.device));
             }
             ++addr;
         }
@@ -107,7 +108,7 @@ bool readState(std::string_view text, const std::string& name, std::optional<int
 std::string stateText(const ChipMemory& memory) {
     std::ostringstream out;
     out << "# Simulated chip: hexadecimal word address, then its words\n";
-    out << "device " << deviceName(memory.device) << '\n';
+    out << "device " << chipInfo(memory.device).short_ << '\n';
     const auto row = [&out](unsigned addr, const auto& cells, std::size_t from, std::size_t count, int digits) {
         out << hex4(addr) << ':';
         for (std::size_t i = from; i < from + count; ++i) {
@@ -121,10 +122,11 @@ std::string stateText(const ChipMemory& memory) {
         row(static_cast<unsigned>(a), memory.prog, a, 8, 4);
     }
     row(kConfigBase, memory.config, 0, kConfigWords, 4);
-    if (memory.eeprom()) {
-        for (std::size_t a = 0; a < kDataBytes; a += 16) {
-            row(kDataBase + static_cast<unsigned>(a), memory.data, a, 16, 2);
-        }
+    if (memory.configWords() > kConfigWords) {
+        row(kConfigBase + kConfigWords, memory.config, kConfigWords, memory.configWords() - kConfigWords, 4);
+    }
+    for (std::size_t a = 0; a < memory.dataBytes(); a += 16) {
+        row(kDataBase + static_cast<unsigned>(a), memory.data, a, 16, 2);
     }
     return out.str();
 }

@@ -6,15 +6,18 @@
 //   device F84
 //   0000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF
 //   ...
-//   2000: <ID 0-3> <2004-2006> <configuration>
-//   2100: FF FF ...   (data memory, EEPROM kind only)
+//   2000: <ID 0-3> <2004-2005> <device ID> <configuration>
+//   2008: <second configuration word> <calibration word>   (where the chip has them)
+//   2100: FF FF ...   (data memory, as many bytes as the chip has; none on the EPROM kind)
 //
-// The first line that is not empty is "device NAME" (C83 ... CE625, any
-// case). Every further line is a hexadecimal chip word address and a colon,
-// then the words from that address on (hexadecimal, at most 4 digits: words
-// up to 3FFF, data bytes up to FF). "#" starts a comment, blank lines are
-// skipped, and addresses not listed are blank. The writer puts 8 words or 16
-// data bytes on a line; the reader takes any number.
+// The first line that is not empty is "device NAME" (a name of the device
+// table: C83 ... CE625, 16F84A, 12F675, with or without PIC, any case).
+// Every further line is a hexadecimal chip word address and a colon, then
+// the words from that address on (hexadecimal, at most 4 digits: words up
+// to 3FFF, data bytes up to FF). "#" starts a comment, blank lines are
+// skipped, and addresses not listed are as from the factory: blank, with the
+// device ID and calibration values of a new chip. The writer puts 8 words
+// or 16 data bytes on a line; the reader takes any number.
 #pragma once
 
 #include <istream>

@@ -9,7 +9,8 @@
 #include "app/options.h"
 #include "device/device.h"
 #include "port/ftdi_port.h"
-#include "sim/memory.h"
+#include "device/device.h"
+#include "sim/sim_options.h"
 
 namespace lptpic {
 namespace {
@@ -103,8 +104,12 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         EXPECT_EQ(o.device, c.device);
     }
     // The simulator numbers its devices as the device menu does.
-    for (std::size_t i = 0; i < sim::kDeviceNames.size(); ++i) {
-        EXPECT_EQ(deviceIndex(sim::kDeviceNames[i]), i) << sim::kDeviceNames[i];
+    for (std::size_t i = 0; i < kOriginalDevices; ++i) {
+        const std::string name(deviceInfo(i).short_);
+        SimOptions sim;
+        std::string error;
+        ASSERT_TRUE(parseSimPort("sim:" + name, sim, error)) << error;
+        EXPECT_EQ(deviceIndex(name), sim.device) << name;
     }
     std::remove(c84.c_str());
     std::remove(broken.c_str());

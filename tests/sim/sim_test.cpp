@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortGood,
                                            PortArgCase{"sim:c83", 0, true, "", false},
                                            PortArgCase{"sim:CE625,state=chip.txt,fast", 6, true, "chip.txt", true},
                                            PortArgCase{"sim,fast", 3, false, "", true},
-                                           PortArgCase{"sim:ce623,fast,state=a=b.txt", 4, true, "a=b.txt", true}));
+                                           PortArgCase{"sim:ce623,fast,state=a=b.txt", 4, true, "a=b.txt", true},
+                                           PortArgCase{"sim:PIC16F84", 3, true, "", false},
+                                           PortArgCase{"sim:16F628A,fast", 9, true, "", true},
+                                           PortArgCase{"sim:pic12f675", 18, true, "", false},
+                                           PortArgCase{"sim:16f887", 25, true, "", false}));
 
 struct BadPortArg {
     const char* arg;
@@ -65,7 +69,7 @@ TEST_P(SimPortBad, GivesAReason) {
 INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
                          ::testing::Values(BadPortArg{"sim:F85", "unknown simulated device 'F85'"},
                                            BadPortArg{"sim:", "unknown simulated device ''"},
-                                           BadPortArg{"sim:PIC16F84", "one of C83"},
+                                           BadPortArg{"sim:PIC16F85", "one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A"},
                                            BadPortArg{"sim,slow", "unknown simulator option 'slow'"},
                                            BadPortArg{"sim,state=", "needs a file name"},
                                            BadPortArg{"sim,", "unknown simulator option ''"},
@@ -80,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
                                            BadPortArg{"sim,fault=never@12345", "bad address '12345'"},
                                            BadPortArg{"sim,fault=never@-1", "bad address '-1'"},
                                            BadPortArg{"sim:F84,fault=never@0x400", "no address 0400 in a PIC16F84"},
-                                           BadPortArg{"sim,fault=never@800", "no address 0800 in any simulated chip"},
+                                           BadPortArg{"sim,fault=never@2200", "no address 2200 in any simulated chip"},
+                                           BadPortArg{"sim:12F675,fault=never@2008", "no address 2008 in a PIC12F675"},
                                            BadPortArg{"sim:CE625,fault=stuck1:1@2100", "no address 2100 in a PIC16CE625"},
                                            BadPortArg{"sim:CE625,fault=pulses:0@5", "a count from 1 to 1000"},
                                            BadPortArg{"sim:CE625,fault=pulses:1001@5", "a count from 1 to 1000"},
@@ -221,6 +226,27 @@ TEST_F(SimPortTest, StateSurvivesARestart) {
     EXPECT_EQ(again.word(0x2007), 0x3FF1);
     EXPECT_EQ(again.word(0x213F), 0x7E);
     EXPECT_EQ(again.word(0x2100), 0xFF);
+}
+
+TEST_F(SimPortTest, NewDeviceSurvivesARestart) {
+    const int f887 = 25;
+    {
+        SimPort sim(options(f887), clock);
+        sim.setWord(0x1FFF, 0x0001);
+        sim.setWord(0x2008, 0x3EFF);
+        sim.setWord(0x21FF, 0x7E);
+    }
+    EXPECT_NE(slurp(path).find("device 16F887\n"), std::string::npos);
+    SimOptions o = options();
+    o.deviceGiven = false;
+    SimPort again(o, clock);
+    EXPECT_EQ(again.failure(), "");
+    EXPECT_EQ(again.device(), f887);
+    EXPECT_EQ(again.word(0x1FFF), 0x0001);
+    EXPECT_EQ(again.word(0x2006), 0x2081);
+    EXPECT_EQ(again.word(0x2008), 0x3EFF);
+    EXPECT_EQ(again.word(0x2009), 0x2A5C);
+    EXPECT_EQ(again.word(0x21FF), 0x7E);
 }
 
 TEST_F(SimPortTest, EpromChipFileHasNoDataMemory) {

@@ -1,11 +1,16 @@
 // The state file's reader and writer on text in memory.
+#include "sim/state_file.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "device/device.h"
 #include "sim/memory.h"
-#include "sim/state_file.h"
 
 namespace lptpic::sim {
 namespace {
@@ -34,8 +39,7 @@ TEST(StateText, ReadFromMemoryWithTheGivenNameInItsErrors) {
         std::optional<int> required;
         const char* error;  // empty: read
     };
-    for (const Case& c : {Case{"device f84\n0010: 0001 # one\n", std::nullopt, ""},
-                          Case{"device F84\n", 3, ""},
+    for (const Case& c : {Case{"device f84\n0010: 0001 # one\n", std::nullopt, ""}, Case{"device F84\n", 3, ""},
                           Case{"device F84\n", 6, "mem: holds a PIC16F84, not the PIC16CE625 asked for"},
                           Case{"\n\ndevice F84\n0000: 3FFF 4000\n", std::nullopt, "mem:4: word 0001 above 3FFF"},
                           Case{"# nothing\n", std::nullopt, "mem:1: no 'device NAME' line"}}) {
@@ -44,6 +48,72 @@ TEST(StateText, ReadFromMemoryWithTheGivenNameInItsErrors) {
         EXPECT_EQ(readState(c.text, "mem", c.required, memory, error), *c.error == '\0') << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+// The devices beyond the seven: their own names, the words from 0x2008 on
+// where they have them, and as many data bytes as they have.
+TEST(StateText, NewDevicesKeepEveryRegion) {
+    struct Case {
+        const char* device;
+        std::vector<const char*> lines;  // in the text
+    };
+    const Case cases[] = {
+        {"16F887",
+         {"device 16F887\n", "\n2000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 2081 3FFF\n", "\n2008: 3EFF 2A5C\n",
+          "\n21F0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 7E\n"}},
+        {"12F675",
+         {"device 12F675\n", "\n03F8: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3454\n",
+          "\n2000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 0FC1 2FFF\n",
+          "\n2170: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 7E\n"}},
+        {"16F88", {"device 16F88\n", "\n2008: 3EFF\n", "\n21F0:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        ChipMemory memory(static_cast<int>(*deviceByName(c.device)));
+        if (memory.configWords() > 8) {
+            memory.config[8] = 0x3EFF;
+        }
+        memory.data[memory.dataBytes() - 1] = 0x7E;
+        const std::string text = stateText(memory);
+        for (const char* line : c.lines) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        }
+        EXPECT_EQ(text.find("\n2009:"), std::string::npos);
+        std::array<char, 8> next{};
+        std::snprintf(next.data(), next.size(), "\n%04X:", 0x2100 + memory.dataBytes());
+        EXPECT_EQ(text.find(next.data()), std::string::npos) << next.data();  // no row beyond the chip's
+        ChipMemory again(0);
+        std::string error;
+        ASSERT_TRUE(readState(text, "chip", std::nullopt, again, error)) << error;
+        EXPECT_EQ(again.device, memory.device);
+        EXPECT_EQ(again.prog, memory.prog);
+        EXPECT_EQ(again.config, memory.config);
+        EXPECT_EQ(again.data, memory.data);
+    }
+}
+
+TEST(StateText, NewDevicesByNameAndTheirOwnAddresses) {
+    struct Case {
+        const char* text;
+        std::optional<int> required;
+        const char* error;  // empty: read
+    };
+    for (const Case& c : {Case{"device PIC16F628A\n2170: 01\n", 9, ""}, Case{"device pic16f887\n2009: 1234\n", 25, ""},
+                          Case{"device 16F628A\n2180: 01\n", {}, "mem:2: address 2180 is not in a PIC16F628A"},
+                          Case{"device 16F84A\n2008: 0000\n", {}, "mem:2: address 2008 is not in a PIC16F84A"},
+                          Case{"device 16F88\n2009: 0000\n", {}, "mem:2: address 2009 is not in a PIC16F88"},
+                          Case{"device 16F88\n", 3, "mem: holds a PIC16F88, not the PIC16F84 asked for"}}) {
+        ChipMemory memory(0);
+        std::string error;
+        EXPECT_EQ(readState(c.text, "mem", c.required, memory, error), *c.error == '\0') << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    // What a file leaves out is as from the factory.
+    ChipMemory memory(0);
+    std::string error;
+    ASSERT_TRUE(readState("device 12F629\n0000: 0000\n", "mem", std::nullopt, memory, error)) << error;
+    EXPECT_EQ(memory.prog.back(), 0x3454);
+    EXPECT_EQ(memory.config[6], 0x0F81);
 }
 
 TEST(StateText, AFaultAfterTheDeviceLineLeavesThatDevice) {
