@@ -33,42 +33,39 @@ struct FamilyImage {
 };
 
 // Every family: the first and last program words, a run that ends inside a
-// write block, two ID nibbles, data at both ends of the device's data memory.
+// write block, the ID nibbles; the data memory is added whole by load().
 const FamilyImage kFamilies[] = {
     {"16F84A", "16f84a",
      "    __config _CP_OFF & _WDT_OFF & _XT_OSC\n    __idlocs 0x1234\n"
-     "    org 0\n    movlw 0x12\n    movwf PORTB\n    goto 0\n    org 0x3FF\n    retlw 0x42\n"
-     "    org 0x2100\n    de 1, 2, 3\n    org 0x213F\n    de 0x3F\n",
+     "    org 0\n    movlw 0x12\n    movwf PORTB\n    goto 0\n    org 0x3FF\n    retlw 0x42\n",
      "    __config _CP_ON & _WDT_OFF & _XT_OSC\n"},
     {"16F628A", "16f628a",
      "    __config _CP_OFF & _LVP_OFF & _BOREN_OFF & _MCLRE_ON & _PWRTE_ON & _WDT_OFF & _INTOSC_OSC_NOCLKOUT\n"
-     "    __idlocs 0x1234\n    org 0\n    movlw 0x55\n    movwf PORTB\n    goto 0\n    org 0x7FF\n    retlw 0x42\n"
-     "    org 0x2100\n    de 1, 2, 3, \"AB\"\n    org 0x217F\n    de 0x7F\n",
+     "    __idlocs 0x1234\n    org 0\n    movlw 0x55\n    movwf PORTB\n    goto 0\n    org 0x7FF\n    retlw 0x42\n",
      "    __config _CP_ON & _CPD_ON & _LVP_OFF & _WDT_OFF & _INTOSC_OSC_NOCLKOUT\n"},
     {"16F88", "16f88",
      "    __config _CONFIG1, _CP_OFF & _LVP_OFF & _WDT_OFF & _INTRC_IO\n"
      "    __config _CONFIG2, _IESO_OFF & _FCMEN_OFF\n    __idlocs 0x4321\n"
      "    org 0\n    movlw 1\n    movlw 2\n    movlw 3\n    movlw 4\n    movlw 5\n    movlw 6\n"
-     "    org 0xFFF\n    retlw 0x42\n    org 0x2100\n    de 9, 8, 7\n    org 0x21FF\n    de 0xFE\n",
+     "    org 0xFFF\n    retlw 0x42\n",
      "    __config _CONFIG1, _CP_ON & _CPD_ON & _LVP_OFF & _WDT_OFF & _INTRC_IO\n"
      "    __config _CONFIG2, _IESO_OFF & _FCMEN_OFF\n"},
     {"16F877A", "16f877a",
      "    __config _CP_OFF & _LVP_OFF & _WDT_OFF & _HS_OSC\n    __idlocs 0x1234\n"
      "    org 0\n    movlw 1\n    movlw 2\n    movlw 3\n    movlw 4\n    movlw 5\n    movlw 6\n"
      "    movlw 7\n    movlw 8\n    movlw 9\n    movlw 10\n    movlw 11\n"
-     "    org 0x1FFF\n    retlw 0x42\n    org 0x2100\n    de 1, 2\n    org 0x21FF\n    de 0xFE\n",
+     "    org 0x1FFF\n    retlw 0x42\n",
      "    __config _CP_ALL & _CPD_ON & _LVP_OFF & _WDT_OFF & _HS_OSC\n"},
     {"12F675", "12f675",
      "    __config _CP_OFF & _CPD_OFF & _BODEN_OFF & _MCLRE_ON & _PWRTE_ON & _WDT_OFF & _INTRC_OSC_NOCLKOUT\n"
-     "    __idlocs 0x1234\n    org 0\n    movlw 0x55\n    movwf GPIO\n    goto 0\n    org 0x3FE\n    retlw 0x42\n"
-     "    org 0x2100\n    de 1, 2, 3\n    org 0x217F\n    de 0x7F\n",
+     "    __idlocs 0x1234\n    org 0\n    movlw 0x55\n    movwf GPIO\n    goto 0\n    org 0x3FE\n    retlw 0x42\n",
      "    __config _CP_ON & _CPD_ON & _MCLRE_ON & _WDT_OFF & _INTRC_OSC_NOCLKOUT\n"},
     {"16F887", "16f887",
      "    __config _CONFIG1, _CP_OFF & _LVP_OFF & _WDT_OFF & _INTRC_OSC_NOCLKOUT & _MCLRE_ON\n"
      "    __config _CONFIG2, _WRT_OFF & _BOR40V\n    __idlocs 0x1234\n"
      "    org 0\n    movlw 1\n    movlw 2\n    movlw 3\n    movlw 4\n    movlw 5\n    movlw 6\n"
      "    movlw 7\n    movlw 8\n    movlw 9\n    movlw 10\n    movlw 11\n"
-     "    org 0x1FFF\n    retlw 0x42\n    org 0x2100\n    de 1, 2\n    org 0x21FF\n    de 0xFE\n",
+     "    org 0x1FFF\n    retlw 0x42\n",
      "    __config _CONFIG1, _CP_ON & _CPD_ON & _LVP_OFF & _WDT_OFF & _INTRC_OSC_NOCLKOUT & _MCLRE_ON\n"
      "    __config _CONFIG2, _WRT_OFF & _BOR40V\n"},
 };
@@ -110,12 +107,24 @@ protected:
 
     // The image gpasm builds from `source`, loaded as File Load loads it.
     void load(const std::string& source) {
+        std::string data = "    org 0x2100\n";
+        for (unsigned i = 0; i < kDevices[dev].dataBytes; ++i) {
+            data += (i % 16 == 0 ? "\n    de " : ", ") + std::to_string((i * 37U + 11U) & 0xFFU);
+        }
         std::string error;
-        const auto hex = assemble(GetParam().processor, source, dir, error);
+        const auto hex = assemble(GetParam().processor, source + data + "\n", dir, error);
         ASSERT_TRUE(hex.has_value()) << error;
         eraseImage();
         filename = *hex;
-        ASSERT_EQ(readihex(), 0);
+        ASSERT_EQ(readihex(), 0) << screenText();
+    }
+
+    static std::string screenText() {
+        std::string text;
+        for (int r = 1; r <= 25; ++r) {
+            text += row(r) + "\n";
+        }
+        return text;
     }
 
     // Every address the device has, as the operations walk them.
@@ -158,8 +167,8 @@ TEST_P(FamilyRoundTrip, WritesVerifiesAndReadsBackTheImage) {
     load(GetParam().source);
     const auto image = progbuf;
     const auto written = writeRegion(rep, Region::All);
-    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.lines);
-    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.lines);
+    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
     EXPECT_FALSE(sim->powered());
     const std::uint16_t bandGap = kDevices[dev].calibration == Calibration::OscCalBandGap ? 0x3000 : 0;
     for (const std::uint16_t a : addresses()) {
@@ -180,12 +189,12 @@ TEST_P(FamilyRoundTrip, WritesVerifiesAndReadsBackTheImage) {
 TEST_P(FamilyRoundTrip, AProtectedChipIsErasedAndWrittenAgain) {
     load(GetParam().protectedConfig);
     rep.protectAnswer = true;
-    ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.lines);
+    ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.events);
     load(GetParam().source);
-    EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.lines);
+    EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
     const auto written = writeRegion(rep, Region::All);
-    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.lines);
-    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.lines);
+    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
 }
 
 TEST_P(FamilyRoundTrip, AnotherChipInTheSocketIsRefusedBeforeAnythingChanges) {
