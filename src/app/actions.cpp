@@ -21,6 +21,8 @@
 #include "platform/texts.h"
 #include "platform/keyboard.h"
 #include "port/port.h"
+#include "ui/boardnote.h"
+#include "ui/devicelist.h"
 #include "ui/views.h"
 #include "platform/keys.h"
 #include "ui/palette.h"
@@ -138,6 +140,7 @@ void chooseDevice(int choice, MenuTables& tables) {
     tippic = static_cast<std::uint8_t>(choice);
     dataMemoryRule(tables);
     pechatPic();
+    boardNoteOnce(tippic);
 }
 
 bool inRange(int choice, int last) { return choice >= 0 && choice <= last; }
@@ -213,8 +216,12 @@ void Menu_action(int pos, int choice, MenuTables& tables) {
             }
             break;
         case 4:
-            if (inRange(choice, 6)) {
+            if (inRange(choice, kOtherDevicesItem - 1)) {
                 chooseDevice(choice, tables);
+            } else if (choice == kOtherDevicesItem) {
+                if (const int other = deviceList(tippic); other >= 0) {
+                    chooseDevice(other, tables);
+                }
             }
             break;
         case 5:

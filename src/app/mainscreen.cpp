@@ -1,5 +1,6 @@
 #include "app/mainscreen.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/actions.h"
@@ -23,8 +24,16 @@ namespace lptpic {
 
 namespace {
 
-constexpr std::uint16_t kLastPage = 0x1F80;
 constexpr std::uint16_t kPage = 0x80;
+
+// The program view's last page: the original seven page over the whole
+// program range 0x0000-0x1FFF whatever their size, the others over their own.
+std::uint16_t lastPage() {
+    if (tippic < kOriginalDevices) {
+        return 0x1F80;
+    }
+    return static_cast<std::uint16_t>(progMemSize[tippic] - kPage);
+}
 
 void demoWarning() {
     outprintf("%s", tr(TextId::DemoWarning));
@@ -106,9 +115,7 @@ void addressDialog(MainState& st) {
     gotoxy(8, 2);
     cprintf("Address: ");
     st.Addr = static_cast<std::uint16_t>(vvod4Hex(st.Addr) & 0xFF80U);
-    if (st.Addr > kLastPage) {
-        st.Addr = kLastPage;
-    }
+    st.Addr = std::min(st.Addr, lastPage());
     window(1, 1, 80, 25);
     textattr(palette::kYellowOnBlue);
     clrscr();
@@ -116,8 +123,10 @@ void addressDialog(MainState& st) {
 }
 
 void idConfigDialog(MainState& st) {
+    // A second configuration word gets its field at column 63, as in the view.
+    const bool config2 = tippic >= kOriginalDevices && device().configWords > 1;
     f5KeyHint();
-    window(14, 12, 63, 13);
+    window(14, 12, config2 ? 68 : 63, 13);
     clrscr();
     gotoxy(13, 1);
     cprintf("%s", tr(TextId::EditPrompt));
@@ -129,6 +138,10 @@ void idConfigDialog(MainState& st) {
     }
     outprintf("---- ---- ---- ");
     progbuf[kConfigAddr] = vvod4Hex(progbuf[kConfigAddr]);
+    if (config2) {
+        gotoxy(63 - 14 + 1, 2);  // screen column 63 in the window from column 14
+        progbuf[kConfig2Addr] = vvod4Hex(progbuf[kConfig2Addr]);
+    }
     window(1, 1, 80, 25);
     textattr(palette::kYellowOnBlue);
     clrscr();
@@ -149,7 +162,7 @@ void mainKey(MainState& st, int scan, MenuRunner menu) {
             showView(st, kIdFirst, 2);
             break;
         case scan::kF4:  // only devices with data memory have the view
-            if (eepromKind()) {
+            if (dataEnd() > kDataFirst) {
                 showView(st, kDataFirst, 3);
             }
             break;
@@ -172,7 +185,7 @@ void mainKey(MainState& st, int scan, MenuRunner menu) {
             break;
         case scan::kPgDn:
             if (oblmem == 1) {
-                st.Addr = st.Addr < kLastPage ? static_cast<std::uint16_t>(st.Addr + kPage) : kLastPage;
+                st.Addr = st.Addr < lastPage() ? static_cast<std::uint16_t>(st.Addr + kPage) : lastPage();
                 Dump(st.Addr, 1);
             }
             break;

@@ -53,8 +53,26 @@ enum class TextId : std::uint8_t {
     LinesOff,
     SwitchPowerOff,
     PressAnyKeyAfterPortFailure,
+    // ID/configuration view, the words read from the chip: after the word's
+    // address and value, what it says.
+    IdDeviceId,  // followed by the part's name
+    IdRevision,  // followed by the revision number
+    IdRefused,   // after the part's name: one this program cannot program
+    IdUnknown,
+    IdNoChip,
+    IdOscCal,
+    IdBandGap,
+    IdCalWord,
+    // The board note on choosing a device: the device's name, then the heading,
+    // then one row for each thing the board needs for it.
+    NoteHeading,
+    NoteAdapter28,
+    NoteAdapter8,
+    NotePullDownRB4,
+    NotePullDownRB3,
+    NoteVpp12,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::PressAnyKeyAfterPortFailure) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteVpp12) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -1,8 +1,9 @@
 // The chip families beyond the original seven: what each command does on
 // each family, their latches, timing, erases, protection and entry.
-#include <algorithm>
-
 #include "sim/chip.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace lptpic::sim {
 
@@ -211,8 +212,9 @@ void Chip::beginProgramCommand(int c, int before, bool eraseArmed) {
         case Family::F8x:
             if (internal && afterErase) {
                 beginBulkErase(before == kBulkEraseProg, true);
-            } else if (internal && latchKind_ == Latch::Data) {
-                beginWrite(true, true, true, w.data, w.data);
+            } else if (internal && (latchKind_ == Latch::Data || counter_ >= kConfigBase)) {
+                // A data byte, or the ID and configuration words: erased, then written.
+                beginWrite(true, true, true, w.program, w.data);
             } else if (internal) {
                 beginRowErase(kRowWords8x, true);
             } else {

@@ -39,7 +39,8 @@ public:
     // from 0x2100 (0x2100-0x213F on the 16F84).
     [[nodiscard]] std::uint16_t word(unsigned addr) const { return board_.chip().word(addr); }
     void setWord(unsigned addr, std::uint16_t value) { board_.chip().setWord(addr, value); }
-    void fillBlank() { board_.chip().fillBlank(); }  // every word 0x3FFF, every data byte 0xFF
+    // Every word 0x3FFF, every data byte 0xFF; a device ID and the calibration as from the factory.
+    void fillBlank() { board_.chip().fillBlank(); }
 
     // Faults for tests and demonstrations.
     void failWord(unsigned addr) { board_.chip().failWord(addr); }  // never programs

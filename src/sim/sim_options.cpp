@@ -187,34 +187,36 @@ std::optional<int> namedSimDevice(const SimOptions& options) {
 
 namespace {
 
-// The device names, wrapped to the help's column.
+// The device names on lines of at most `width` columns, each indented by `indent`.
 std::string wrappedNames(std::size_t indent, std::size_t width) {
-    std::string out;
+    std::string out(indent, ' ');
     std::size_t column = indent;
     const std::string_view names = deviceNameList();
     for (std::size_t from = 0; from < names.size();) {
         const std::size_t end = std::min(names.find(' ', from), names.size());
         const std::string_view name = names.substr(from, end - from);
-        if (column + 1 + name.size() > width) {
+        if (column > indent && column + 1 + name.size() > width) {
             out += "\n" + std::string(indent, ' ');
             column = indent;
         }
-        out += ' ';
+        if (column > indent) {
+            out += ' ';
+            ++column;
+        }
         out += name;
-        column += 1 + name.size();
+        column += name.size();
         from = end + 1;
     }
-    return out;
+    return out + "\n";
 }
 
 }  // namespace
 
 std::string simPortHelp() {
     return "The simulated programmer, --port=sim[:DEVICE][,OPTION]...:\n"
-           "  DEVICE           the chip in its socket:" +
-           wrappedNames(18, 79) +
-           "\n"
-           "                   (default F84, or the device a state FILE names)\n"
+           "  DEVICE           the chip in its socket (default F84, or the device a state\n"
+           "                   FILE names), one of:\n" +
+           wrappedNames(19, 79) +
            "  state=FILE       keep the chip's contents in FILE between runs\n"
            "  fast             let the waits pass instantly\n"
            "  fault=F          a fault, repeatable: never@ADDR (the word never programs),\n"

@@ -39,14 +39,14 @@ constexpr std::array<const char*, kTopItems + 1> string = {
 constexpr std::array<int, kTopItems> place = {1, 9, 22, 35, 48, 59};
 
 // The constant pull-down tables; every opening of the bar works on a copy.
-constexpr MenuList string1 = {" Load ", " Save ", " Quit ", "", "", "", "", ""};
-constexpr MenuList string2 = {" All memory ", " ProgMemory ", " ID, Config ", " DataMemory ", "", "", "", ""};
-constexpr MenuList string3 = {" All memory ", " Blank ?    ", "", "", "", "", "", ""};
+constexpr MenuList string1 = {" Load ", " Save ", " Quit ", "", "", "", "", "", ""};
+constexpr MenuList string2 = {" All memory ", " ProgMemory ", " ID, Config ", " DataMemory ", "", "", "", "", ""};
+constexpr MenuList string3 = {" All memory ", " Blank ?    ", "", "", "", "", "", "", ""};
 constexpr MenuList string4 = {" All memory ", " ProgMemory ", " ID, Config ", " DataMemory ", " Erase      ",
-                              "",           "",           ""};
-constexpr MenuList string5 = {" 16C83   ", " 16C84   ", " 16F83   ",  " 16F84   ",
-                              " 16CE623 ", " 16CE624 ", " 16CE625 ", ""};
-constexpr MenuList string6 = {" Go    ", " Reset ", "", "", "", "", "", ""};
+                              "",           "",           "",           ""};
+constexpr MenuList string5 = {" 16C83   ", " 16C84   ", " 16F83   ", " 16F84   ", " 16CE623 ",
+                              " 16CE624 ", " 16CE625 ", " Other...", ""};
+constexpr MenuList string6 = {" Go    ", " Reset ", "", "", "", "", "", "", ""};
 
 constexpr const char* kHelpLine =
     "  Up  Down  Right  Left      Enter                                   Esc       ";
@@ -162,7 +162,7 @@ std::unique_ptr<unsigned char[]> heapBuffer(std::size_t bytes) {
 }  // namespace
 
 void dataMemoryRule(MenuTables& tables) {
-    const bool shown = eepromKind();
+    const bool shown = dataEnd() > kDataFirst;
     tables.lists[1][kDataMemoryEntry] = shown ? string2[kDataMemoryEntry] : "";
     tables.lists[3][kDataMemoryEntry] = shown ? string4[kDataMemoryEntry] : "";
 }

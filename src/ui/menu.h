@@ -8,7 +8,11 @@
 namespace lptpic {
 
 // A pull-down list: item texts ended by an empty entry "".
-using MenuList = std::array<const char*, 8>;
+using MenuList = std::array<const char*, 9>;
+
+// The Device pull-down's last item, after the original seven: the list of
+// the other devices.
+inline constexpr int kOtherDevicesItem = 7;
 
 // The working copies of the six pull-down tables for one opening of the bar.
 struct MenuTables {

@@ -18,6 +18,9 @@ namespace {
 // character there would scroll the row away.
 constexpr std::size_t kStatusWidth = kScreenCols - 1;
 
+// The band-gap calibration bits of 0x2007 on the 12F629 family.
+constexpr unsigned kBandGapBits = 0x3000;
+
 // The file name as it can stand on the status row: CP866, no control
 // characters, and shortened at the front (the end names the file) when
 // `room` cells cannot hold it.
@@ -45,6 +48,55 @@ void programView(std::uint16_t Beg) {
     }
 }
 
+// One read-only word below the row: its address, its value and what it is.
+void wordLine(int r, unsigned adr, unsigned value) {
+    gotoxy(15, r);
+    cprintf(" %04X:  %04X  ", adr, value);
+}
+
+// What the word at 0x2006 says, after a Read.
+void deviceIdLine(int r) {
+    const std::uint16_t word = progbuf[kDeviceIdAddr];
+    wordLine(r, kDeviceIdAddr, word);
+    const Identified id = identify(word);
+    switch (id.what) {
+        case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
+        case Identified::What::Unknown: cprintf("%s", tr(TextId::IdUnknown)); break;
+        case Identified::What::Known:
+            cprintf("%s%s%s%u", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRevision),
+                    static_cast<unsigned>(id.revision));
+            break;
+        case Identified::What::Refused:
+            cprintf("%s%s%s", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRefused));
+            break;
+    }
+}
+
+// The newer devices' words beyond the original row: the second
+// configuration word on it, the device ID and calibration below it (rows
+// 15-17, clear of the edit dialog on rows 12-13).
+void configExtras(std::uint16_t Beg) {
+    const DeviceInfo& d = device();
+    if (d.configWords > 1) {
+        gotoxy(63, 10);
+        cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 8U) % kImageWords]));
+    }
+    int r = 15;
+    if (d.deviceId != 0) {
+        deviceIdLine(r++);
+    }
+    if (d.calibration == Calibration::OscCalBandGap) {
+        const unsigned osccal = d.progWords - 1U;
+        wordLine(r++, osccal, progbuf[osccal]);
+        cprintf("%s", tr(TextId::IdOscCal));
+        wordLine(r, kConfigAddr, progbuf[kConfigAddr] & kBandGapBits);
+        cprintf("%s", tr(TextId::IdBandGap));
+    } else if (d.calibration == Calibration::Word2009) {
+        wordLine(r, kCalWordAddr, progbuf[kCalWordAddr]);
+        cprintf("%s", tr(TextId::IdCalWord));
+    }
+}
+
 void configView(std::uint16_t Beg) {
     textcolor(palette::kLightRed);
     gotoxy(23, 8);
@@ -59,19 +111,28 @@ void configView(std::uint16_t Beg) {
     gotoxy(43, 10);
     cprintf("---- ---- ---- ");
     cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 7U) % kImageWords]));
+    if (tippic >= kOriginalDevices) {
+        configExtras(Beg);
+    }
 }
 
+// Sixteen bytes to a row. The original 64 bytes stand on rows 10-13 under
+// the heading on row 8 (also while a device without data memory is
+// selected); 128 bytes take rows 10-17, 256 the program view's rows 6-21
+// under a heading on row 4, so every byte is on the screen at once.
 void dataView(std::uint16_t Beg) {
+    const int rows = std::max(4, static_cast<int>(device().dataBytes) / 16);
+    const int first = rows > 8 ? 6 : 10;
     textcolor(palette::kLightRed);
-    gotoxy(35, 8);
+    gotoxy(35, first - 2);
     cprintf("Data Memory");
     textcolor(palette::kYellow);
     unsigned adr = Beg;
-    for (int r = 0; r < 4; ++r) {
-        gotoxy(12, 10 + r);
+    for (int r = 0; r < rows; ++r) {
+        gotoxy(12, first + r);
         cprintf(" %04X:  ", (adr - kDataFirst) & 0xFFFFU);
         for (int k = 0; k < 16; ++k) {
-            gotoxy(20 + 3 * k, 10 + r);
+            gotoxy(20 + 3 * k, first + r);
             cprintf("%02X ", static_cast<unsigned>(Dread(static_cast<std::uint16_t>(adr % kImageWords))));
             ++adr;
         }
@@ -109,7 +170,7 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
         textcolor(palette::kDarkGrey);
         cprintf("Address");
     }
-    textcolor(eepromKind() ? palette::kBlack : palette::kDarkGrey);
+    textcolor(dataEnd() > kDataFirst ? palette::kBlack : palette::kDarkGrey);
     gotoxy(37, 25);
     cprintf("DataMem");
     textcolor(palette::kBlue);

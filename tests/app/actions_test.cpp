@@ -24,6 +24,7 @@
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
+#include "ui/boardnote.h"
 
 namespace lptpic {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(ActionsTest, NonItemsDoNothing) {
     fillPattern();
     const ScreenModel before = screen();
     const std::pair<int, int> others[] = {{0, -1}, {0, 3}, {0, 133}, {1, -1}, {1, 4}, {1, 275}, {2, 2},
-                                          {2, 147}, {3, 5}, {3, -1}, {4, 7}, {4, -1}, {4, 132}, {5, 2},
+                                          {2, 147}, {3, 5}, {3, -1}, {4, 8}, {4, -1}, {4, 132}, {5, 2},
                                           {5, 277}, {6, 0}, {-1, 0}};
     for (const auto& [pos, choice] : others) {
         SCOPED_TRACE(::testing::Message() << pos << "," << choice);
@@ -536,6 +537,70 @@ TEST_F(ActionsTest, DeviceChoiceFollowsDataMemoryInBothTables) {
     }
 }
 
+// " Other..." opens the list; a device chosen there is selected like one of
+// the seven, and the board note comes the first time only.
+TEST_F(ActionsTest, OtherDevicesAreChosenFromTheirListWithTheBoardNoteOnce) {
+    demo = 1;
+    resetBoardNotes();
+    tables.lists[1][3] = "";
+    tables.lists[3][3] = "";
+    fillPattern();
+    const ScreenModel before = screen();
+    const auto statusShows = [](const char* text) { return row(24).rfind(text, 0) == 0; };
+    const auto unchangedButStatus = [&before] {
+        for (int r = 1; r <= kScreenRows; ++r) {
+            if (r != 24 && screen().text(r) != before.text(r)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const struct {
+        const char* name;
+        std::vector<KeyStroke> keys;  // in the list, then for the note
+        int device;
+        bool note;
+    } cases[] = {
+        {"ByMoving", {kDown, kDown, kEnter, ch('x')}, 9, true},
+        {"ByName", {ch('6'), ch('7'), ch('5'), kEnter, ch('x')}, 18, true},
+        {"EscKeepsTheDevice", {kDown, kEsc}, 18, false},
+        {"NoteOnlyOnce", {ch('6'), ch('2'), ch('8'), kEnter}, 9, false},
+        {"NothingToNote", {KeyStroke{0, scan::kHome}, kEnter}, 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const KeyStroke& k : c.keys) {
+            term.push(k);
+        }
+        act(4, 7);
+        EXPECT_EQ(tippic, c.device);
+        EXPECT_EQ(term.left(), 0U) << "every key taken, the note's too";
+        EXPECT_STREQ(tables.lists[1][3], " DataMemory ");
+        EXPECT_STREQ(tables.lists[3][3], " DataMemory ");
+        EXPECT_TRUE(unchangedButStatus()) << "the list and the note put the screen back";
+        EXPECT_TRUE(statusShows(c.device == 9 ? "  PIC16F628A (800H)" : c.device == 18 ? "  PIC12F675 (400H)"
+                                                                                   : "  PIC16F84A (400H)"));
+        EXPECT_EQ(nextKey(), '#') << "the bar stays open";
+    }
+    // The note as it stands, in Russian, before its key.
+    term.onExhausted([] {
+        EXPECT_EQ(row(10, 1, 36), "  PIC16F876A в программаторе AN589: ");
+        EXPECT_EQ(row(11, 1, 32), "  - переходник на 28/40 выводов:");
+        EXPECT_EQ(row(12, 1, 18), "  - резистор с PGM");
+        return ch('x');
+    });
+    term.type("876");
+    term.push(kEnter);
+    act(4, 7);
+    term.onExhausted(nullptr);
+    EXPECT_EQ(tippic, 15);
+    // One of the seven after an other device: no note, the DataMemory rule as ever.
+    act(4, 5);
+    EXPECT_EQ(tippic, 5);
+    EXPECT_STREQ(tables.lists[1][3], "");
+    EXPECT_TRUE(rec->writes.empty());
+}
+
 TEST_F(ActionsTest, GoRunsTheChipAndResetPowersItOff) {
     act(5, 0);
     EXPECT_EQ(codes(cmds()), (std::vector<int>{cmdRun}));
@@ -691,6 +756,18 @@ TEST_F(BarTest, DeviceChoiceChangesTheOpenBarsReadAndWriteLists) {
     EXPECT_EQ(row(5, 35, 12), " DataMemory ");
     EXPECT_EQ(row(6, 35, 12), " Erase      ");
     EXPECT_EQ(attrAt(35, 6), 48);
+    EXPECT_TRUE(rec->writes.empty());
+}
+
+TEST_F(BarTest, OtherDeviceFromTheOpenBarBringsDataMemoryBack) {
+    resetBoardNotes();
+    EXPECT_FALSE(runBar({kAltD, kDown, kDown, kDown, kDown, kDown, kEnter, kAltD, kUp, kEnter, ch('8'), ch('7'),
+                         ch('3'), kEnter, ch('x'), kAltW, kUp}));
+    EXPECT_EQ(tippic, 13);
+    EXPECT_EQ(row(24, 1, 21), "  PIC16F873A (1000H) ");
+    EXPECT_EQ(row(5, 35, 12), " DataMemory ");
+    EXPECT_EQ(attrAt(35, 6), 48) << "Up from the first item lands on Erase";
+    EXPECT_EQ(currentTop(), 3);
     EXPECT_TRUE(rec->writes.empty());
 }
 

@@ -24,6 +24,7 @@
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
+#include "ui/boardnote.h"
 #include "ui/views.h"
 
 namespace lptpic {
@@ -348,6 +349,35 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
              sampleImage();
              progbuf[kConfigAddr] = 0x3FEF;
              act(3, 2);
+         }},
+        // The newer devices: their words in the ID/configuration view, the
+        // list of them and the board note.
+        {"ID/configuration view, calibration word", {kTitle, {29, 15, 80, 16}},
+         [] {
+             tippic = 25;  // 16F887
+             progbuf[kDeviceIdAddr] = 0x2083;
+             mainScreen(kIdFirst, 2);
+         }},
+        {"ID/configuration view, OSCCAL and band-gap", {kTitle, {29, 15, 80, 17}},
+         [] {
+             tippic = 18;  // 12F675, its device ID not read
+             mainScreen(kIdFirst, 2);
+         }},
+        {"ID/configuration view, a part refused", {kTitle, {29, 15, 80, 15}},
+         [] {
+             tippic = 9;
+             progbuf[kDeviceIdAddr] = 0x07C3;
+             mainScreen(kIdFirst, 2);
+         }},
+        {"the list of the other devices", {}, [this] { act(4, 7); }},
+        {"the board note", {{1, 9, 80, 16}},
+         [this] {
+             resetBoardNotes();
+             term.push(kEnter);
+             act(4, 7);  // 16F84A needs nothing; the list again, for the 16F887
+             term.type("887");
+             term.push(kEnter);
+             act(4, 7);
          }},
         {"the port fails during an operation", {kFailureBox}, [this] { verifyOnAFailingPort(false); }},
         {"the port is gone during an operation", {kFailureBox}, [this] { verifyOnAFailingPort(true); }},

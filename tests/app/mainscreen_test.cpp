@@ -274,6 +274,86 @@ TEST_F(MainScreenTest, IdConfigurationDialogEditsFiveWordsInTheirColumns) {
     EXPECT_EQ(screen().cursorShape, 0);
 }
 
+// The newer devices page over their own program memory; the original
+// seven keep paging over the whole range (above).
+TEST_F(MainScreenTest, PagingAndTheAddressDialogStayWithinTheNewerDevicesSize) {
+    struct Case {
+        std::uint8_t device;
+        std::uint16_t last;
+    };
+    const std::vector<KeyStroke> toEnd(70, keys::kPgDn);
+    for (const Case& c : {Case{9, 0x0780}, Case{18, 0x0380}, Case{25, 0x1F80}, Case{3, 0x1F80}}) {
+        SCOPED_TRACE(static_cast<int>(c.device));
+        tippic = c.device;
+        st = MainState{};
+        term.push(std::initializer_list<KeyStroke>{keys::kF2});
+        for (const KeyStroke& k : toEnd) {
+            term.push(k);
+        }
+        EXPECT_THROW(keyLoop(st, stubMenu), ScriptExhausted);
+        EXPECT_EQ(st.Addr, c.last);
+        run({keys::kPgUp});
+        EXPECT_EQ(st.Addr, c.last - 0x80);
+        run({keys::kF5, keys::ch('1'), keys::ch('F'), keys::ch('F'), keys::ch('F'), keys::kEnter});
+        EXPECT_EQ(st.Addr, c.last);
+        EXPECT_EQ(screen().cells, expectedView(c.last, 1).cells);
+    }
+}
+
+TEST_F(MainScreenTest, F4ShowsTheDataViewOfEveryDeviceWithDataMemory) {
+    for (std::uint8_t dev : {7, 9, 10, 18, 25}) {
+        SCOPED_TRACE(static_cast<int>(dev));
+        tippic = dev;
+        run({keys::kF2, keys::kF4});
+        EXPECT_EQ(oblmem, 3);
+        EXPECT_EQ(screen().cells, expectedView(0x2100, 3).cells);
+    }
+}
+
+// A second configuration word is edited in its column after the first; the
+// device ID and the calibration are not offered.
+TEST_F(MainScreenTest, IdConfigurationDialogEditsTheSecondConfigurationWord) {
+    tippic = 12;  // 16F88
+    progbuf[0x2006] = 0x0765;
+    progbuf[0x2007] = 0x3FF1;
+    progbuf[0x2008] = 0x3FFC;
+    run({keys::kF3});
+    std::vector<KeyStroke> steps{keys::kF5, kSnap};
+    for (int k = 0; k < 5; ++k) {
+        steps.push_back(keys::kEnter);
+    }
+    steps.insert(steps.end(), {kSnap, keys::ch('1'), keys::ch('2'), keys::ch('3'), keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 2U);
+    const ScreenModel& first = snaps[0];
+    for (int r = 12; r <= 13; ++r) {
+        EXPECT_TRUE(attrs(first, r, 14, 55, 112)) << r;
+        EXPECT_TRUE(attrs(first, r, 69, 1, 30)) << r;
+    }
+    const ScreenModel& second = snaps[1];
+    EXPECT_EQ(text(second, 13, 14, 55), "  2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 3FF1 3FFC  ");
+    EXPECT_EQ(second.curX, 63);
+    EXPECT_EQ(text(second, 10, 63, 5), "3FFC ") << "the same column as in the view";
+    EXPECT_EQ(progbuf[0x2008], 0x123C);
+    EXPECT_EQ(progbuf[0x2006], 0x0765);
+    EXPECT_EQ(screen().cells, expectedView(0x2000, 2).cells);
+
+    // One configuration word: the dialog of the original seven.
+    tippic = 9;
+    run({keys::kF3});
+    snaps.clear();
+    steps = {keys::kF5};
+    for (int k = 0; k < 4; ++k) {
+        steps.push_back(keys::kEnter);
+    }
+    steps.insert(steps.end(), {kSnap, keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 1U);
+    EXPECT_TRUE(attrs(snaps[0], 13, 64, 1, 30));
+    EXPECT_EQ(snaps[0].curX, 58);
+    EXPECT_EQ(progbuf[0x2008], 0x123C);
+}
+
 TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     const ScreenModel before = screen();
     script({keys::kF1, kSnap, keys::ch('x')});

@@ -88,7 +88,7 @@ protected:
     static constexpr std::uint8_t kOldByte = 0xA5;
     static std::uint16_t value(unsigned i) { return static_cast<std::uint16_t>(0x1FFF - 0x111 * i); }
 
-    enum class Way { Full, Short, NoEnd, EarlyBegin };
+    enum class Way { Full, Short, ShortThenOff, NoEnd, EarlyBegin };
 
     // What the memory holds after the write was tried `way`.
     void write(Way way) {
@@ -108,11 +108,14 @@ protected:
             lines->load(c.data ? 3 : 2, c.data ? 0x5A : value(i));
         }
         lines->command(c.begin);
-        lines->wait(way == Way::Short ? c.waitUs * 4 / 5 : c.waitUs);
+        const bool cut = way == Way::Short || way == Way::ShortThenOff;
+        lines->wait(cut ? c.waitUs * 4 / 5 : c.waitUs);
         if (c.end >= 0 && way != Way::NoEnd) {
             lines->command(c.end);
         }
-        lines->command(6);  // anything next; an internal cycle cut short ends here
+        if (way != Way::ShortThenOff) {
+            lines->command(6);  // anything next; an internal cycle cut short ends here
+        }
         lines->off();
     }
     void expectWritten() {
@@ -142,6 +145,8 @@ TEST_P(Writes, CommitAfterTheirTime) {
 
 TEST_P(Writes, CutShortOrNeverEndedDoNotCommit) {
     write(Way::Short);
+    expectUnchanged();
+    write(Way::ShortThenOff);
     expectUnchanged();
     if (GetParam().end >= 0) {
         write(Way::NoEnd);
@@ -296,6 +301,37 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false}),
     [](const ::testing::TestParamInfo<EraseCase>& info) { return std::string(info.param.name); });
+
+// The 12F675's calibration, read before the erase and written back after
+// it as its family's sequence does, is the factory's again.
+TEST_F(FamilyTest, CalibrationWrittenBackSurvivesTheErase) {
+    make("12F675");
+    const DeviceInfo& info = deviceInfo(static_cast<std::size_t>(indexOf("12F675")));
+    lines->enter(true);
+    lines->increment(0x3FF);
+    const std::uint16_t oscCal = lines->read(4);
+    lines->load(0, 0x3FFF);
+    lines->increment(7);
+    const auto bandGap = static_cast<std::uint16_t>(lines->read(4) & 0x3000);
+    lines->command(9);
+    lines->wait(info.waits.erase);
+    lines->off();
+    EXPECT_EQ(chip().word(0x3FF), 0x3FFF);
+    EXPECT_EQ(chip().word(0x2007), 0x3FFF);
+    lines->enter(true);
+    lines->increment(0x3FF);
+    lines->load(2, oscCal);
+    lines->command(8);
+    lines->wait(info.waits.program);
+    lines->load(0, 0x3FFF);
+    lines->increment(7);
+    lines->load(2, static_cast<std::uint16_t>(0x0FFF | bandGap));
+    lines->command(8);
+    lines->wait(info.waits.program);
+    lines->off();
+    EXPECT_EQ(chip().word(0x3FF), 0x3454);
+    EXPECT_EQ(chip().word(0x2007), 0x2FFF);
+}
 
 TEST_F(FamilyTest, RowErases) {
     struct Case {

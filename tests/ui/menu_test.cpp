@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"EscAtOnce", {kEsc}, {{0, -1}}},
         ChoiceCase{"Load", {kEnter, kEnter, kEsc}, {{0, 0}, {0, -1}}},
         ChoiceCase{"Quit", {kEnter, kDown, kDown, kEnter, kEsc}, {{0, 2}, {0, -1}}},
-        ChoiceCase{"DeviceLastByUp", {kAltD, kUp, kEnter, kEsc}, {{4, -1}, {4, 6}, {4, -1}}},
+        ChoiceCase{"DeviceOtherByUp", {kAltD, kUp, kEnter, kEsc}, {{4, -1}, {4, 7}, {4, -1}}},
         ChoiceCase{"Reset", {kLeft, kEnter, kDown, kEnter, kEsc}, {{5, -1}, {5, 1}, {5, -1}}},
         ChoiceCase{"EscInPullDown", {kEnter, kEsc, kEsc}, {{0, -1}, {0, -1}}},
         // Left in a pull-down: the action gets the code with the new top item, then the next list opens.
@@ -271,6 +271,10 @@ TEST_F(MenuTest, DataMemoryItemsFollowTheDevice) {
          " All memory | ProgMemory | ID, Config | DataMemory | Erase      |"},
         {4, " All memory | ProgMemory | ID, Config |", " All memory | ProgMemory | ID, Config |"},
         {6, " All memory | ProgMemory | ID, Config |", " All memory | ProgMemory | ID, Config |"},
+        {9, " All memory | ProgMemory | ID, Config | DataMemory |",  // 16F628A
+         " All memory | ProgMemory | ID, Config | DataMemory | Erase      |"},
+        {25, " All memory | ProgMemory | ID, Config | DataMemory |",  // 16F887
+         " All memory | ProgMemory | ID, Config | DataMemory | Erase      |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.device));
@@ -282,7 +286,7 @@ TEST_F(MenuTest, DataMemoryItemsFollowTheDevice) {
         EXPECT_EQ(toString(g_seen.lists[0]), " Load | Save | Quit |");
         EXPECT_EQ(toString(g_seen.lists[2]), " All memory | Blank ?    |");
         EXPECT_EQ(toString(g_seen.lists[4]),
-                  " 16C83   | 16C84   | 16F83   | 16F84   | 16CE623 | 16CE624 | 16CE625 |");
+                  " 16C83   | 16C84   | 16F83   | 16F84   | 16CE623 | 16CE624 | 16CE625 | Other...|");
         EXPECT_EQ(toString(g_seen.lists[5]), " Go    | Reset |");
     }
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "platform/texts.h"
 #include "support/platform_fixture.h"
 #include "ui/views.h"
 
@@ -13,6 +14,10 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         resetImageState();
+    }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
     }
     // The main screen as the callers draw it: cleared in 30, then Dump.
     static void draw(std::uint16_t beg, std::uint8_t view) {
@@ -90,6 +95,7 @@ TEST_F(ViewsTest, KeyBarLabelsFollowViewAndDeviceKind) {
         {1, 6, "Address", 112, 120}, {2, 6, "Edit   ", 112, 120}, {3, 6, "Address", 120, 120},
         {1, 3, "Address", 112, 112}, {2, 0, "Edit   ", 112, 112}, {3, 1, "Address", 120, 112},
         {1, 4, "Address", 112, 120}, {1, 5, "Address", 112, 120}, {1, 2, "Address", 112, 112},
+        {1, 9, "Address", 112, 112}, {3, 25, "Address", 120, 112},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "view " << int{c.view} << " device " << int{c.device});
@@ -137,6 +143,91 @@ TEST_F(ViewsTest, DataViewShowsLowBytesWithOffsetLabels) {
     EXPECT_EQ(row(14), std::string(80, ' '));
 }
 
+// The newer devices' words: a second configuration word on the row, the
+// device ID and the calibration below it; the original seven show none of them.
+TEST_F(ViewsTest, ConfigViewAddsTheWordsEachDeviceHas) {
+    struct Case {
+        const char* name;
+        std::uint8_t device;
+        std::uint16_t id;     // the word at 0x2006
+        const char* row10;    // from column 63
+        const char* rows[3];  // rows 15-17 from column 15
+    };
+    const Case cases[] = {
+        {"F84", 3, 0x0563, "", {"", "", ""}},
+        {"CE625", 6, 0x0563, "", {"", "", ""}},
+        {"F84A", 7, 0x0563, "", {" 2006:  0563  Device ID: PIC16F84A, revision 3", "", ""}},
+        {"F887", 25, 0x2082, "1234",
+         {" 2006:  2082  Device ID: PIC16F887, revision 2", " 2009:  2A5C  calibration word (read-only)", ""}},
+        {"F88NotRead", 12, 0x3FFF, "1234", {" 2006:  3FFF  no chip, or not read", "", ""}},
+        {"F675", 18, 0x0FC1, "",
+         {" 2006:  0FC1  Device ID: PIC12F675, revision 1", " 03FF:  3454  OSCCAL, oscillator calibration (read-only)",
+          " 2007:  3000  band-gap bits 13:12 of 2007 (read-only)"}},
+        {"RefusedPart", 9, 0x07C4, "", {" 2006:  07C4  Device ID: PIC16F628 - not supported", "", ""}},
+        {"OtherKnownPart", 9, 0x1104, "", {" 2006:  1104  Device ID: PIC16F648A, revision 4", "", ""}},
+        {"Unknown", 9, 0x1234, "", {" 2006:  1234  unknown device", "", ""}},
+    };
+    setLanguage(Language::English);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        resetImageState();
+        tippic = c.device;
+        progbuf[0x2006] = c.id;
+        progbuf[0x2007] = 0x31FF;
+        progbuf[0x2008] = 0x1234;
+        progbuf[0x2009] = 0x2A5C;
+        progbuf[0x03FF] = 0x3454;
+        draw(0x2000, 2);
+        expectAt(15, 10, " 2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 31FF ", 30);
+        const std::string r10 = c.row10;
+        EXPECT_EQ(row(10, 63, static_cast<int>(r10.size())), r10);
+        EXPECT_EQ(row(10, 63 + static_cast<int>(r10.size())), std::string(18 - r10.size(), ' '));
+        for (int r = 0; r < 3; ++r) {
+            const std::string text = c.rows[r];
+            EXPECT_EQ(row(15 + r, 1, 14), std::string(14, ' '));
+            EXPECT_EQ(row(15 + r, 15, static_cast<int>(text.size())), text) << "row " << 15 + r;
+            EXPECT_EQ(row(15 + r, 15 + static_cast<int>(text.size())), std::string(66 - text.size(), ' '));
+        }
+        for (int r : {11, 12, 13, 14, 18}) {
+            EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+        }
+    }
+    setLanguage(Language::Russian);
+    tippic = 18;
+    resetScreen();
+    draw(0x2000, 2);
+    EXPECT_EQ(row(16, 15), " 03FF:  3454  OSCCAL, калибровка генератора (только чтение)" + std::string(7, ' '));
+}
+
+// Sixteen bytes a row: 64 bytes as always (also on a device without data
+// memory), 128 on rows 10-17, 256 under a heading moved up to row 4.
+TEST_F(ViewsTest, DataViewShowsEveryByteOfTheDevice) {
+    struct Case {
+        std::uint8_t device;
+        int heading, first, rows;
+    };
+    const Case cases[] = {{3, 8, 10, 4}, {5, 8, 10, 4}, {7, 8, 10, 4}, {9, 8, 10, 8}, {10, 4, 6, 16}, {25, 4, 6, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.device));
+        resetScreen();
+        resetImageState();
+        tippic = c.device;
+        const int bytes = c.rows * 16;
+        progbuf[0x2100 + bytes - 1] = 0x00A5;
+        progbuf[0x2100 + bytes] = 0x005A;  // one past the device's memory: not shown
+        draw(0x2100, 3);
+        expectAt(35, c.heading, "Data Memory", 28);
+        char label[16];
+        std::snprintf(label, sizeof label, " %04X:  ", static_cast<unsigned>(bytes - 16));
+        expectAt(12, c.first + c.rows - 1, label, 30);
+        expectAt(20, c.first + c.rows - 1, "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF A5 ", 30);
+        for (int r : {c.heading - 1, c.heading + 1, c.first + c.rows, 22, 23}) {
+            EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+        }
+    }
+}
+
 TEST_F(ViewsTest, StatusLineNamesDeviceSizeAndFile) {
     struct Case {
         std::uint8_t device;
@@ -148,6 +239,8 @@ TEST_F(ViewsTest, StatusLineNamesDeviceSizeAndFile) {
         {0, "", "  PIC16C83 (200H)    "},
         {3, "prog.hex", "  PIC16F84 (400H)   prog.hex "},
         {4, "../x/Файл.hex", "  PIC16CE623 (200H)   ../x/Файл.hex "},
+        {9, "a.hex", "  PIC16F628A (800H)   a.hex "},
+        {25, "", "  PIC16F887 (2000H)    "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,88 @@
+// The note on what the board needs for a device, said once per device in a run.
+#include "ui/boardnote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "support/platform_fixture.h"
+
+namespace lptpic {
+namespace {
+
+using namespace lptpic::keys;
+
+class BoardNoteTest : public testing::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        resetImageState();
+        resetBoardNotes();
+        setLanguage(Language::English);
+    }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
+    }
+};
+
+TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
+    using T = TextId;
+    const struct {
+        Family family;
+        std::vector<TextId> needs;
+    } cases[] = {
+        {Family::Eeprom84, {}},
+        {Family::Eprom62x, {}},
+        {Family::F84A, {}},
+        {Family::F62xA, {T::NotePullDownRB4}},
+        {Family::F8x, {T::NotePullDownRB3}},
+        {Family::F87xA, {T::NoteAdapter28, T::NotePullDownRB3}},
+        {Family::F629, {T::NoteAdapter8}},
+        {Family::F88x, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.family));
+        EXPECT_EQ(boardNeeds(c.family), c.needs);
+    }
+}
+
+TEST_F(BoardNoteTest, ShownTheFirstTimeADeviceIsChosenThenNeverAgain) {
+    textattr(30);
+    clrscr();
+    const ScreenModel before = screen();
+    term.onExhausted([] {
+        EXPECT_EQ(row(10, 1, 40), "  PIC16F887 on an AN589 board needs:    ");
+        EXPECT_EQ(row(11, 3, 70), "- a 28/40-pin socket adapter: MCLR pin 1, RB6/RB7 pins 27/28 or 39/40 ");
+        EXPECT_EQ(row(12, 3, 14), "- a pull-down ");
+        EXPECT_NE(row(12).find("(RB3)"), std::string::npos);
+        EXPECT_NE(row(13).find("at most 12 V"), std::string::npos);
+        EXPECT_EQ(row(15, 1, 16), "  Press any key ");
+        EXPECT_TRUE(allAttr(9, 1, 80, 112));
+        EXPECT_TRUE(allAttr(16, 1, 80, 112));
+        EXPECT_TRUE(allAttr(17, 1, 80, 30)) << "the box ends on row 16";
+        EXPECT_TRUE(allAttr(8, 1, 80, 30));
+        return KeyStroke{'x', 0};
+    });
+    boardNoteOnce(25);
+    EXPECT_TRUE(screen().cells == before.cells);
+    EXPECT_EQ(screen().winTop, 1);
+    EXPECT_EQ(screen().winBottom, 25);
+
+    // Said once: no box and no key wait the second time, nor for a device
+    // the board takes as it is; another device that needs something is told.
+    term.onExhausted(nullptr);
+    boardNoteOnce(25);
+    boardNoteOnce(3);
+    boardNoteOnce(7);
+    EXPECT_TRUE(screen().cells == before.cells);
+    term.push(KeyStroke{'x', 0});
+    boardNoteOnce(18);
+    EXPECT_EQ(term.left(), 0U);
+    EXPECT_TRUE(screen().cells == before.cells);
+}
+
+}  // namespace
+}  // namespace lptpic
