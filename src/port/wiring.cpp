@@ -245,11 +245,11 @@ int Wiring::outputLevel(Line line, int lines) const {
     return (lines >> static_cast<int>(line)) & 1;
 }
 
-std::uint8_t Wiring::dataRegister(int lines) const {
+std::uint8_t Wiring::computeRegister(PinRegister reg, int lines) const {
     std::uint8_t out = 0;
     for (std::size_t i = 0; i < kOutputLines; ++i) {
         const Wire& w = wires_[i];
-        if (w.pin != nullptr && w.pin->reg == PinRegister::Data) {
+        if (w.pin != nullptr && w.pin->reg == reg) {
             const bool level = (outputLevel(static_cast<Line>(i), lines) != 0) != w.inverted;
             out = withBit(out, w.pin->mask, registerBit(*w.pin, level));
         }
@@ -257,26 +257,32 @@ std::uint8_t Wiring::dataRegister(int lines) const {
     return out;
 }
 
-std::uint8_t Wiring::controlLines() const {
-    std::uint8_t mask = 0;
-    for (std::size_t i = 0; i < kOutputLines; ++i) {
-        if (const Wire& w = wires_[i]; w.pin != nullptr && w.pin->reg == PinRegister::Control) {
-            mask |= w.pin->mask;
-        }
-    }
-    return mask;
-}
-
-std::uint8_t Wiring::controlRegister(int lines, std::uint8_t bios) const {
-    std::uint8_t out = bios;
+int Wiring::computeLinesFrom(PinRegister reg, std::uint8_t value) const {
+    int lines = 0;
     for (std::size_t i = 0; i < kOutputLines; ++i) {
         const Wire& w = wires_[i];
-        if (w.pin != nullptr && w.pin->reg == PinRegister::Control) {
-            const bool level = (outputLevel(static_cast<Line>(i), lines) != 0) != w.inverted;
-            out = withBit(out, w.pin->mask, registerBit(*w.pin, level));
+        if (w.pin != nullptr && w.pin->reg == reg && pinLevel(*w.pin, value) != w.inverted) {
+            lines |= 1 << i;
         }
     }
-    return out;
+    return lines;
+}
+
+void Wiring::tabulate() {
+    controlMask_ = 0;
+    for (std::size_t i = 0; i < kOutputLines; ++i) {
+        if (const Wire& w = wires_[i]; w.pin != nullptr && w.pin->reg == PinRegister::Control) {
+            controlMask_ |= w.pin->mask;
+        }
+    }
+    for (std::size_t v = 0; v < 256; ++v) {
+        const auto value = static_cast<std::uint8_t>(v);
+        dataTable_[v] = computeRegister(PinRegister::Data, value);
+        controlTable_[v] = computeRegister(PinRegister::Control, value);
+        fromData_[v] = static_cast<std::uint8_t>(computeLinesFrom(PinRegister::Data, value));
+        fromControl_[v] = static_cast<std::uint8_t>(computeLinesFrom(PinRegister::Control, value));
+    }
+    releaseFollowsData_ = wire(Line::Release).pin == nullptr;
 }
 
 std::uint8_t Wiring::lineStatus(std::uint8_t raw) const {
@@ -290,21 +296,6 @@ std::uint8_t Wiring::lineStatus(std::uint8_t raw) const {
         out = withBit(out, in.pin->mask, registerBit(*in.pin, heldByAn589(*in.pin)));
     }
     return withBit(out, kAckMask, level);
-}
-
-int Wiring::boardLines(std::uint8_t data, std::uint8_t control) const {
-    int lines = 0;
-    for (std::size_t i = 0; i < kOutputLines; ++i) {
-        const Wire& w = wires_[i];
-        bool level = false;
-        if (w.pin != nullptr) {
-            level = pinLevel(*w.pin, w.pin->reg == PinRegister::Data ? data : control) != w.inverted;
-        } else if (static_cast<Line>(i) == Line::Release) {
-            level = (lines & 1) != 0;  // open collector: released while data out is high
-        }
-        lines |= level ? 1 << i : 0;
-    }
-    return lines;
 }
 
 std::uint8_t Wiring::boardStatus(std::uint8_t lineStatus) const {

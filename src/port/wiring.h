@@ -59,8 +59,10 @@ struct Wire {
 // and the status pins read as they are.
 class Wiring {
 public:
-    Wiring() = default;
-    Wiring(std::string name, const std::array<Wire, kLineCount>& wires) : name_(std::move(name)), wires_(wires) {}
+    Wiring() { tabulate(); }
+    Wiring(std::string name, const std::array<Wire, kLineCount>& wires) : name_(std::move(name)), wires_(wires) {
+        tabulate();
+    }
 
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] const Wire& wire(Line line) const { return wires_[static_cast<std::size_t>(line)]; }
@@ -69,26 +71,42 @@ public:
 
     // The program's side: the data register for the line byte `lines`; the
     // control register for them over what the BIOS printer wants there.
-    [[nodiscard]] std::uint8_t dataRegister(int lines) const;
-    [[nodiscard]] std::uint8_t controlRegister(int lines, std::uint8_t bios) const;
+    [[nodiscard]] std::uint8_t dataRegister(int lines) const { return dataTable_[static_cast<std::uint8_t>(lines)]; }
+    [[nodiscard]] std::uint8_t controlRegister(int lines, std::uint8_t bios) const {
+        return static_cast<std::uint8_t>((bios & ~controlMask_) | controlTable_[static_cast<std::uint8_t>(lines)]);
+    }
     // The control bits the board's lines take; the rest are the BIOS printer's.
-    [[nodiscard]] std::uint8_t controlLines() const;
+    [[nodiscard]] std::uint8_t controlLines() const { return controlMask_; }
     // The raw status as an AN589 board would give it: data in on ACK; a
     // status pin that carries data in reads as an AN589 board holds it.
     [[nodiscard]] std::uint8_t lineStatus(std::uint8_t raw) const;
 
     // The board's side, for a simulated board wired this way: the line byte
     // the pins give, and the status register for the board's AN589 status.
-    [[nodiscard]] int boardLines(std::uint8_t data, std::uint8_t control) const;
+    [[nodiscard]] int boardLines(std::uint8_t data, std::uint8_t control) const {
+        const int lines = fromData_[data] | fromControl_[control];
+        return releaseFollowsData_ ? lines | ((lines & 1) << static_cast<int>(Line::Release)) : lines;
+    }
     [[nodiscard]] std::uint8_t boardStatus(std::uint8_t lineStatus) const;
 
     friend bool operator==(const Wiring& a, const Wiring& b) { return a.wires_ == b.wires_; }
 
 private:
     [[nodiscard]] int outputLevel(Line line, int lines) const;
+    // Every translation is looked up: the port sees one per line write, and
+    // the emergency switch-off needs them without allocating.
+    void tabulate();
+    [[nodiscard]] std::uint8_t computeRegister(PinRegister reg, int lines) const;
+    [[nodiscard]] int computeLinesFrom(PinRegister reg, std::uint8_t value) const;
 
     std::string name_;
     std::array<Wire, kLineCount> wires_{};
+    std::array<std::uint8_t, 256> dataTable_{};
+    std::array<std::uint8_t, 256> controlTable_{};
+    std::uint8_t controlMask_ = 0;
+    std::array<std::uint8_t, 256> fromData_{};
+    std::array<std::uint8_t, 256> fromControl_{};
+    bool releaseFollowsData_ = false;  // no release pin: open collector, released while data out is high
 };
 
 // The AN589 board: data out D0, clock D1, release D2, programming voltage
