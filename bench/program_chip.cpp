@@ -58,7 +58,7 @@ void fillTestImage() {
         progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
     }
     progbuf[0x2007] = 0x3FF7;
-    for (unsigned a = 0x2100; a < 0x2140; ++a) {
+    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
         progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
     }
 }
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
             const double ratio = m.wallS / floorS;
             const bool met = ratio <= target && m.verified && floorRun.verified;
             allMet = allMet && met;
-            std::printf("PIC16%-5s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n", marcaPic[static_cast<unsigned>(d)],
+            std::printf("%-10s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n", std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(),
                         r, floorS, m.wallS, ratio, target, m.cpuS, m.cpuS / m.wallS, m.verified ? "yes" : "NO",
                         met ? "" : "  (target missed)");
             std::fflush(stdout);
