@@ -24,12 +24,6 @@ namespace lptpic {
 
 namespace {
 
-std::string hex4(unsigned v) {
-    std::array<char, 8> buf{};
-    std::snprintf(buf.data(), buf.size(), "0x%04X", v & 0xFFFFU);
-    return buf.data();
-}
-
 // What the HEX reader and writer printed on the screen model, as one line.
 std::string screenMessage() {
     std::string out;
@@ -116,6 +110,10 @@ private:
         return line;
     }
 
+    // The session stopped before it touched the chip (another chip in the
+    // socket, a lost calibration); the report said why.
+    static Outcome stoppedOutcome() { return {kBatchFailed, std::nullopt}; }
+
     Outcome fail() const {
         Outcome o{kBatchFailed, std::nullopt};
         if (const auto& d = rep_.first()) {
@@ -137,6 +135,9 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         const std::optional<std::uint16_t> verified = writeRegion(rep_, job_.region);
+        if (rep_.stopped()) {
+            return stoppedOutcome();
+        }
         if (rep_.protectionLeftOut()) {
             rep_.error("warning: " + file +
                        " asks for code protection; the chip was written without it (--protect sets it)");
@@ -174,6 +175,9 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         const std::uint16_t n = checkRegion(rep_, Op::Verify, job_.region);
+        if (rep_.stopped()) {
+            return stoppedOutcome();
+        }
         const std::string line = "verify: " + differences(n, "errors", "file");
         if (n != 0) {
             rep_.error(line);
@@ -191,6 +195,9 @@ private:
         }
         eraseImage();
         readRegion(rep_, job_.region);
+        if (rep_.stopped()) {
+            return stoppedOutcome();
+        }
         filename = file;
         resetScreen();
         if (savePIC() != 0) {
@@ -202,6 +209,9 @@ private:
     }
 
     Outcome counted(const char* name, std::uint16_t n, const char* what) {
+        if (rep_.stopped()) {
+            return stoppedOutcome();
+        }
         if (n != 0) {
             rep_.error(std::string(name) + ": " + differences(n, (std::string("words ") + what).c_str(), "blank"));
             return fail();

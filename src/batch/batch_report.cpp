@@ -97,6 +97,53 @@ void BatchReport::mismatch(Op op, Memory /*mem*/, std::uint16_t addr, std::uint1
     }
 }
 
+void BatchReport::wrongChip(Op /*op*/, const Identified& found, std::uint16_t word) {
+    endBar();
+    const std::string selected(deviceName(tippic));
+    switch (found.what) {
+        case Identified::What::Known:
+            error("lptpic: the socket holds a " + std::string(found.name) + " revision " +
+                  std::to_string(found.revision) + ", not the " + selected + " selected");
+            break;
+        case Identified::What::Refused:
+            error("lptpic: the socket holds a " + std::string(found.name) +
+                  ", which needs another algorithm: not supported");
+            break;
+        case Identified::What::NoChip:
+            error("lptpic: no chip in the socket, or no power: the device ID reads " + hex4(word));
+            break;
+        case Identified::What::Unknown:
+            error("lptpic: the socket holds an unknown chip (device ID " + hex4(word) + "), not the " + selected);
+            break;
+    }
+    error("lptpic: nothing was erased or written");
+}
+
+void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
+    endBar();
+    error("warning: the file's calibration at " + hex4(addr) + " (" + hex4(image) + ") is left out; the chip's own (" +
+          hex4(chip) + ") is kept");
+}
+
+bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
+    endBar();
+    if (force_) {
+        error("warning: " + hex4(addr) + " reads " + hex4(word) +
+              ", no RETLW: the chip's calibration is already lost; erased all the same (--force)");
+        return true;
+    }
+    error("lptpic: " + hex4(addr) + " reads " + hex4(word) +
+          ", no RETLW: the chip's calibration is already lost (or the chip is protected); nothing was erased "
+          "(--force erases all the same)");
+    return false;
+}
+
+std::string hex4(unsigned v) {
+    std::array<char, 8> buf{};
+    std::snprintf(buf.data(), buf.size(), "0x%04X", v & 0xFFFFU);
+    return buf.data();
+}
+
 bool BatchReport::protect() {
     protectionLeftOut_ = !protect_;
     protectionSet_ = protect_;

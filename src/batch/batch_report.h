@@ -13,6 +13,9 @@
 
 namespace lptpic {
 
+// "0x03FF": the form every address and word takes on the command line.
+std::string hex4(unsigned v);
+
 struct Difference {
     std::uint16_t addr;
     std::uint16_t chip;
@@ -52,7 +55,9 @@ public:
     void nextStage() override {}
     // Whether a chip whose calibration word is no calibration is erased all the
     // same: --force.
-    bool insistOnErase(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) override { return force_; }
+    bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;
+    void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
+    void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
 
 private:
     using Steady = std::chrono::steady_clock;

@@ -258,12 +258,16 @@ bool Writer::saveCalibration(bool warn) {
     incTimes(kConfigAddr - kIdFirst);
     c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
     enterProgramming();
-    if ((c.osccal & kRetlwMask) != kRetlw && !rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
-        rep_.setStopped(true);
-        return false;
-    }
     const std::uint16_t image = imageWord(oscCalAddr());
-    if (warn && image != kErased && image != c.osccal) {
+    if ((c.osccal & kRetlwMask) != kRetlw) {
+        if (!rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
+            rep_.setStopped(true);
+            return false;
+        }
+        // What was read is no calibration (a protected chip reads 0): never
+        // write it back. An image that carries a RETLW there supplies one.
+        c.osccal = (image & kRetlwMask) == kRetlw ? image : kErased;
+    } else if (warn && image != kErased && image != c.osccal) {
         rep_.calibrationKept(oscCalAddr(), c.osccal, image);
     }
     cal_ = c;

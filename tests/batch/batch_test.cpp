@@ -112,6 +112,34 @@ TEST_F(BatchTest, WriteVerifyReadRoundTripOnBothKinds) {
     }
 }
 
+TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
+    use(*deviceByName("16F628A"));
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F877A"));
+    BatchJob job;
+    job.ops = {{BatchKind::Write, file("empty.hex", ":00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: the socket"), "lptpic: the socket holds a PIC16F628A revision 1, not the PIC16F877A selected");
+    EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
+    EXPECT_EQ(lineStarting("write:"), "");
+
+    // A 12F675 whose OSCCAL is gone: erased only with --force.
+    use(*deviceByName("12F675"));
+    sim->setWord(0x3FF, 0x0000);
+    sim->setWord(0x000, 0x1234);
+    job.ops = {{BatchKind::Erase, ""}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: 0x03FF"),
+              "lptpic: 0x03FF reads 0x0000, no RETLW: the chip's calibration is already lost (or the chip is "
+              "protected); nothing was erased (--force erases all the same)");
+    EXPECT_EQ(lineStarting("erase:"), "");
+    EXPECT_EQ(sim->word(0x000), 0x1234);  // nothing erased
+    job.force = true;
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(lineStarting("erase:"), "erase: ok");
+    EXPECT_NE(lineStarting("warning: 0x03FF reads 0x0000"), "");
+    EXPECT_EQ(sim->word(0x3FF), 0x3FFF);  // nothing written back that was no calibration
+}
+
 TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 // refused before anything changes; the factory calibration survives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -191,7 +192,15 @@ TEST_P(FamilyRoundTrip, AProtectedChipIsErasedAndWrittenAgain) {
     rep.protectAnswer = true;
     ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.events);
     load(GetParam().source);
+    if (kDevices[dev].calibration == Calibration::OscCalBandGap) {
+        // A protected chip reads its OSCCAL as 0: no calibration to keep, so
+        // the erase waits for the user to insist, and then writes none back.
+        eraseChip(rep);
+        EXPECT_TRUE(rep.stopped());
+        rep.insistAnswer = true;
+    }
     EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
+    EXPECT_FALSE(rep.stopped());
     const auto written = writeRegion(rep, Region::All);
     ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
     EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
@@ -207,7 +216,9 @@ TEST_P(FamilyRoundTrip, AnotherChipInTheSocketIsRefusedBeforeAnythingChanges) {
         before.push_back(sim->word(a));
     }
     EXPECT_FALSE(writeRegion(rep, Region::All).has_value());
-    EXPECT_EQ(eraseChip(rep), 0);  // refused: nothing counted, nothing erased
+    EXPECT_TRUE(rep.stopped());
+    eraseChip(rep);
+    EXPECT_TRUE(rep.stopped());
     for (const int code : {8, 9, 11, 17, 24, 31}) {
         EXPECT_EQ(log->count(code), 0) << "command " << code;
     }
@@ -219,6 +230,39 @@ TEST_P(FamilyRoundTrip, AnotherChipInTheSocketIsRefusedBeforeAnythingChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRoundTrip, ::testing::ValuesIn(kFamilies), deviceLabel);
+
+// The devices that carry a factory calibration.
+class FamilyCalibration : public FamilyRoundTrip {};
+
+TEST_P(FamilyCalibration, TheFactoryCalibrationSurvivesWriteAndErase) {
+    const bool oscCal = kDevices[dev].calibration == Calibration::OscCalBandGap;
+    const std::uint16_t addr = oscCal ? static_cast<std::uint16_t>(kDevices[dev].progWords - 1) : kCalWordAddr;
+    const std::uint16_t factory = sim->word(addr);
+    const std::uint16_t bandGap = sim->word(kConfigAddr) & 0x3000;
+    load(GetParam().source);
+    if (oscCal) {
+        progbuf[addr] = 0x3480;                                    // the file's own RETLW 0x80
+        progbuf[kConfigAddr] = progbuf[kConfigAddr] & 0x0FFF;      // and band-gap bits 00
+    }
+    const auto written = writeRegion(rep, Region::All);
+    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);  // verify leaves the calibration out
+    EXPECT_EQ(sim->word(addr), factory);
+    if (oscCal) {
+        EXPECT_EQ(sim->word(kConfigAddr) & 0x3000, bandGap);
+        EXPECT_NE(std::find_if(rep.events.begin(), rep.events.end(),
+                               [](const std::string& e) { return e.rfind("kept ", 0) == 0; }),
+                  rep.events.end())
+            << "the file's calibration is left out with a warning";
+    }
+    EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(sim->word(addr), factory);
+    if (oscCal) {
+        EXPECT_EQ(sim->word(kConfigAddr) & 0x3000, bandGap);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyCalibration, ::testing::Values(kFamilies[4], kFamilies[5]), deviceLabel);
 
 }  // namespace
 }  // namespace lptpic::testing
