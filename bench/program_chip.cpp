@@ -5,7 +5,9 @@
 //
 //   bench_program_chip [--device=F84|CE625|...] [--runs=N]
 //
-// Without options: one run of the PIC16F84 and one of the PIC16CE625.
+// Without options: one run of the PIC16F84 and one of the PIC16CE625. For a
+// device that latches several words per write, the same write at one word
+// per cycle is modelled beside it.
 #include <sys/resource.h>
 
 #include <unistd.h>
@@ -160,10 +162,20 @@ int main(int argc, char** argv) {
             const double ratio = m.wallS / floorS;
             const bool met = ratio <= target && m.verified && floorRun.verified;
             allMet = allMet && met;
-            std::printf("%-10s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n", std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(),
-                        r, floorS, m.wallS, ratio, target, m.cpuS, m.cpuS / m.wallS, m.verified ? "yes" : "NO",
+            std::printf("%-10s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n",
+                        std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), r, floorS, m.wallS, ratio, target, m.cpuS, m.cpuS / m.wallS, m.verified ? "yes" : "NO",
                         met ? "" : "  (target missed)");
             std::fflush(stdout);
+        }
+        const DeviceInfo& info = kDevices.at(static_cast<std::size_t>(d));
+        if (info.wordsPerWrite > 1) {
+            // The same write with one program cycle per word: each further
+            // cycle adds its wait and its command's 100 us entry wait.
+            const unsigned cycles = info.progWords - info.progWords / info.wordsPerWrite;
+            const double oneWordS = floorS + cycles * (info.waits.program + 100.0) / 1e6;
+            std::printf("%-10s one word per cycle (modelled): %.3f s, %.2fx the %u-word writes\n",
+                        std::string(info.name).c_str(), oneWordS, oneWordS / floorS,
+                        static_cast<unsigned>(info.wordsPerWrite));
         }
     }
     return allMet ? 0 : 1;
