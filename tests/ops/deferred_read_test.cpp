@@ -1,6 +1,8 @@
 // The deferred read changes nothing on a port that reads at once: a whole
 // write and verify of each chip kind on the simulator, traced, keeps the
 // trace it had when every sample was read at once (its digest recorded then).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,7 +44,9 @@ TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
     }
     progbuf[kConfigAddr] = 0x3FF7;
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("deferred_read_" + std::to_string(c.device) + ".trace")).string();
+        (std::filesystem::temp_directory_path() /
+         ("deferred_read_" + std::to_string(::getpid()) + "_" + std::to_string(c.device) + ".trace"))
+            .string();
     std::remove(path.c_str());
     SimOptions opts;
     opts.device = c.device;
