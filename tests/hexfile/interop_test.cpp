@@ -1,6 +1,4 @@
 // The reader and writer against files and checks of real assembler and HEX tools.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,40 +6,10 @@
 #include <string>
 
 #include "hex_fixture.h"
+#include "support/assembler.h"
 
 namespace lptpic::testing {
 namespace {
-
-bool haveTool(const char* tool) {
-    const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-// Runs a shell command; its standard output and exit status.
-std::pair<std::string, int> run(const std::string& cmd) {
-    struct Closer {
-        void operator()(std::FILE* f) const { pclose(f); }
-    };
-    std::string out;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return {out, -1};
-    }
-    char buf[4096];
-    for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
-        out.append(buf, n);
-    }
-    const int status = ::pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 // The bytes a HEX file holds, by byte address, as srec_cat reads them.
 std::map<std::uint32_t, std::uint8_t> srecBytes(const std::string& hex) {
