@@ -50,7 +50,7 @@ std::string saveTestImage(int device) {
         progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
     }
     progbuf[0x2007] = 0x3FF7;
-    for (unsigned a = 0x2100; a < 0x2140; ++a) {
+    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
         progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
     }
     filename = (std::filesystem::temp_directory_path() /
@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
         const std::size_t shorter = shorterWaits(lpt, ftdi);
         const bool met = modelS / floorS <= kTarget && shorter == 0 && lpt.verified && ftdi.verified;
         allMet = allMet && met;
-        std::printf("PIC16%-5s %10llu %11llu %10.3f %12.3f %7.3f %7.2f %8zu  %s%s\n",
-                    marcaPic[static_cast<unsigned>(d)], static_cast<unsigned long long>(ftdi.transfers),
+        std::printf("%-10s %10llu %11llu %10.3f %12.3f %7.3f %7.2f %8zu  %s%s\n",
+                    std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(),
+                    static_cast<unsigned long long>(ftdi.transfers),
                     static_cast<unsigned long long>(ftdi.bytes), floorS, modelS, modelS / floorS, kTarget, shorter,
                     ftdi.verified && lpt.verified ? "yes" : "NO", met ? "" : "  (target missed)");
     }
