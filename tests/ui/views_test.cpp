@@ -215,7 +215,9 @@ TEST_F(ViewsTest, DataViewShowsEveryByteOfTheDevice) {
         tippic = c.device;
         const int bytes = c.rows * 16;
         progbuf[0x2100 + bytes - 1] = 0x00A5;
-        progbuf[0x2100 + bytes] = 0x005A;  // one past the device's memory: not shown
+        if (0x2100 + bytes < static_cast<int>(kImageWords)) {
+            progbuf[0x2100 + bytes] = 0x005A;  // one past the device's memory: not shown
+        }
         draw(0x2100, 3);
         expectAt(35, c.heading, "Data Memory", 28);
         char label[16];
