@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "image/image.h"
 #include "link/link.h"
@@ -66,6 +67,18 @@ bool readEach(int cmd, std::uint16_t mask, unsigned count, Decide decide, Done d
     }
     return true;
 }
+
+// The read-back of a word or byte just written; when it reads as `data`
+// the counter moves on. On a port that reads ahead and with a word after it
+// (`more`), the increment and the pre-read of the next word go out with the
+// read-back in one round trip, the pre-read kept in `next`; after a
+// read-back that differs they have only read (the caller powers off).
+bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t& got,
+                       std::optional<std::uint16_t>& next);
+
+// The word at the counter as the chip has it: the pre-read that came with
+// the word before, or a read now.
+std::uint16_t preRead(Memory mem, std::optional<std::uint16_t>& next);
 
 inline std::uint16_t imageWord(std::uint16_t addr) { return static_cast<std::uint16_t>(progbuf[addr] & kWordMask); }
 

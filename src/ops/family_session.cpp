@@ -75,19 +75,40 @@ bool startSession(Report& rep, Op op) {
 // The configuration memory from 0x2000, with the counter put there: the
 // IDs, the configuration word(s) and, with `all`, the device ID and the
 // calibration word; the words between are passed over. `visit` gets each
-// address and the word read there.
+// address and the word read there, in order. On a port that queues, up to
+// readAhead() reads go out, with the increments between, before the first
+// of them is visited.
 template <typename Visit>
 void configWalk(bool all, Visit visit) {
     const bool calWord = all && device().calibration == Calibration::Word2009;
     const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
+    const auto window = static_cast<unsigned>(readAhead());
+    std::array<PostedRead, kMaxReadAhead> posted{};
+    std::array<std::uint16_t, kMaxReadAhead> at{};
+    std::array<std::uint16_t, kMaxReadAhead> words{};
+    unsigned n = 0;
+    const auto visitPosted = [&] {
+        for (unsigned j = 0; j < n; ++j) {
+            words.at(j) = static_cast<std::uint16_t>(static_cast<unsigned>(collectRead(posted.at(j))) & kWordMask);
+        }
+        for (unsigned j = 0; j < n; ++j) {
+            visit(at.at(j), words.at(j));
+        }
+        n = 0;
+    };
     family::loadConfig();
     for (std::uint16_t addr = kIdFirst;; ++addr) {
         const bool wanted = addr <= kIdLast || (addr >= kConfigAddr && addr < configEnd()) ||
                             (all && addr == kDeviceIdAddr) || (calWord && addr == kCalWordAddr);
         if (wanted) {
-            visit(addr, readProgWord());
+            at.at(n) = addr;
+            posted.at(n++) = postRead(cmdReadProgData);
+            if (n == window) {
+                visitPosted();
+            }
         }
         if (addr == last) {
+            visitPosted();
             return;
         }
         incAddress();
@@ -121,13 +142,25 @@ void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t g
 
 std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
 
-std::uint16_t countProgram(Report& rep, Op op) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = kProgFirst; i < progEnd(); ++i) {
-        compare(rep, op, Memory::Program, i, readProgWord(), wantedWord(op, i), err);
-        incAddress();
-        rep.progress(op, Memory::Program, i, kProgFirst, progEnd());
+std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
+    if (mem == Memory::Data) {
+        return op == Op::Blank ? kBlankByte : imageByte(addr);
     }
+    return wantedWord(op, addr);
+}
+
+// Program or data memory from `first` (the counter there) to `end`, the
+// words that differ reported and counted.
+std::uint16_t countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
+    std::uint16_t err = 0;
+    const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
+    (void)readEach(
+        readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            compare(rep, op, mem, at(k), got, wantedIn(op, mem, at(k)), err);
+            return true;
+        },
+        [&](unsigned k) { rep.progress(op, mem, at(k), first, end); });
     return err;
 }
 
@@ -139,22 +172,11 @@ std::uint16_t countConfig(Report& rep, Op op) {
     return err;
 }
 
-std::uint16_t countData(Report& rep, Op op) {
-    std::uint16_t err = 0;
-    for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
-        const std::uint16_t want = op == Op::Blank ? kBlankByte : imageByte(i);
-        compare(rep, op, Memory::Data, i, readDataByte(), want, err);
-        incAddress();
-        rep.progress(op, Memory::Data, i, kDataFirst, dataEnd());
-    }
-    return err;
-}
-
 std::uint16_t countRegion(Report& rep, Op op, Region region) {
     switch (region) {
         case Region::Id: return countConfig(rep, op);
-        case Region::Data: return countData(rep, op);
-        default: return countProgram(rep, op);
+        case Region::Data: return countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        default: return countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     }
 }
 
@@ -224,9 +246,9 @@ private:
     bool saveCalibration(bool warn);
     std::uint16_t restoreCalibration(bool config);
     std::uint16_t programWord(std::uint16_t addr) const;
-    std::uint16_t writeOne(Memory mem, std::uint16_t addr, std::uint16_t want);
+    std::uint16_t writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more);
     void writeBlock(std::uint16_t base, std::uint16_t count);
-    std::uint16_t checkProgram(Memory mem, std::uint16_t first, std::uint16_t end);
+    std::uint16_t checkWritten(Memory mem, std::uint16_t first, std::uint16_t end);
     std::uint16_t configs();
     std::uint16_t configWord(unsigned k, std::uint16_t want);
 
@@ -234,6 +256,9 @@ private:
     const FamilyAlgorithm& fa_;
     Op op_;
     std::optional<Calib> cal_;
+    // The pre-read of the word at the counter that came with the read-back
+    // of the word before; the next writeOne (or data byte) takes it.
+    std::optional<std::uint16_t> next_;
 };
 
 // The erase `fn`, with the calibration read before and written back after
@@ -277,7 +302,7 @@ bool Writer::saveCalibration(bool warn) {
 std::uint16_t Writer::restoreCalibration(bool config) {
     if (cal_->osccal != kErased) {
         incTimes(oscCalAddr());
-        if (const std::uint16_t err = writeOne(Memory::Program, oscCalAddr(), cal_->osccal); err != 0) {
+        if (const std::uint16_t err = writeOne(Memory::Program, oscCalAddr(), cal_->osccal, false); err != 0) {
             return err;
         }
     }
@@ -285,7 +310,7 @@ std::uint16_t Writer::restoreCalibration(bool config) {
         family::loadConfig();
         incTimes(kConfigAddr - kIdFirst);
         const auto want = static_cast<std::uint16_t>((kErased & ~kBandGapBits) | cal_->bandGap);
-        if (const std::uint16_t err = writeOne(Memory::Id, kConfigAddr, want); err != 0) {
+        if (const std::uint16_t err = writeOne(Memory::Id, kConfigAddr, want, false); err != 0) {
             return err;
         }
     }
@@ -307,17 +332,19 @@ std::uint16_t Writer::programWord(std::uint16_t addr) const {
 
 // One word at the counter: skipped when it already reads back equal,
 // otherwise loaded, programmed and read back; then the counter moves on.
-std::uint16_t Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want) {
-    std::uint16_t got = readProgWord();
-    if (got != want) {
-        ser_pic16(cmdLoadProgData, want);
-        family::cycle(fa_.program);
-        got = readProgWord();
-        if (got != want) {
-            return failed(rep_, Op::Write, mem, addr, got, want, addr);
-        }
+// `more`: the next call is for the word after, whose pre-read may come
+// with this one's read-back.
+std::uint16_t Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more) {
+    std::uint16_t got = preRead(mem, next_);
+    if (got == want) {
+        incAddress();
+        return 0;
     }
-    incAddress();
+    ser_pic16(cmdLoadProgData, want);
+    family::cycle(fa_.program);
+    if (!readBackAndMoveOn(mem, want, more, got, next_)) {
+        return failed(rep_, Op::Write, mem, addr, got, want, addr);
+    }
     return 0;
 }
 
@@ -334,16 +361,24 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
     incAddress();
 }
 
-std::uint16_t Writer::checkProgram(Memory mem, std::uint16_t first, std::uint16_t end) {
-    for (std::uint16_t i = first; i < end; ++i) {
-        const std::uint16_t want = mem == Memory::Program ? programWord(i) : imageWord(i);
-        const std::uint16_t got = readProgWord();
-        if (got != want) {
-            return failed(rep_, Op::WriteCheck, mem, i, got, want, i);
-        }
-        incAddress();
-    }
-    return 0;
+// The words written from `first` (the counter there) to `end` read back:
+// 0 when each is as written, otherwise the first that is not fails.
+std::uint16_t Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end) {
+    std::uint16_t err = 0;
+    (void)readEach(
+        readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
+        [&](unsigned k, std::uint16_t got) {
+            const auto i = static_cast<std::uint16_t>(first + k);
+            const std::uint16_t want = mem == Memory::Data ? imageByte(i) : mem == Memory::Program ? programWord(i)
+                                                                                                  : imageWord(i);
+            if (got != want) {
+                const auto position = mem == Memory::Data ? static_cast<std::uint16_t>(i - kDataFirst) : i;
+                err = failed(rep_, Op::WriteCheck, mem, i, got, want, position);
+            }
+            return err == 0;
+        },
+        [](unsigned /*k*/) {});
+    return err;
 }
 
 // Program memory, block by block of the device's latches (aligned). A
@@ -353,7 +388,8 @@ std::uint16_t Writer::program(bool erased) {
     const std::uint16_t per = device().wordsPerWrite;
     for (std::uint16_t base = kProgFirst; base < progEnd(); base = static_cast<std::uint16_t>(base + per)) {
         if (per == 1) {
-            if (const std::uint16_t err = writeOne(Memory::Program, base, programWord(base)); err != 0) {
+            const bool more = base + 1 < progEnd();
+            if (const std::uint16_t err = writeOne(Memory::Program, base, programWord(base), more); err != 0) {
                 return err;
             }
         } else {
@@ -373,36 +409,28 @@ std::uint16_t Writer::program(bool erased) {
     }
     rep_.begin(Op::WriteCheck, Memory::Program);
     enterProgramming();
-    return checkProgram(Memory::Program, kProgFirst, progEnd());
+    return checkWritten(Memory::Program, kProgFirst, progEnd());
 }
 
 std::uint16_t Writer::data() {
     rep_.begin(Op::Write, Memory::Data);
     for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
         const std::uint16_t want = imageByte(i);
-        std::uint16_t got = readDataByte();
-        if (got != want) {
+        std::uint16_t got = preRead(Memory::Data, next_);
+        if (got == want) {
+            incAddress();
+        } else {
             ser_pic16(cmdLoadDataMem, want);
             family::cycle(fa_.data);
-            got = readDataByte();
-            if (got != want) {
+            if (!readBackAndMoveOn(Memory::Data, want, i + 1 < dataEnd(), got, next_)) {
                 return failed(rep_, Op::Write, Memory::Data, i, got, want, static_cast<std::uint16_t>(i - kDataFirst));
             }
         }
-        incAddress();
         rep_.progress(Op::Write, Memory::Data, i, kDataFirst, dataEnd());
     }
     rep_.begin(Op::WriteCheck, Memory::Data);
     enterProgramming();
-    for (std::uint16_t i = kDataFirst; i < dataEnd(); ++i) {
-        const std::uint16_t got = readDataByte();
-        if (got != imageByte(i)) {
-            return failed(rep_, Op::WriteCheck, Memory::Data, i, got, imageByte(i),
-                          static_cast<std::uint16_t>(i - kDataFirst));
-        }
-        incAddress();
-    }
-    return 0;
+    return checkWritten(Memory::Data, kDataFirst, dataEnd());
 }
 
 std::uint16_t Writer::ids() {
@@ -412,14 +440,14 @@ std::uint16_t Writer::ids() {
         writeBlock(kIdFirst, kIdCount);
     } else {
         for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
-            if (const std::uint16_t err = writeOne(Memory::Id, i, imageWord(i)); err != 0) {
+            if (const std::uint16_t err = writeOne(Memory::Id, i, imageWord(i), i < kIdLast); err != 0) {
                 return err;
             }
         }
     }
     enterProgramming();
     family::loadConfig();
-    if (const std::uint16_t err = checkProgram(Memory::Id, kIdFirst, kIdLast + 1); err != 0) {
+    if (const std::uint16_t err = checkWritten(Memory::Id, kIdFirst, kIdLast + 1); err != 0) {
         return err;
     }
     incTimes(kConfigAddr - kIdLast - 1);

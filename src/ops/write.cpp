@@ -4,7 +4,6 @@
 // first word that does not read back and returns its position + 1.
 #include <cstdint>
 #include <optional>
-#include <utility>
 
 #include "image/image.h"
 #include "link/link.h"
@@ -55,43 +54,6 @@ std::uint16_t failed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::ui
                      std::uint16_t position) {
     rep.mismatch(op, mem, addr, got, want);
     return static_cast<std::uint16_t>(position + 1);
-}
-
-// The read-back of a word or byte just written in an EEPROM cycle; when it
-// reads as `data` the counter moves on. On a port that reads ahead and with
-// a word after it (`more`), the increment and the pre-read of the next word
-// go out with the read-back in one round trip, the pre-read kept in `next`;
-// after a read-back that differs they have only read.
-bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t& got,
-                       std::optional<std::uint16_t>& next) {
-    const auto masked = [mem](int word) { return static_cast<std::uint16_t>(static_cast<unsigned>(word) & maskOf(mem)); };
-    if (!more || readAhead() == 1) {
-        got = masked(ser_pic16(readCommand(mem), 0));
-        if (got != data) {
-            return false;
-        }
-        incAddress();
-        return true;
-    }
-    const PostedRead back = postRead(readCommand(mem));
-    incAddress();
-    const PostedRead ahead = postRead(readCommand(mem));
-    got = masked(collectRead(back));
-    const std::uint16_t preRead = masked(collectRead(ahead));
-    if (got != data) {
-        return false;
-    }
-    next = preRead;
-    return true;
-}
-
-// The word at the counter as the chip has it: the pre-read that came with
-// the word before, or a read now.
-std::uint16_t preRead(Memory mem, std::optional<std::uint16_t>& next) {
-    if (next) {
-        return *std::exchange(next, std::nullopt);
-    }
-    return mem == Memory::Data ? readDataByte() : readProgWord();
 }
 
 // One word at the counter: skipped when it already reads back equal,

@@ -1,0 +1,257 @@
+// The newer families through the FTDI backend, whose reads go out up to 16
+// at a time, against the same operations on the parallel port, which reads
+// one at a time: the same results and report calls in the same order, the
+// same chip, the same service calls where nothing stops inside a window,
+// and line changes on the board never closer together.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "ops/ops_fixture.h"
+#include "ops/sequence.h"
+#include "port/bios_printer.h"
+#include "port/ftdi_port.h"
+#include "port/trace_port.h"
+#include "sim/board.h"
+#include "support/recording_report.h"
+#include "support/watched_board.h"
+
+namespace lptpic::testing {
+namespace {
+
+// Every address the selected device has: program memory, IDs, the
+// configuration word(s), the calibration word where there is one, data.
+std::vector<unsigned> everyAddress() {
+    std::vector<unsigned> out;
+    for (unsigned a = 0; a < device().progWords; ++a) {
+        out.push_back(a);
+    }
+    for (unsigned a = kIdFirst; a <= kIdLast; ++a) {
+        out.push_back(a);
+    }
+    for (unsigned a = kConfigAddr; a < kConfigAddr + unsigned{device().configWords}; ++a) {
+        out.push_back(a);
+    }
+    if (device().calibration == Calibration::Word2009) {
+        out.push_back(kCalWordAddr);
+    }
+    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
+        out.push_back(a);
+    }
+    return out;
+}
+
+struct Session {
+    std::vector<std::string> calls;  // the service calls, a read's status with them
+    std::vector<Change> changes;
+    std::vector<std::uint16_t> chip;
+};
+
+// The trace without its times; a write's status left out (nobody reads it).
+std::vector<std::string> callsOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> calls;
+    std::string t;
+    int cmd = 0;
+    std::string byte;
+    std::string status;
+    while (in >> t >> cmd >> byte >> status) {
+        calls.push_back(std::to_string(cmd) + " " + byte + (cmd == kPrinterWrite ? "" : " " + status));
+    }
+    return calls;
+}
+
+class FtdiFamilyTest : public OpsTest {
+protected:
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        setClock(&vclock);
+        OpsTest::TearDown();
+    }
+
+    Session run(int device, bool ftdi, const std::function<void(sim::Chip&)>& prepare,
+                const std::function<void()>& operations) {
+        tippic = static_cast<std::uint8_t>(device);
+        SimOptions opts;
+        opts.device = device;
+        VirtualClock pins(VirtualClock::Record::None);
+        Clock& boardClock = ftdi ? static_cast<Clock&>(pins) : vclock;
+        sim::Board board(opts, boardClock);
+        board.chip().fillBlank();
+        if (prepare) {
+            prepare(board.chip());
+        }
+        WatchedBoard watch(board, boardClock);
+        std::unique_ptr<PrinterPort> port;
+        FtdiLink link;
+        if (ftdi) {
+            auto transport = std::make_unique<SimulatedFtdi>(watch, pins, SimulatedFtdi::kRoundTripUs);
+            link = openFtdiLink(std::move(transport), pins, "ftdi");
+            port = std::move(link.port);
+            setClock(link.clock.get());
+            watch.changes.clear();  // the lines put off as the adapter opens
+        } else {
+            port = std::make_unique<BiosPrinter>(std::make_unique<Forward>(watch), [] {});
+        }
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("ftdi_family_" + std::to_string(::getpid()) + (ftdi ? "_ftdi" : "_lpt")))
+                                     .string();
+        std::remove(path.c_str());
+        std::string error;
+        auto trace = TracePort::open(path, std::move(port), clock(), error);
+        setPrinterPort(trace.get());
+        openBox();
+        operations();
+        setPrinterPort(nullptr);
+        trace.reset();
+        setClock(&vclock);
+        link = FtdiLink{};
+        Session s;
+        s.calls = callsOf(path);
+        std::remove(path.c_str());
+        s.changes = watch.changes;
+        for (const unsigned a : everyAddress()) {
+            s.chip.push_back(board.chip().word(a));
+        }
+        return s;
+    }
+
+    // Program words that differ from blank and from each other, IDs to
+    // write, a configuration word that protects nothing, every data byte.
+    static void image(int device) {
+        tippic = static_cast<std::uint8_t>(device);
+        eraseImage();
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+            progbuf[a] = pattern(a);
+        }
+        for (unsigned a = kIdFirst; a <= kIdLast; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>(a - kIdFirst + 1);
+        }
+        progbuf[kConfigAddr] = 0x3FF7;
+        for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
+            progbuf[a] = static_cast<std::uint16_t>((a * 7U) & 0xFFU);
+        }
+    }
+};
+
+std::vector<std::string> progressOf(const RecordingReport& r) {
+    std::vector<std::string> out;
+    for (const auto& p : r.progressed) {
+        out.push_back(std::string(RecordingReport::name(p.op)) + " " + RecordingReport::name(p.mem) + " " +
+                      std::to_string(p.addr));
+    }
+    return out;
+}
+
+std::string text(const std::optional<std::uint16_t>& v) { return v ? std::to_string(*v) : "failed"; }
+
+int indexOf(const char* name) { return static_cast<int>(*deviceByName(name)); }
+
+using Results = std::vector<std::string>;
+
+struct AheadCase {
+    const char* name;
+    const char* device;
+    bool sameCalls;  // false where an operation stops inside a window: the reads sent past it differ
+    std::function<void(sim::Chip&)> chip;
+    std::function<void(RecordingReport&, Results&)> operations;
+};
+
+// Written whole; then the image changed at `addrs`, the chip verified and
+// blank-checked whole (every word differs inside every window) and read
+// back into the image.
+std::function<void(RecordingReport&, Results&)> writeChangeCheckRead(std::vector<unsigned> addrs) {
+    return [addrs = std::move(addrs)](RecordingReport& r, Results& results) {
+        results.push_back(text(writeRegion(r, Region::All)));
+        for (const unsigned a : addrs) {
+            progbuf[a] = static_cast<std::uint16_t>(progbuf[a] ^ 0x0101U);
+        }
+        results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All)));
+        results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::All)));
+        eraseImage();
+        readRegion(r, Region::All);
+        for (const unsigned a : everyAddress()) {
+            results.push_back(std::to_string(progbuf[a]));
+        }
+    };
+}
+
+// One region written with a word that will not take the image's bit, then verified.
+std::function<void(RecordingReport&, Results&)> stuckWrite(Region region, unsigned addr, std::uint16_t bit) {
+    return [=](RecordingReport& r, Results& results) {
+        progbuf[addr] = static_cast<std::uint16_t>(progbuf[addr] | bit);
+        results.push_back(text(writeRegion(r, region)));
+        results.push_back(std::to_string(checkRegion(r, Op::Verify, region)));
+    };
+}
+
+std::function<void(sim::Chip&)> stuck(unsigned addr, std::uint16_t bit) {
+    return [=](sim::Chip& c) { c.stickBits(addr, bit, 0); };
+}
+
+TEST_F(FtdiFamilyTest, ReadAheadGivesTheResultsReportsAndChipOfReadsOneAtATime) {
+    const std::vector<AheadCase> cases = {
+        {"16F628A: words differing inside windows, at the last address, in the IDs and data", "16F628A", true,
+         nullptr, writeChangeCheckRead({0x25, 0x26, 0x2F, 0x7FF, 0x2001, 0x2107, 0x217F})},
+        {"16F877A: words differing inside windows, at the last address, in the IDs and data", "16F877A", true,
+         nullptr, writeChangeCheckRead({0x13, 0x1F, 0x20, 0x1FFF, 0x2003, 0x2100, 0x21FE})},
+        {"12F675: the calibration kept through the erase and left out of the verify", "12F675", true, nullptr,
+         writeChangeCheckRead({0x3FE, 0x3FF, 0x2000})},
+        {"16F628A: a single-word write stopping inside a window", "16F628A", false, stuck(0x25, 0x0001),
+         stuckWrite(Region::All, 0x25, 0x0001)},
+        {"16F628A: an ID word that does not take", "16F628A", false, stuck(0x2001, 0x0004),
+         stuckWrite(Region::Id, 0x2001, 0x0004)},
+        {"16F628A: a data byte that does not take", "16F628A", false, stuck(0x2107, 0x0080),
+         stuckWrite(Region::Data, 0x2107, 0x0080)},
+        {"16F877A: the check after a block write stopping inside a window", "16F877A", false, stuck(0x25, 0x0001),
+         stuckWrite(Region::Program, 0x25, 0x0001)},
+        {"16F877A: a data byte that does not take, in the last window", "16F877A", false, stuck(0x21FD, 0x0080),
+         stuckWrite(Region::Data, 0x21FD, 0x0080)},
+    };
+    for (const AheadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int device = indexOf(c.device);
+        RecordingReport report[2];
+        Results results[2];
+        Session session[2];
+        for (const bool ftdi : {false, true}) {
+            const int i = ftdi ? 1 : 0;
+            image(device);
+            session[i] = run(device, ftdi, c.chip, [&] { c.operations(report[i], results[i]); });
+        }
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(report[1].events, report[0].events);
+        EXPECT_EQ(progressOf(report[1]), progressOf(report[0]));
+        EXPECT_EQ(session[1].chip, session[0].chip) << "the reads sent past a stop changed the chip";
+        if (c.sameCalls) {
+            EXPECT_EQ(session[1].calls, session[0].calls);
+        } else {
+            EXPECT_NE(results[0].front(), "0") << "the case stops nowhere";
+        }
+        std::size_t shorter = 0;
+        const std::vector<Change>& lpt = session[0].changes;
+        const std::vector<Change>& usb = session[1].changes;
+        if (c.sameCalls) {
+            ASSERT_EQ(usb.size(), lpt.size());
+            for (std::size_t k = 1; k < lpt.size(); ++k) {
+                EXPECT_EQ(usb[k].lines, lpt[k].lines) << k;
+                shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(shorter, 0U) << "line changes closer together than the waits prescribe";
+    }
+}
+
+}  // namespace
+}  // namespace lptpic::testing
