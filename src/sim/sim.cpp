@@ -10,7 +10,25 @@ namespace lptpic {
 
 namespace {
 
+// The board on the AN589's own wiring: both translations are the identity
+// (the board takes the six line bits as written), so the port's registers
+// are the board's.
+class An589Registers final : public LptRegisters {
+public:
+    explicit An589Registers(sim::Board& board) : board_(board) {}
+    void writeData(std::uint8_t value) override { board_.writeData(value & kLineBits); }
+    void writeControl(std::uint8_t value) override { board_.writeControl(value); }
+    std::uint8_t readStatus() override { return board_.readStatus(); }
+
+private:
+    static constexpr std::uint8_t kLineBits = (1U << kOutputLines) - 1;
+    sim::Board& board_;
+};
+
 std::unique_ptr<LptRegisters> portRegisters(sim::Board& board, const Wiring& wiring, const RegisterTap& tap) {
+    if (!tap && wiring == an589Wiring()) {
+        return std::make_unique<An589Registers>(board);
+    }
     std::unique_ptr<LptRegisters> pins = std::make_unique<sim::BoardPins>(board, wiring);
     if (tap) {
         pins = tap(std::move(pins));
