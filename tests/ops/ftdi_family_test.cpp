@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "ops/ftdi_session.h"
 #include "ops/ops_fixture.h"
 #include "ops/sequence.h"
 #include "port/bios_printer.h"
@@ -52,79 +53,13 @@ std::vector<unsigned> everyAddress() {
     return out;
 }
 
-struct Session {
-    std::vector<std::string> calls;  // the service calls, a read's status with them
-    std::vector<Change> changes;
-    std::vector<std::uint16_t> chip;
-};
-
-// The trace without its times; a write's status left out (nobody reads it).
-std::vector<std::string> callsOf(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> calls;
-    std::string t;
-    int cmd = 0;
-    std::string byte;
-    std::string status;
-    while (in >> t >> cmd >> byte >> status) {
-        calls.push_back(std::to_string(cmd) + " " + byte + (cmd == kPrinterWrite ? "" : " " + status));
-    }
-    return calls;
-}
-
-class FtdiFamilyTest : public OpsTest {
+class FtdiFamilyTest : public FtdiSessionTest {
 protected:
-    void TearDown() override {
-        setPrinterPort(nullptr);
-        setClock(&vclock);
-        OpsTest::TearDown();
-    }
-
     Session run(int device, bool ftdi, const std::function<void(sim::Chip&)>& prepare,
                 const std::function<void()>& operations) {
         tippic = static_cast<std::uint8_t>(device);
-        SimOptions opts;
-        opts.device = device;
-        VirtualClock pins(VirtualClock::Record::None);
-        Clock& boardClock = ftdi ? static_cast<Clock&>(pins) : vclock;
-        sim::Board board(opts, boardClock);
-        board.chip().fillBlank();
-        if (prepare) {
-            prepare(board.chip());
-        }
-        WatchedBoard watch(board, boardClock);
-        std::unique_ptr<PrinterPort> port;
-        FtdiLink link;
-        if (ftdi) {
-            auto transport = std::make_unique<SimulatedFtdi>(watch, pins, SimulatedFtdi::kRoundTripUs);
-            link = openFtdiLink(std::move(transport), pins, "ftdi");
-            port = std::move(link.port);
-            setClock(link.clock.get());
-            watch.changes.clear();  // the lines put off as the adapter opens
-        } else {
-            port = std::make_unique<BiosPrinter>(std::make_unique<Forward>(watch), [] {});
-        }
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("ftdi_family_" + std::to_string(::getpid()) + (ftdi ? "_ftdi" : "_lpt")))
-                                     .string();
-        std::remove(path.c_str());
-        std::string error;
-        auto trace = TracePort::open(path, std::move(port), clock(), error);
-        setPrinterPort(trace.get());
-        openBox();
-        operations();
-        setPrinterPort(nullptr);
-        trace.reset();
-        setClock(&vclock);
-        link = FtdiLink{};
-        Session s;
-        s.calls = callsOf(path);
-        std::remove(path.c_str());
-        s.changes = watch.changes;
-        for (const unsigned a : everyAddress()) {
-            s.chip.push_back(board.chip().word(a));
-        }
-        return s;
+        prepareChip = prepare;
+        return FtdiSessionTest::run(device, ftdi, operations, everyAddress());
     }
 
     // Program words that differ from blank and from each other, IDs to
@@ -144,15 +79,6 @@ protected:
         }
     }
 };
-
-std::vector<std::string> progressOf(const RecordingReport& r) {
-    std::vector<std::string> out;
-    for (const auto& p : r.progressed) {
-        out.push_back(std::string(RecordingReport::name(p.op)) + " " + RecordingReport::name(p.mem) + " " +
-                      std::to_string(p.addr));
-    }
-    return out;
-}
 
 std::string text(const std::optional<std::uint16_t>& v) { return v ? std::to_string(*v) : "failed"; }
 

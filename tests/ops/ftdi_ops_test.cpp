@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/ftdi_session.h"
 #include "ops/ops_fixture.h"
 #include "ops/sequence.h"
 #include "port/bios_printer.h"
@@ -29,88 +30,22 @@ namespace lptpic::testing {
 namespace {
 
 
-struct Session {
-    std::vector<std::string> calls;  // the service calls: command, byte, and the status of a read
-    std::vector<Change> changes;
-    std::vector<std::uint16_t> chip;
-    std::uint64_t transfers = 0;
-};
-
-// The trace without its times; a write's status left out (nobody reads it).
-std::vector<std::string> callsOf(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> calls;
-    std::string t;
-    int cmd = 0;
-    std::string byte;
-    std::string status;
-    while (in >> t >> cmd >> byte >> status) {
-        calls.push_back(std::to_string(cmd) + " " + byte + (cmd == kPrinterWrite ? "" : " " + status));
-    }
-    return calls;
-}
-
-class FtdiOpsTest : public OpsTest {
+class FtdiOpsTest : public FtdiSessionTest {
 protected:
-    void TearDown() override {
-        setPrinterPort(nullptr);
-        setClock(&vclock);
-        OpsTest::TearDown();
+    // The chip's words a session keeps: program memory, and the first ID,
+    // the configuration word and both ends of the 64 data bytes.
+    static std::vector<unsigned> kept() {
+        std::vector<unsigned> out;
+        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
+            out.push_back(a);
+        }
+        out.insert(out.end(), {0x2000U, 0x2007U, 0x2100U, 0x213FU});
+        return out;
     }
-
     Session run(int device, bool ftdi, const std::function<void()>& operations) {
         tippic = static_cast<std::uint8_t>(device);
-        SimOptions opts;
-        opts.device = device;
-        VirtualClock pins(VirtualClock::Record::None);
-        Clock& boardClock = ftdi ? static_cast<Clock&>(pins) : vclock;
-        sim::Board board(opts, boardClock);
-        board.chip().fillBlank();
-        if (prepareChip) {
-            prepareChip(board.chip());
-        }
-        WatchedBoard watch(board, boardClock);
-        std::unique_ptr<PrinterPort> port;
-        FtdiLink link;
-        if (ftdi) {
-            auto transport = std::make_unique<SimulatedFtdi>(watch, pins, SimulatedFtdi::kRoundTripUs, adapterPins);
-            link = openFtdiLink(std::move(transport), pins, "ftdi", nullptr, adapterPins);
-            port = std::move(link.port);
-            setClock(link.clock.get());
-            watch.changes.clear();  // the lines put off as the adapter opens
-        } else {
-            port = std::make_unique<BiosPrinter>(std::make_unique<Forward>(watch), [] {});
-        }
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("ftdi_ops_" + std::to_string(::getpid()) + (ftdi ? "_ftdi" : "_lpt")))
-                                     .string();
-        std::remove(path.c_str());
-        std::string error;
-        auto trace = TracePort::open(path, std::move(port), clock(), error);
-        setPrinterPort(trace.get());
-        openBox();
-        operations();
-        setPrinterPort(nullptr);
-        trace.reset();
-        setClock(&vclock);
-        const std::uint64_t transfers = link.queue ? link.queue->transfers() : 0;
-        link = FtdiLink{};
-        Session s;
-        s.calls = callsOf(path);
-        std::remove(path.c_str());
-        s.changes = watch.changes;
-        for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
-            s.chip.push_back(board.chip().word(a));
-        }
-        for (unsigned a : {0x2000U, 0x2007U, 0x2100U, 0x213FU}) {
-            s.chip.push_back(board.chip().word(a));
-        }
-        s.transfers = transfers;
-        return s;
+        return FtdiSessionTest::run(device, ftdi, operations, kept());
     }
-
-    std::function<void(sim::Chip&)> prepareChip;  // after the chip is filled blank
-    FtdiPinMap adapterPins;  // the adapter's wiring to the board
 
     void image(int device) {
         tippic = static_cast<std::uint8_t>(device);
@@ -187,15 +122,6 @@ struct Outcome {
     std::vector<std::string> results;
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
-
-std::vector<std::string> progressOf(const RecordingReport& r) {
-    std::vector<std::string> out;
-    for (const auto& p : r.progressed) {
-        out.push_back(std::string(RecordingReport::name(p.op)) + " " + RecordingReport::name(p.mem) + " " +
-                      std::to_string(p.addr));
-    }
-    return out;
-}
 
 struct AheadCase {
     const char* name;
