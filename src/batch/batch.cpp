@@ -253,7 +253,9 @@ std::uint16_t imageChecksum() {
     for (unsigned a = kIdFirst; a <= kIdLast; ++a) {
         sum += progbuf[a] & 0x3FFFU;
     }
-    sum += progbuf[kConfigAddr] & 0x3FFFU;
+    for (unsigned a = kConfigAddr; a < kConfigAddr + unsigned{device().configWords}; ++a) {
+        sum += progbuf[a] & 0x3FFFU;
+    }
     if (eepromKind()) {
         for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
             sum += progbuf[a] & 0xFFU;
