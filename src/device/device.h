@@ -35,9 +35,9 @@ enum class Calibration : std::uint8_t {
     Word2009,       // calibration word at 0x2009, kept by bulk erase
 };
 
-// Waits in microseconds; each is the longest time the family's programming
-// specification allows for the step (or, for an externally timed step, the
-// shortest it requires), so the program never waits less.
+// Waits in microseconds; each is the longest time Microchip's programming
+// document for the family gives the step (or, for an externally timed
+// step, the shortest it requires), so the program never waits less.
 struct Waits {
     std::uint32_t program = 0;    // one program-memory write (or a block of wordsPerWrite)
     std::uint32_t data = 0;       // one data byte
