@@ -351,23 +351,10 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     return status;
 }
 
-// The package of a device, which decides the adapter and the pin of PGM.
-int packagePins(const DeviceInfo& d) {
-    static constexpr std::array<std::string_view, 4> kForty = {"PIC16F874A", "PIC16F877A", "PIC16F884", "PIC16F887"};
-    static constexpr std::array<std::string_view, 2> kFourteen = {"PIC16F630", "PIC16F676"};
-    const auto named = [&d](const auto& names) { return std::find(names.begin(), names.end(), d.name) != names.end(); };
-    switch (d.family) {
-        case Family::F87xA:
-        case Family::F88x: return named(kForty) ? 40 : 28;
-        case Family::F629: return named(kFourteen) ? 14 : 8;
-        default: return 18;
-    }
-}
-
 // How the chip's pins reach the 18-pin socket.
-std::string socketPart(const DeviceInfo& d, int pins) {
+std::string socketPart(const DeviceInfo& d) {
     const std::string name(d.name);
-    switch (pins) {
+    switch (d.pins) {
         case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
         case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
         case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
@@ -376,34 +363,20 @@ std::string socketPart(const DeviceInfo& d, int pins) {
     }
 }
 
-// The low-voltage-programming pin, on from the factory; empty where there is none.
-std::string pgmPart(const DeviceInfo& d, int pins) {
-    std::string pin;
-    switch (d.family) {
-        case Family::F62xA: pin = "RB4/PGM (pin 10)"; break;
-        case Family::F8x: pin = "RB3/PGM (pin 9)"; break;
-        case Family::F87xA:
-        case Family::F88x: pin = pins == 40 ? "RB3/PGM (pin 36)" : "RB3/PGM (pin 24)"; break;
-        default: return {};
-    }
-    return "hold " + pin + " low with a pull-down";
-}
-
 }  // namespace
 
 std::string boardNote(std::size_t device) {
     const DeviceInfo& d = deviceInfo(device);
-    const int pins = packagePins(d);
-    std::string note;
-    const std::string pgm = pgmPart(d, pins);
-    if (pins == 18 && pgm.empty()) {
-        return note;  // the 16F84's socket and nothing more
+    const BoardNeeds needs = boardNeeds(device);
+    if (needs.none(d)) {
+        return {};  // the 16F84's socket and nothing more
     }
-    note = socketPart(d, pins);
-    if (!pgm.empty()) {
-        note += "; " + pgm;
+    std::string note = socketPart(d);
+    if (!needs.pgm.empty()) {
+        note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
+                ") low with a pull-down";
     }
-    if (d.family == Family::F88x) {
+    if (needs.vpp12) {
         note += "; programming voltage 12 V at most";
     }
     return note;

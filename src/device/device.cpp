@@ -47,6 +47,19 @@ std::string buildNameList() {
 
 const DeviceInfo& deviceInfo(std::size_t index) { return kDevices.at(index); }
 
+BoardNeeds boardNeeds(std::size_t device) {
+    const DeviceInfo& d = kDevices.at(device);
+    BoardNeeds needs;
+    switch (d.family) {
+        case Family::F62xA: needs = {"RB4", 10, false}; break;
+        case Family::F8x: needs = {"RB3", 9, false}; break;
+        case Family::F87xA: needs = {"RB3", d.pins == 40 ? 36 : 24, false}; break;
+        case Family::F88x: needs = {"RB3", d.pins == 40 ? 36 : 24, true}; break;
+        default: break;
+    }
+    return needs;
+}
+
 std::optional<std::size_t> deviceByName(std::string_view name) {
     std::string n = upper(name);
     if (n.rfind("PIC", 0) == 0) {

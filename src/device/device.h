@@ -59,6 +59,7 @@ struct DeviceInfo {
     Waits waits;
     Entry entry;
     std::uint8_t wordsPerWrite;        // program words latched per write (aligned)
+    std::uint8_t pins;                 // the package: 18 fits the board's socket, 8/14/28/40 need an adapter
 };
 
 namespace detail {
@@ -75,35 +76,46 @@ constexpr std::array<std::uint16_t, 2> kOne(std::uint16_t mask) { return {mask, 
 
 // clang-format off
 inline constexpr std::array<DeviceInfo, 26> kDevices = {{
-    // name          short     family            prog    data  cfg protect                id      mask    calibration                 waits            entry               words
-    {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1},
-    {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1},
-    {"PIC16F83",   "F83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1},
-    {"PIC16F84",   "F84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1},
-    {"PIC16CE623", "CE623", Family::Eprom62x, 0x200,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1},
-    {"PIC16CE624", "CE624", Family::Eprom62x, 0x400,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1},
-    {"PIC16CE625", "CE625", Family::Eprom62x, 0x800,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1},
-    {"PIC16F84A",  "16F84A",  Family::F84A,   0x400,  64,  1, detail::kOne(0x3FF0), 0x0560, 0x3FE0, Calibration::None,          detail::k84A,     Entry::SupplyFirst, 1},
-    {"PIC16F627A", "16F627A", Family::F62xA,  0x400,  128, 1, detail::kOne(0x2100), 0x1040, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1},
-    {"PIC16F628A", "16F628A", Family::F62xA,  0x800,  128, 1, detail::kOne(0x2100), 0x1060, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1},
-    {"PIC16F648A", "16F648A", Family::F62xA,  0x1000, 256, 1, detail::kOne(0x2100), 0x1100, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1},
-    {"PIC16F87",   "16F87",   Family::F8x,    0x1000, 256, 2, detail::kOne(0x2100), 0x0720, 0x3FF0, Calibration::None,          detail::k8x,      Entry::SupplyFirst, 4},
-    {"PIC16F88",   "16F88",   Family::F8x,    0x1000, 256, 2, detail::kOne(0x2100), 0x0760, 0x3FF0, Calibration::None,          detail::k8x,      Entry::SupplyFirst, 4},
-    {"PIC16F873A", "16F873A", Family::F87xA,  0x1000, 128, 1, detail::kOne(0x2100), 0x0E40, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8},
-    {"PIC16F874A", "16F874A", Family::F87xA,  0x1000, 128, 1, detail::kOne(0x2100), 0x0E60, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8},
-    {"PIC16F876A", "16F876A", Family::F87xA,  0x2000, 256, 1, detail::kOne(0x2100), 0x0E00, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8},
-    {"PIC16F877A", "16F877A", Family::F87xA,  0x2000, 256, 1, detail::kOne(0x2100), 0x0E20, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8},
-    {"PIC12F629",  "12F629",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x0F80, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1},
-    {"PIC12F675",  "12F675",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x0FC0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1},
-    {"PIC16F630",  "16F630",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x10C0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1},
-    {"PIC16F676",  "16F676",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x10E0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1},
-    {"PIC16F882",  "16F882",  Family::F88x,   0x800,  128, 2, detail::kOne(0x00C0), 0x2000, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4},
-    {"PIC16F883",  "16F883",  Family::F88x,   0x1000, 256, 2, detail::kOne(0x00C0), 0x2020, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4},
-    {"PIC16F884",  "16F884",  Family::F88x,   0x1000, 256, 2, detail::kOne(0x00C0), 0x2040, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4},
-    {"PIC16F886",  "16F886",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), 0x2060, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    8},
-    {"PIC16F887",  "16F887",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), 0x2080, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    8},
+    // name          short     family            prog    data  cfg protect                id      mask    calibration                 waits            entry               words pins
+    {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1, 18},
+    {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1, 18},
+    {"PIC16F83",   "F83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1, 18},
+    {"PIC16F84",   "F84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), 0,      0,      Calibration::None,          detail::kCycle13, Entry::SupplyFirst, 1, 18},
+    {"PIC16CE623", "CE623", Family::Eprom62x, 0x200,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1, 18},
+    {"PIC16CE624", "CE624", Family::Eprom62x, 0x400,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1, 18},
+    {"PIC16CE625", "CE625", Family::Eprom62x, 0x800,  0,   1, detail::kOne(0x3F30), 0,      0,      Calibration::None,          detail::kPulse,   Entry::SupplyFirst, 1, 18},
+    {"PIC16F84A",  "16F84A",  Family::F84A,   0x400,  64,  1, detail::kOne(0x3FF0), 0x0560, 0x3FE0, Calibration::None,          detail::k84A,     Entry::SupplyFirst, 1, 18},
+    {"PIC16F627A", "16F627A", Family::F62xA,  0x400,  128, 1, detail::kOne(0x2100), 0x1040, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1, 18},
+    {"PIC16F628A", "16F628A", Family::F62xA,  0x800,  128, 1, detail::kOne(0x2100), 0x1060, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1, 18},
+    {"PIC16F648A", "16F648A", Family::F62xA,  0x1000, 256, 1, detail::kOne(0x2100), 0x1100, 0x3FE0, Calibration::None,          detail::k62xA,    Entry::VppFirst,    1, 18},
+    {"PIC16F87",   "16F87",   Family::F8x,    0x1000, 256, 2, detail::kOne(0x2100), 0x0720, 0x3FF0, Calibration::None,          detail::k8x,      Entry::SupplyFirst, 4, 18},
+    {"PIC16F88",   "16F88",   Family::F8x,    0x1000, 256, 2, detail::kOne(0x2100), 0x0760, 0x3FF0, Calibration::None,          detail::k8x,      Entry::SupplyFirst, 4, 18},
+    {"PIC16F873A", "16F873A", Family::F87xA,  0x1000, 128, 1, detail::kOne(0x2100), 0x0E40, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8, 28},
+    {"PIC16F874A", "16F874A", Family::F87xA,  0x1000, 128, 1, detail::kOne(0x2100), 0x0E60, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8, 40},
+    {"PIC16F876A", "16F876A", Family::F87xA,  0x2000, 256, 1, detail::kOne(0x2100), 0x0E00, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8, 28},
+    {"PIC16F877A", "16F877A", Family::F87xA,  0x2000, 256, 1, detail::kOne(0x2100), 0x0E20, 0x3FF0, Calibration::None,          detail::k87xA,    Entry::SupplyFirst, 8, 40},
+    {"PIC12F629",  "12F629",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x0F80, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1,  8},
+    {"PIC12F675",  "12F675",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x0FC0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1,  8},
+    {"PIC16F630",  "16F630",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x10C0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1, 14},
+    {"PIC16F676",  "16F676",  Family::F629,   0x400,  128, 1, detail::kOne(0x0180), 0x10E0, 0x3FE0, Calibration::OscCalBandGap, detail::k629,     Entry::VppFirst,    1, 14},
+    {"PIC16F882",  "16F882",  Family::F88x,   0x800,  128, 2, detail::kOne(0x00C0), 0x2000, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4, 28},
+    {"PIC16F883",  "16F883",  Family::F88x,   0x1000, 256, 2, detail::kOne(0x00C0), 0x2020, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4, 28},
+    {"PIC16F884",  "16F884",  Family::F88x,   0x1000, 256, 2, detail::kOne(0x00C0), 0x2040, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    4, 40},
+    {"PIC16F886",  "16F886",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), 0x2060, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    8, 28},
+    {"PIC16F887",  "16F887",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), 0x2080, 0x3FE0, Calibration::Word2009,      detail::k88x,     Entry::VppFirst,    8, 40},
 }};
 // clang-format on
+
+// What an AN589 board built for the 16F84 needs before it programs a device,
+// besides a socket adapter for a package other than 18 pins.
+struct BoardNeeds {
+    std::string_view pgm;  // the low-voltage-programming pin to hold low ("RB4", "RB3"); "" for none
+    int pgmPin = 0;        // its pin number on the package
+    bool vpp12 = false;    // the programming voltage must stay at 12 V or below
+    // Nothing at all: the device goes in the socket as the 16F84 does.
+    [[nodiscard]] bool none(const DeviceInfo& d) const { return d.pins == 18 && pgm.empty() && !vpp12; }
+};
+BoardNeeds boardNeeds(std::size_t device);
 
 // The original seven, which the Device pull-down lists by index.
 inline constexpr std::size_t kOriginalDevices = 7;

@@ -21,22 +21,24 @@ constexpr int kMaxRows = 8;  // a blank, the heading, three needs, a blank, the 
 
 }  // namespace
 
-std::vector<TextId> boardNeeds(Family family) {
-    switch (family) {
-        case Family::F62xA: return {TextId::NotePullDownRB4};
-        case Family::F8x: return {TextId::NotePullDownRB3};
-        case Family::F87xA: return {TextId::NoteAdapter28, TextId::NotePullDownRB3};
-        case Family::F629: return {TextId::NoteAdapter8};
-        case Family::F88x: return {TextId::NoteAdapter28, TextId::NotePullDownRB3, TextId::NoteVpp12};
-        case Family::Eeprom84:
-        case Family::Eprom62x:
-        case Family::F84A: break;
+std::vector<TextId> noteRows(std::size_t device) {
+    const DeviceInfo& d = kDevices.at(device);
+    const BoardNeeds needs = boardNeeds(device);
+    std::vector<TextId> rows;
+    if (d.pins != 18) {
+        rows.push_back(d.pins < 18 ? TextId::NoteAdapter8 : TextId::NoteAdapter28);
     }
-    return {};
+    if (!needs.pgm.empty()) {
+        rows.push_back(needs.pgm == "RB4" ? TextId::NotePullDownRB4 : TextId::NotePullDownRB3);
+    }
+    if (needs.vpp12) {
+        rows.push_back(TextId::NoteVpp12);
+    }
+    return rows;
 }
 
 void boardNoteOnce(std::uint8_t device) {
-    const std::vector<TextId> needs = boardNeeds(kDevices.at(device).family);
+    const std::vector<TextId> needs = noteRows(device);
     if (needs.empty() || g_noted.test(device)) {
         return;
     }

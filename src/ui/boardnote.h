@@ -11,9 +11,9 @@
 
 namespace lptpic {
 
-// The note's rows for a family, one text each; empty when the board takes
+// The note's rows for a device, one text each; empty when the board takes
 // the device as it is.
-std::vector<TextId> boardNeeds(Family family);
+std::vector<TextId> noteRows(std::size_t device);
 
 // The note for the chosen device, in a box that waits for a key and puts the
 // screen back; only the first time each device is chosen in a run.

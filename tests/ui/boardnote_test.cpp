@@ -44,8 +44,12 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         {Family::F88x, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.family));
-        EXPECT_EQ(boardNeeds(c.family), c.needs);
+        for (std::size_t d = 0; d < kDevices.size(); ++d) {
+            if (kDevices[d].family == c.family) {
+                SCOPED_TRACE(kDevices[d].name);
+                EXPECT_EQ(noteRows(d), c.needs);
+            }
+        }
     }
 }
 
