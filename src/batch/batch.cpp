@@ -55,6 +55,21 @@ std::uint16_t detectedWord() {
     return word;
 }
 
+// Whether the device's words in the image are all erased (data bytes 0xFF).
+bool imageBlank() {
+    const auto blankFrom = [](unsigned first, unsigned end, unsigned mask) {
+        for (unsigned a = first; a < end; ++a) {
+            if ((progbuf[a] & mask) != (kErased & mask)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return blankFrom(kProgFirst, progMemSize[tippic], kErased) && blankFrom(kIdFirst, kIdLast + 1, kErased) &&
+           blankFrom(kConfigAddr, kConfigAddr + unsigned{device().configWords}, kErased) &&
+           blankFrom(kDataFirst, dataEnd(), 0xFFU);
+}
+
 // The outcome of one operation on one chip.
 struct Outcome {
     int status = kBatchOk;
@@ -121,11 +136,32 @@ private:
         return o;
     }
 
+    // The first word reads blank after a write: nothing was programmed. On a
+    // device without an ID nothing confirmed the chip, and a part that wants
+    // its programming voltage first may not have answered the supply-first
+    // entry at all: asked as --detect asks, it may name itself.
     void hintIfNothingPrograms() {
         const auto& d = rep_.first();
-        if (d && d->addr == 0 && d->chip == kErased) {
-            rep_.error("hint: the first word reads blank: check the programming voltage on MCLR (12-14 V), the "
-                       "board's supply and wiring, or a long cable's timing margin");
+        if (!d || d->addr != 0 || d->chip != kErased) {
+            return;
+        }
+        if (device().deviceId == 0) {
+            const Identified id = identify(detectedWord());
+            if (id.what == Identified::What::Known || id.what == Identified::What::Refused) {
+                rep_.error("hint: the first word reads blank: the socket holds a " + std::string(id.name) +
+                           ", not the " + std::string(deviceName(tippic)) + " selected");
+                return;
+            }
+        }
+        rep_.error("hint: the first word reads blank: check the programming voltage on MCLR (12-14 V), the "
+                   "board's supply and wiring, or a long cable's timing margin");
+    }
+
+    // Every word read is blank: a device without an ID cannot tell that from
+    // an empty socket.
+    void hintIfAllBlank(bool allBlank) {
+        if (allBlank && device().deviceId == 0) {
+            rep_.error("hint: every word reads blank: an empty socket or a chip without power reads the same");
         }
     }
 
@@ -204,6 +240,7 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         rep_.result("read: saved " + file);
+        hintIfAllBlank(imageBlank());
         return {};
     }
 
@@ -216,6 +253,7 @@ private:
             return fail();
         }
         rep_.result(std::string(name) + ": ok");
+        hintIfAllBlank(true);
         return {};
     }
 
@@ -229,7 +267,7 @@ private:
                 return {};
             case Identified::What::NoChip:
                 rep_.error("detect: no chip (or no power): " + hex4(word));
-                rep_.error("hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too");
+                rep_.error(kNoDeviceIdHint);
                 break;
             case Identified::What::Refused:
                 rep_.error("detect: " + std::string(id.name) + " (not supported: needs another algorithm)");

@@ -117,6 +117,9 @@ void BatchReport::wrongChip(Op /*op*/, const Identified& found, std::uint16_t wo
             break;
     }
     error("lptpic: nothing was erased or written");
+    if (found.what == Identified::What::NoChip) {
+        error(kNoDeviceIdHint);
+    }
 }
 
 void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {

@@ -16,6 +16,10 @@ namespace lptpic {
 // "0x03FF": the form every address and word takes on the command line.
 std::string hex4(unsigned v);
 
+// After a device ID that reads blank: what else reads so.
+inline constexpr const char* kNoDeviceIdHint =
+    "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too";
+
 struct Difference {
     std::uint16_t addr;
     std::uint16_t chip;

@@ -125,7 +125,10 @@ void ConsoleReport::wrongChip(Op op, const Identified& found, std::uint16_t word
                 put(tr(TextId::ChipNotSupported));
             }
             break;
-        case Identified::What::NoChip: put(tr(TextId::NoChip)); break;
+        case Identified::What::NoChip:
+            put(tr(TextId::NoChip));
+            put(tr(TextId::NoChipOrNoId));
+            break;
         case Identified::What::Unknown:
             put(tr(TextId::UnknownChip));
             cprintf("%04X\n\r", static_cast<unsigned>(word));

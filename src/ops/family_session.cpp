@@ -51,25 +51,13 @@ std::uint16_t regionWords(Region region) {
 }
 
 // Programming mode with the counter at 0, once the device ID says the chip
-// is the selected device; otherwise the chip is switched off, the report
-// says what is in the socket, and the session stops. A device without an ID
-// cannot be told from another and is never refused.
+// is the selected device; otherwise the session stops (checkSocket).
 bool startSession(Report& rep, Op op) {
-    rep.setStopped(false);
+    if (!checkSocket(rep, op)) {
+        return false;
+    }
     enterProgramming();
-    if (device().deviceId == 0) {
-        return true;
-    }
-    const std::uint16_t word = readDeviceId();
-    const Identified found = identify(word);
-    if (found.what == Identified::What::Known && found.device == tippic) {
-        enterProgramming();
-        return true;
-    }
-    powerOff();
-    rep.wrongChip(op, found, word);
-    rep.setStopped(true);
-    return false;
+    return true;
 }
 
 // The configuration memory from 0x2000, with the counter put there: the

@@ -24,4 +24,26 @@ std::uint16_t readDeviceId() {
     return chipword::readProgWord();
 }
 
+bool socketMayHoldSelected(const Identified& found) {
+    if (device().deviceId != 0) {
+        return found.what == Identified::What::Known && found.device == tippic;
+    }
+    // A part this program cannot program counts as another part: refused too.
+    return found.what == Identified::What::NoChip || found.what == Identified::What::Unknown;
+}
+
+bool checkSocket(Report& rep, Op op) {
+    rep.setStopped(false);
+    enterProgramming();
+    const std::uint16_t word = readDeviceId();
+    const Identified found = identify(word);
+    if (socketMayHoldSelected(found)) {
+        return true;
+    }
+    ser_pic16(cmdPowerOff, 0);
+    rep.wrongChip(op, found, word);
+    rep.setStopped(true);
+    return false;
+}
+
 }  // namespace lptpic

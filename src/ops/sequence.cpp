@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/family.h"
+#include "ops/identify.h"
 #include "ops/ops.h"
 #include "platform/clock.h"
 
@@ -16,6 +17,11 @@ void powerOn() { ser_pic16(cmdProgMode, 0); }
 void powerOff() { ser_pic16(cmdPowerOff, 0); }
 
 std::uint16_t progEnd() { return progMemSize[tippic]; }
+
+// The words of the whole chip, for an erase that stopped before it checked any.
+std::uint16_t chipWords() {
+    return static_cast<std::uint16_t>(progEnd() + kIdCount + device().configWords + device().dataBytes);
+}
 
 // One memory written and powered off; false (after the report) when it failed.
 using WriteFn = std::uint16_t (*)(Report&);
@@ -87,6 +93,7 @@ void readRegion(Report& rep, Region region) {
         familyRead(rep, *fa, region);
         return;
     }
+    rep.setStopped(false);
     powerOn();
     switch (region) {
         case Region::All:
@@ -108,6 +115,7 @@ std::uint16_t checkRegion(Report& rep, Op op, Region region) {
     if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
         return familyCheck(rep, *fa, op, region);
     }
+    rep.setStopped(false);
     powerOn();
     if (region != Region::All) {
         return checkOne(rep, op, region);
@@ -118,6 +126,9 @@ std::uint16_t checkRegion(Report& rep, Op op, Region region) {
 std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {
     if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
         return familyWrite(rep, *fa, region);
+    }
+    if (!checkSocket(rep, Op::Write)) {
+        return std::nullopt;
     }
     powerOn();
     switch (region) {
@@ -132,6 +143,9 @@ std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {
 std::uint16_t eraseChip(Report& rep) {
     if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
         return familyErase(rep, *fa);
+    }
+    if (!checkSocket(rep, Op::Blank)) {
+        return chipWords();
     }
     powerOn();
     ser_pic16(cmdLoadConfig, kErased);

@@ -27,10 +27,13 @@ std::optional<std::uint16_t> writeRegion(Report& rep, Region region);
 // The bulk erase of the EEPROM kind, then the blank check; the words not blank.
 std::uint16_t eraseChip(Report& rep);
 
-// On the devices that have a device ID every session first reads it; when
-// the chip in the socket is another (or none answers) it stops before
-// anything is erased or written, says so through the report and sets
-// rep.stopped(). Then readRegion reads nothing, writeRegion gives nullopt,
-// and checkRegion and eraseChip give the words of the region, none checked.
+// A session that erases or writes first reads the device ID (on the newer
+// devices every session does); when it names another chip than the
+// selected device (or, for a device with an ID, none answers) the session
+// stops before anything is erased or written, says so through the report
+// and sets rep.stopped(). Then readRegion reads nothing, writeRegion gives
+// nullopt, and checkRegion and eraseChip give the words of the region, none
+// checked. The original seven have no ID: a blank or unknown word lets them
+// go on, and their reads and verifies do not ask.
 
 }  // namespace lptpic

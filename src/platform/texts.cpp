@@ -146,6 +146,8 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::ChipNotSupported, {kWin, 34, 1, 0, false},
      {"  Этот PIC не поддерживается\n\r", "  This PIC is not supported\n\r"}},
     {TextId::NoChip, {kWin, 34, 1, 0, false}, {"  Нет чипа или нет питания\n\r", "  No chip, or no power\n\r"}},
+    {TextId::NoChipOrNoId, {kWin, 34, 1, 0, false},
+     {"  или PIC без ID (16F84 и т.п.)\n\r", "  or a PIC without an ID (16F84)\n\r"}},
     {TextId::UnknownChip, {kWin, 34, 1, 4, false}, {"  Неизвестный чип, ID ", "  Unknown chip, ID "}},
     {TextId::NothingDone, {kWin, 34, 1, 0, false},
      {"  Ничего не стерто и не записано\n\r", "  Nothing erased or written\n\r"}},

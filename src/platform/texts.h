@@ -75,6 +75,7 @@ enum class TextId : std::uint8_t {
     ChipSelected,      // the selected device's name follows
     ChipNotSupported,
     NoChip,
+    NoChipOrNoId,      // the row after NoChip: a chip without an ID reads so too
     UnknownChip,       // followed by the word read at 0x2006
     NothingDone,       // after a session that stopped before it touched the chip
     CalibrationKept,   // the address, the chip's value and the image's follow

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/trace_cut.h"
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
@@ -177,7 +178,9 @@ TEST_F(MenuE2E, ProtectionQuestionAnsweredNoLeavesTheChipReadable) {
 
 // A whole session on each chip kind puts exactly the recorded bytes on the
 // port, at exactly the recorded virtual times, and saves the recorded file:
-// a change of structure must not change a single line byte or wait.
+// a change of structure must not change a single line byte or wait. The
+// write and the erase open with a device-ID read; without it (and its time)
+// the trace is still the one recorded before there was one.
 TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
     struct Case {
         const char* device;
@@ -185,10 +188,15 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
         bool eeprom;
         std::size_t traceLines;
         const char* traceSha256;
+        int idReads;              // Write All, and the erase
+        std::size_t linesBefore;  // the trace recorded before the ID reads
+        const char* sha256Before;
     };
     const Case cases[] = {
-        {"F84", "f84.hex", true, 483917, "0a12db5b9c2a93fc1b5057ce4628419737ae8cb66ff4e9bb565bead67c4c7ddc"},
-        {"CE625", "ce625.hex", false, 912880, "d0488fe112a1a0c1820794e87d4981ad73dd21eb85fa386c3f4bcd6d9e222c0d"},
+        {"F84", "f84.hex", true, 484289, "d9afd72759068a63eef78a740ba0dd27e3d8532a6355b057c14851553a1e3fb5",  //
+         2, 483917, "0a12db5b9c2a93fc1b5057ce4628419737ae8cb66ff4e9bb565bead67c4c7ddc"},
+        {"CE625", "ce625.hex", false, 913066, "6a8404dcbc70b6edb690ebd0cff53b1270914585cfc07fe6934c4b5dd588f7fd",  //
+         1, 912880, "d0488fe112a1a0c1820794e87d4981ad73dd21eb85fa386c3f4bcd6d9e222c0d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -218,11 +226,18 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
         ASSERT_EQ(s.waitExit(), 0);
 
         EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
-        const std::string trace = (s.dir() / "session.trace").string();
-        const CommandResult lines = runCommand("wc -l < " + shellQuote(trace));
-        EXPECT_EQ(std::stoul(lines.out), c.traceLines);
-        const CommandResult sum = runCommand("sha256sum < " + shellQuote(trace));
-        EXPECT_EQ(sum.out.substr(0, 64), c.traceSha256);
+        const auto linesAndSum = [](const fs::path& file) {
+            const CommandResult lines = runCommand("wc -l < " + shellQuote(file.string()));
+            const CommandResult sum = runCommand("sha256sum < " + shellQuote(file.string()));
+            return std::pair{std::stoul(lines.out), sum.out.substr(0, 64)};
+        };
+        const std::string trace = readWholeFile(s.dir() / "session.trace");
+        EXPECT_EQ(linesAndSum(s.dir() / "session.trace"), std::pair(c.traceLines, std::string(c.traceSha256)));
+        ASSERT_EQ(lptpic::testing::formatTrace(lptpic::testing::parseTrace(trace)), trace);
+        const lptpic::testing::CutTrace before = lptpic::testing::cutIdReads(trace);
+        EXPECT_EQ(before.cut, c.idReads);
+        std::ofstream(s.dir() / "before.trace", std::ios::binary) << before.text;
+        EXPECT_EQ(linesAndSum(s.dir() / "before.trace"), std::pair(c.linesBefore, std::string(c.sha256Before)));
     }
 }
 

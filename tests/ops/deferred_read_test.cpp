@@ -1,6 +1,7 @@
 // The deferred read changes nothing on a port that reads at once: a whole
 // write and verify of each chip kind on the simulator, traced, keeps the
-// trace it had when every sample was read at once (its digest recorded then).
+// trace it had when every sample was read at once (its digest recorded then),
+// but for the device-ID read the write now opens with, and keeps its own.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "ops/ops_fixture.h"
 #include "ops/sequence.h"
 #include "port/trace_port.h"
+#include "support/trace_cut.h"
 
 namespace lptpic::testing {
 namespace {
@@ -28,10 +30,20 @@ std::uint64_t fnv1a(const std::string& text) {
     return h;
 }
 
+std::size_t lineCount(const std::string& text) {
+    std::size_t lines = 0;
+    for (const char ch : text) {
+        lines += ch == '\n' ? 1 : 0;
+    }
+    return lines;
+}
+
 struct TraceCase {
     int device;
-    std::uint64_t digest;
+    std::uint64_t digest;  // the trace without the ID read, recorded before there was one
     std::size_t lines;
+    std::uint64_t withIdRead;
+    std::size_t linesWithIdRead;
 };
 
 class DeferredReadTest : public OpsTest, public ::testing::WithParamInterface<TraceCase> {};
@@ -66,17 +78,18 @@ TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
-    std::size_t lines = 0;
-    for (const char ch : text) {
-        lines += ch == '\n' ? 1 : 0;
-    }
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(fnv1a(text), c.digest) << std::hex << fnv1a(text);
+    EXPECT_EQ(lineCount(text), c.linesWithIdRead);
+    EXPECT_EQ(fnv1a(text), c.withIdRead) << fnv1a(text);
+    ASSERT_EQ(formatTrace(parseTrace(text)), text);
+    const CutTrace before = cutIdReads(text);
+    EXPECT_EQ(before.cut, 1);
+    EXPECT_EQ(lineCount(before.text), c.lines);
+    EXPECT_EQ(fnv1a(before.text), c.digest) << fnv1a(before.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipKinds, DeferredReadTest,
-                         ::testing::Values(TraceCase{3, 15008001514341832112ULL, 440326},
-                                           TraceCase{6, 17468318623953985338ULL, 1309935}),
+                         ::testing::Values(TraceCase{3, 15008001514341832112ULL, 440326, 10144226835190986146ULL, 440512},
+                                           TraceCase{6, 17468318623953985338ULL, 1309935, 12433666877604596273ULL, 1310121}),
                          [](const auto& info) { return info.param.device == 3 ? "F84" : "CE625"; });
 
 }  // namespace
