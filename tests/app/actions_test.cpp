@@ -114,6 +114,16 @@ protected:
 
     void act(int pos, int choice) { Menu_action(pos, choice, tables); }
     const std::vector<Cmd>& cmds() const { return rec->sent; }
+    // The chip commands after the device-ID read that every erase and write
+    // opens with (checked here): programming mode, Load Configuration, six
+    // increments, a read.
+    std::vector<Cmd> afterIdRead() const {
+        const std::vector<int> idRead = {cmdProgMode, cmdLoadConfig, 6, 6, 6, 6, 6, 6, cmdReadProgData};
+        const std::vector<Cmd>& all = cmds();
+        const auto n = static_cast<std::ptrdiff_t>(std::min(all.size(), idRead.size()));
+        EXPECT_EQ(codes({all.begin(), all.begin() + n}), idRead);
+        return {all.begin() + n, all.end()};
+    }
 
     // The key the next read would deliver after the action: a pushed-back one, or the sentinel.
     int nextKey() {
@@ -404,7 +414,7 @@ TEST_F(ActionsTest, WriteAllRunsTheStagesInOrderAndVerifies) {
         EXPECT_TRUE(chipHoldsImage());
         EXPECT_EQ(verdict, "  Все ОК!");
         // Every stage ends powered off and the next starts with a fresh programming mode.
-        const std::vector<int> all = codes(cmds());
+        const std::vector<int> all = codes(afterIdRead());
         int offs = 0;
         bool dataLoads = false;
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -465,7 +475,7 @@ TEST_F(ActionsTest, WriteAllStopsAtTheFirstFailingStage) {
         EXPECT_EQ(message, c.message);
         int offs = 0;
         bool idTouched = false;
-        for (const Cmd& x : cmds()) {
+        for (const Cmd& x : afterIdRead()) {
             offs += x.code == cmdPowerOff ? 1 : 0;
             idTouched = idTouched || x.code == cmdLoadConfig;
         }
@@ -491,7 +501,7 @@ TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
         return ch('x');
     });
     act(3, 4);
-    const std::vector<Cmd> all = cmds();
+    const std::vector<Cmd> all = afterIdRead();
     const std::vector<int> allCodes = codes(all);
     ASSERT_GT(allCodes.size(), 15U);
     const std::vector<int> head(allCodes.begin(), allCodes.begin() + 15);
@@ -508,6 +518,60 @@ TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
     EXPECT_EQ(sim->word(0x2120) & 0xFF, 0xFF);
     EXPECT_TRUE(progbuf == imageBefore);
     EXPECT_FALSE(sim->powered());
+}
+
+// Another known chip in the socket of one of the original seven: the write
+// and the erase stop after the device-ID read, before anything is erased or
+// written, and the box says what is there. A write waits for a key in its
+// message; the erase in its own key wait.
+TEST_F(ActionsTest, WriteAndEraseOfTheSevenRefuseAnotherChipInTheSocket) {
+    struct Case {
+        const char* socket;
+        int selected;
+        int choice;  // of the Write pull-down
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"12F675", 3, 0, {"  В панели PIC12F675 rev 1", "  Выбран PIC16F84", "  Ничего не стерто и не записано",
+                          "      Нажмите любую клавишу"}},
+        {"12F675", 3, 4, {"  В панели PIC12F675 rev 1", "  Выбран PIC16F84", "  Ничего не стерто и не записано",
+                          "      Нажмите любую клавишу"}},
+        {"16F628A", 6, 1, {"  В панели PIC16F628A rev 1", "  Выбран PIC16CE625", "  Ничего не стерто и не записано",
+                           "      Нажмите любую клавишу"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.socket) + " " + std::to_string(c.choice));
+        resetImageState();
+        resetKeyboard();
+        useDevice(static_cast<int>(*deviceByName(c.socket)));
+        sim->setWord(0x10, 0x1234);
+        tippic = static_cast<std::uint8_t>(c.selected);
+        sampleImage();
+        int keyWaits = 0;
+        std::vector<std::string> rows;
+        term.onExhausted([&] {
+            ++keyWaits;
+            rows.clear();
+            for (int r = 14; r <= 20; ++r) {
+                if (!line(r, 23, 34).empty()) {
+                    rows.push_back(line(r, 23, 34));
+                }
+            }
+            return ch('x');
+        });
+        act(3, c.choice);
+        EXPECT_EQ(keyWaits, 1);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(codes(afterIdRead()), std::vector<int>{cmdPowerOff});
+        EXPECT_EQ(sim->word(0x10), 0x1234);
+        EXPECT_EQ(sim->word(0), kErased);
+        if (std::string(c.socket) == "12F675") {
+            EXPECT_EQ(sim->word(0x3FF), 0x3454) << "its OSCCAL";
+        }
+        EXPECT_FALSE(sim->powered());
+        EXPECT_EQ(nextKey(), '#');
+        term.onExhausted(nullptr);
+    }
 }
 
 // ---- Device and Go ---------------------------------------------------------

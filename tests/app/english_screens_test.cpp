@@ -329,7 +329,8 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
          }},
         {"Write ProgMemory, its check fails", {kOperationBox},
          [this] {
-             log->corruptRead = 1024;  // the check's first read: every word of a blank image read once before
+             // The check's first read: the device ID and every word of a blank image read once before.
+             log->corruptRead = 1 + 1024;
              act(3, 1);
          }},
         {"Write DataMemory, a byte that fails", {kOperationBox},

@@ -121,6 +121,16 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lineStarting("lptpic: the socket"), "lptpic: the socket holds a PIC16F628A revision 1, not the PIC16F877A selected");
     EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
     EXPECT_EQ(lineStarting("write:"), "");
+    EXPECT_EQ(lineStarting("hint:"), "");
+
+    // A 16F84 has no ID: it reads like an empty socket, and is named as one of those that read so.
+    use(3);
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F84A"));
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "lptpic: no chip in the socket, or no power: the device ID reads 0x3FFF",
+                         "lptpic: nothing was erased or written",
+                         "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too"}));
 
     // A 12F675 whose OSCCAL is gone: erased only with --force.
     use(*deviceByName("12F675"));
@@ -138,6 +148,130 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lineStarting("erase:"), "erase: ok");
     EXPECT_NE(lineStarting("warning: 0x03FF reads 0x0000"), "");
     EXPECT_EQ(sim->word(0x3FF), 0x3FFF);  // nothing written back that was no calibration
+}
+
+// The original seven have no device ID, yet their erases and writes ask
+// for one: a word that names another part refuses them before anything is
+// erased or written (a 12F675 keeps its OSCCAL), while a blank or unknown
+// word lets them go on.
+TEST_F(BatchTest, TheSevenRefuseAnotherKnownChipBeforeErasingOrWriting) {
+    struct Case {
+        const char* socket;
+        std::optional<std::uint16_t> id;  // the word put at 0x2006 of the simulated chip
+        const char* selected;
+        BatchKind op;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"12F675", std::nullopt, "F84", BatchKind::Write, kBatchFailed,
+         "lptpic: the socket holds a PIC12F675 revision 1, not the PIC16F84 selected"},
+        {"12F675", std::nullopt, "F84", BatchKind::Erase, kBatchFailed,
+         "lptpic: the socket holds a PIC12F675 revision 1, not the PIC16F84 selected"},
+        {"16F628A", std::nullopt, "F84", BatchKind::Write, kBatchFailed,
+         "lptpic: the socket holds a PIC16F628A revision 1, not the PIC16F84 selected"},
+        {"16F628A", std::nullopt, "CE625", BatchKind::Write, kBatchFailed,
+         "lptpic: the socket holds a PIC16F628A revision 1, not the PIC16CE625 selected"},
+        {"F84", 0x09A3, "F83", BatchKind::Erase, kBatchFailed,
+         "lptpic: the socket holds a PIC16F877, which needs another algorithm: not supported"},
+        {"F84", 0x1234, "F84", BatchKind::Write, kBatchOk, "write: ok"},
+        {"F84", 0x0000, "F84", BatchKind::Erase, kBatchOk, "erase: ok"},
+    };
+    const std::string hex = fixture("f84.hex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.socket) + " as " + c.selected + " " + batchName(c.op));
+        use(static_cast<int>(*deviceByName(c.socket)));
+        if (c.id) {
+            sim->setWord(kDeviceIdAddr, *c.id);
+        }
+        sim->setWord(0x10, 0x1234);  // something an erase or a write would change
+        std::vector<std::uint16_t> before;
+        for (unsigned a = 0; a < 0x2200; ++a) {
+            before.push_back(sim->word(a));
+        }
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.selected));
+        BatchJob job;
+        job.ops = {{c.op, c.op == BatchKind::Write ? hex : std::string()}};
+        EXPECT_EQ(run(job), c.status);
+        EXPECT_FALSE(sim->powered());
+        if (c.status == kBatchOk) {
+            EXPECT_EQ(lineStarting(batchName(c.op)), c.line);
+            EXPECT_NE(sim->word(0x10), 0x1234);
+            continue;
+        }
+        EXPECT_EQ(lineStarting("lptpic: the socket"), c.line);
+        EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
+        EXPECT_EQ(lineStarting(batchName(c.op)), "");
+        std::vector<std::uint16_t> after;
+        for (unsigned a = 0; a < 0x2200; ++a) {
+            after.push_back(sim->word(a));
+        }
+        EXPECT_TRUE(after == before) << "nothing erased or written";
+        if (std::string(c.socket) == "12F675") {
+            EXPECT_EQ(sim->word(0x3FF), 0x3454) << "its OSCCAL";
+        }
+    }
+
+    // A refusal belongs to its session: on the next chip of a production
+    // run the blank check before the write reports as ever.
+    use(static_cast<int>(*deviceByName("16F628A")));
+    tippic = 3;
+    BatchJob job;
+    job.ops = {{BatchKind::Blank, {}}, {BatchKind::Write, hex}};
+    job.repeat = true;
+    int chips = 1;
+    EXPECT_EQ(run(job, [&] {
+                  if (++chips > 2) {
+                      return false;
+                  }
+                  use(3);
+                  return true;
+              }),
+              kBatchFailed);
+    EXPECT_EQ(lineStarting("chip 1:"), "chip 1: FAILED");
+    EXPECT_EQ(lineStarting("chip 2:"), "chip 2: passed");
+    EXPECT_EQ(lineStarting("write:"), "write: ok");
+}
+
+// A device without an ID cannot tell an empty socket from a blank chip: a
+// blank check, read or erase that finds every word blank says so.
+TEST_F(BatchTest, EveryWordBlankOnADeviceWithoutAnIdIsHinted) {
+    struct Case {
+        const char* name;
+        const char* device;
+        bool empty;       // no chip in the socket
+        bool programmed;  // a word of program memory not blank
+        BatchKind op;
+        int status;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"empty, blank check", "F84", true, false, BatchKind::Blank, kBatchOk, true},
+        {"empty, read", "F84", true, false, BatchKind::Read, kBatchOk, true},
+        {"empty, erase", "F84", true, false, BatchKind::Erase, kBatchOk, true},
+        {"empty, read, EPROM kind", "CE625", true, false, BatchKind::Read, kBatchOk, true},
+        {"blank chip, blank check", "F83", false, false, BatchKind::Blank, kBatchOk, true},
+        {"programmed, read", "F84", false, true, BatchKind::Read, kBatchOk, false},
+        {"programmed, blank check", "F84", false, true, BatchKind::Blank, kBatchFailed, false},
+        {"with an ID, blank", "16F628A", false, false, BatchKind::Blank, kBatchOk, false},
+        {"with an ID, read", "16F628A", false, false, BatchKind::Read, kBatchOk, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(static_cast<int>(*deviceByName(c.device)));
+        sim->setNoChip(c.empty);
+        if (c.programmed) {
+            sim->setWord(0x10, 0x1234);
+        }
+        const std::string out = (dir / "back.hex").string();
+        fs::remove(out);
+        BatchJob job;
+        job.ops = {{c.op, c.op == BatchKind::Read ? out : std::string()}};
+        EXPECT_EQ(run(job), c.status);
+        EXPECT_EQ(lineStarting("hint:"),
+                  c.hint ? "hint: every word reads blank: an empty socket or a chip without power reads the same" : "")
+            << ::testing::PrintToString(lines);
+    }
 }
 
 TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
@@ -197,6 +331,18 @@ TEST_F(BatchTest, WriteFailureNamesBothValuesAndHintsWhenNothingPrograms) {
     EXPECT_EQ(run(job), kBatchFailed);
     EXPECT_EQ(lineStarting("write:"), "write: failed at 0x0000: chip 0x3FFF, file 0x2805");
     EXPECT_NE(lineStarting("hint:").find("programming voltage"), std::string::npos);
+
+    // A 12F675 set to run its internal oscillator with MCLR off does not
+    // answer the supply-first entry of the F84, whose ID read found nothing:
+    // asked with the programming voltage first, it names itself.
+    use(static_cast<int>(*deviceByName("12F675")));
+    sim->setWord(kConfigAddr, static_cast<std::uint16_t>((sim->word(kConfigAddr) & ~0x0027U) | 0x0004U));
+    tippic = 3;
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("write:"), "write: failed at 0x0000: chip 0x3FFF, file 0x2805");
+    EXPECT_EQ(lineStarting("hint:"), "hint: the first word reads blank: the socket holds a PIC12F675, not the PIC16F84 selected");
+    EXPECT_EQ(sim->word(0x3FF), 0x3454) << "its OSCCAL";
+    EXPECT_FALSE(sim->powered());
 }
 
 TEST_F(BatchTest, ProtectionIsWrittenOnlyWhenAskedFor) {

@@ -33,7 +33,7 @@ TEST_F(ConsoleFamilyTest, WrongChipNamesWhatIsInTheSocket) {
     const std::vector<Case> cases = {
         {0x0763, {"  В панели PIC16F88 rev 3", "  Выбран PIC16F628A", "  Ничего не стерто и не записано"}},
         {0x07C1, {"  В панели PIC16F628 rev 1", "  Этот PIC не поддерживается", "  Ничего не стерто и не записано"}},
-        {0x3FFF, {"  Нет чипа или нет питания", "  Ничего не стерто и не записано"}},
+        {0x3FFF, {"  Нет чипа или нет питания", "  или PIC без ID (16F84 и т.п.)", "  Ничего не стерто и не записано"}},
         {0x1234, {"  Неизвестный чип, ID 1234", "  Ничего не стерто и не записано"}},
     };
     for (const Case& c : cases) {
@@ -47,8 +47,8 @@ TEST_F(ConsoleFamilyTest, WrongChipNamesWhatIsInTheSocket) {
     term.push(keys::kEnter);
     rep.wrongChip(Op::Write, identify(0x3FFF), 0x3FFF);
     EXPECT_EQ(term.left(), 0U);
-    EXPECT_EQ(boxRows(), (Rows{"  Нет чипа или нет питания", "  Ничего не стерто и не записано",
-                               "      Нажмите любую клавишу"}));
+    EXPECT_EQ(boxRows(), (Rows{"  Нет чипа или нет питания", "  или PIC без ID (16F84 и т.п.)",
+                               "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}));
 }
 
 TEST_F(ConsoleFamilyTest, ReadStoppedShowsItsMessageInTheOperationBox) {
