@@ -6,6 +6,18 @@
 
 namespace lptpic {
 
+namespace {
+
+bool socketMayHoldSelected(const Identified& found) {
+    if (device().deviceId != 0) {
+        return found.what == Identified::What::Known && found.device == tippic;
+    }
+    // A part this program cannot program is another part all the same: refused too.
+    return found.what == Identified::What::NoChip || found.what == Identified::What::Unknown;
+}
+
+}  // namespace
+
 void enterProgramming(Entry entry) {
     if (entry == Entry::VppFirst) {
         progModeVppFirst();
@@ -22,14 +34,6 @@ std::uint16_t readDeviceId() {
         chipword::incAddress();
     }
     return chipword::readProgWord();
-}
-
-bool socketMayHoldSelected(const Identified& found) {
-    if (device().deviceId != 0) {
-        return found.what == Identified::What::Known && found.device == tippic;
-    }
-    // A part this program cannot program counts as another part: refused too.
-    return found.what == Identified::What::NoChip || found.what == Identified::What::Unknown;
 }
 
 bool checkSocket(Report& rep, Op op) {

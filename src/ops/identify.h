@@ -20,15 +20,12 @@ void enterProgramming();
 // increments, a read. Leaves the counter on 0x2006.
 std::uint16_t readDeviceId();
 
-// Whether what 0x2006 reads lets a session go on as the selected device: a
-// device with an ID needs its own; one without (the original seven) cannot
-// be confirmed, only refused when the word names another part, so a blank,
-// 0x0000 or an unknown word lets it go on.
-bool socketMayHoldSelected(const Identified& found);
-
 // The question asked before a session: programming mode entered for the
-// selected device and its device ID read. True when the session may go on;
-// the caller then enters programming mode again for its own traffic.
+// selected device and its device ID read. True when the session may go on:
+// a device with an ID needs its own; one without (the original seven)
+// cannot be confirmed, only refused when the word names another part, so a
+// blank, 0x0000 or an unknown word lets it go on. The caller then enters
+// programming mode again for its own traffic.
 // Otherwise the chip is switched off, the report says what is in the socket
 // and sets rep.stopped(), and nothing has been erased or written.
 bool checkSocket(Report& rep, Op op);
