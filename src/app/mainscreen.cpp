@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/texts.h"
 #include "port/port.h"
+#include "ui/boardnote.h"
 #include "ui/hexentry.h"
 #include "ui/menu.h"
 #include "ui/palette.h"
@@ -209,6 +210,8 @@ void startUp(MainState& st, const std::optional<std::string>& hexFile) {
     textattr(palette::kYellowOnBlue);
     clrscr();
     Dump(st.Addr, oblmem);
+    // A device given on the command line is told about as one chosen in the menu.
+    boardNoteOnce(tippic);
 }
 
 void keyLoop(MainState& st, MenuRunner menu) {

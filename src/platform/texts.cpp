@@ -157,6 +157,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoCalibration, {kWin, 34, 1, 0, false},
      {"  Не RETLW: калибровка потеряна\n\r", "  No RETLW: calibration lost\n\r"}},
     {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase all the same? (Y/N)"}},
+    {TextId::NoteVpp135, {kWin, 80, 3, 0, false},
+     {"- напряжение программирования не выше 13,5 В (плата дает 12...14 В)",
+      "- a programming voltage of at most 13.5 V (the board is built for 12...14 V)"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
+#include "ui/boardnote.h"
 #include "ui/views.h"
 
 namespace lptpic {
@@ -456,6 +457,10 @@ protected:
         resetScreen();
         setClock(&snapClock);
     }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        MainScreenTest::TearDown();
+    }
     static std::string writeFile(const std::string& name, const std::string& body) {
         const std::string path = ::testing::TempDir() + name;
         std::ofstream(path, std::ios::binary) << body;
@@ -553,6 +558,35 @@ TEST_F(StartUpTest, AFileThatCannotBeReadIsReportedAndForgotten) {
     ASSERT_LT(r, 25) << "no start-up error message";
     EXPECT_EQ(text(seen[0], r + 1, 1, 21), "Нажмите любую клавишу");
     EXPECT_TRUE(filename.empty());
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+// A device given on the command line (--device, --port=sim:DEV) gets the
+// board note once, over the main screen, as choosing it in the menu does.
+TEST_F(StartUpTest, ADeviceThatNeedsSomethingOfTheBoardIsToldOnceOverTheMainScreen) {
+    setLanguage(Language::English);
+    resetBoardNotes();
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+    std::vector<ScreenModel> seen;
+    term.onExhausted([&seen] {
+        seen.push_back(screen());
+        return keys::ch(' ');
+    });
+    startUp(st, std::nullopt);
+    ASSERT_EQ(seen.size(), 1U) << "one key closes the note";
+    const ScreenModel view = expectedView(0, 1);
+    EXPECT_EQ(text(seen[0], 10, 1, 37), "  PIC16F628A on an AN589 board needs:");
+    EXPECT_EQ(text(seen[0], 12, 3, 42), "- a programming voltage of at most 13.5 V ");
+    EXPECT_EQ(seen[0].text(8, 1, 80), view.text(8, 1, 80)) << "over the main screen";
+    EXPECT_EQ(seen[0].text(24, 1, 80), view.text(24, 1, 80));
+    EXPECT_EQ(screen().cells, view.cells);
+
+    // Chosen again in the menu it is not told again; nor is the default device.
+    term.onExhausted(nullptr);
+    boardNoteOnce(tippic);
+    resetBoardNotes();
+    tippic = 6;
+    startUp(st, std::nullopt);
     EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
 }
 
