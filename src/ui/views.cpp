@@ -163,12 +163,15 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     textattr(palette::kBlackOnGrey);
     gotoxy(1, 25);
     cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");
+    // The data view shows every byte at once: F5 has nothing to go to there,
+    // so the bar does not offer it.
+    const bool f5 = newoblmem != 3;
     gotoxy(49, 25);
     if (newoblmem == 2) {
         cprintf("Edit   ");
-    } else if (newoblmem == 3) {
-        textcolor(palette::kDarkGrey);
-        cprintf("Address");
+    } else if (!f5) {
+        gotoxy(46, 25);
+        cprintf("          ");
     }
     textcolor(dataEnd() > kDataFirst ? palette::kBlack : palette::kDarkGrey);
     gotoxy(37, 25);
@@ -180,8 +183,10 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     };
     for (const KeyName& k : {KeyName{2, "F1"}, KeyName{11, "F2"}, KeyName{23, "F3"}, KeyName{34, "F4"},
                              KeyName{46, "F5"}, KeyName{58, "F10"}, KeyName{71, "Esc"}}) {
-        gotoxy(k.col, 25);
-        cprintf("%s", k.name);
+        if (k.col != 46 || f5) {
+            gotoxy(k.col, 25);
+            cprintf("%s", k.name);
+        }
     }
     textattr(palette::kYellowOnBlue);
     switch (newoblmem) {
