@@ -160,6 +160,8 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoteVpp135, {kWin, 80, 3, 0, false},
      {"- напряжение программирования не выше 13,5 В (плата дает 12...14 В)",
       "- a programming voltage of at most 13.5 V (the board is built for 12...14 V)"}},
+    // Columns 74-79 of the status row; the file name gives way to it.
+    {TextId::StatusDemo, {kWin, 80, 74, 0, true}, {" ДЕМО ", " DEMO "}},
 }};
 
 consteval bool inTextIdOrder() {

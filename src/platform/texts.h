@@ -82,8 +82,9 @@ enum class TextId : std::uint8_t {
     NoCalibration,     // after the calibration word's address and value
     EraseAnyway,       // answered Y or N
     NoteVpp135,        // a board note row, as NoteVpp12
+    StatusDemo,        // the status row's mark of demonstration mode, at its right end
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteVpp135) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::StatusDemo) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -18,6 +18,11 @@ namespace {
 // character there would scroll the row away.
 constexpr std::size_t kStatusWidth = kScreenCols - 1;
 
+// In demonstration mode its mark takes columns 74-79, and the text ends
+// before column 73, which stays blue between them.
+constexpr int kDemoColumn = 74;
+constexpr std::size_t kStatusWidthInDemo = kDemoColumn - 2;
+
 // The band-gap calibration bits of 0x2007 on the 12F629 family.
 constexpr unsigned kBandGapBits = 0x3000;
 
@@ -150,8 +155,13 @@ void pechatPic() {
     char size[16];
     std::snprintf(size, sizeof size, "%XH)   ", static_cast<unsigned>(progMemSize[tippic]));
     const std::string prefix = head + size;
-    const std::size_t room = kStatusWidth - prefix.size() - 1;  // one blank ends the text
+    const std::size_t width = demo != 0 ? kStatusWidthInDemo : kStatusWidth;
+    const std::size_t room = width - prefix.size() - 1;  // one blank ends the text
     cprintf("%s%s ", prefix.c_str(), statusName(room).c_str());
+    if (demo != 0) {
+        gotoxy(kDemoColumn, 1);
+        cprintf("%s", tr(TextId::StatusDemo));
+    }
     window(1, 1, 80, 25);
 }
 

@@ -291,6 +291,43 @@ TEST_F(ViewsTest, StatusLineShortensANameThatDoesNotFit) {
     EXPECT_EQ(filename, "dir/\n\t.hex") << "only the display is shortened";
 }
 
+// Demonstration mode shows at the status row's right end, in the language
+// chosen; a file name gives way to it, and column 80 stays blue.
+TEST_F(ViewsTest, StatusLineMarksDemonstrationModeAtItsRightEnd) {
+    struct Case {
+        Language lang;
+        std::string file;
+        std::string shown;  // the file name as the row shows it
+        const char* mark;
+    };
+    const Case cases[] = {
+        {Language::Russian, "prog.hex", "prog.hex", " ДЕМО "},
+        {Language::English, "prog.hex", "prog.hex", " DEMO "},
+        {Language::English, std::string(60, 'n'), "..." + std::string(46, 'n'), " DEMO "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        setLanguage(c.lang);
+        resetScreen();
+        demo = 1;
+        filename = c.file;
+        draw(0, 1);
+        const std::string text = "  PIC16CE625 (800H)   " + c.shown + " ";
+        expectAt(1, 24, text, 49);
+        expectAt(74, 24, c.mark, 49);
+        for (int col = 1 + static_cast<int>(text.size()); col < 74; ++col) {
+            EXPECT_EQ(attrAt(col, 24) & 0x70, 0x10) << "blue between the text and the mark, column " << col;
+        }
+        EXPECT_EQ(attrAt(80, 24) & 0x70, 0x10);
+        EXPECT_EQ(screen().winBottom, 25) << "nothing scrolled";
+        EXPECT_EQ(row(25, 1, 3), " F1");
+    }
+    demo = 0;
+    filename = "prog.hex";
+    pechatPic();
+    EXPECT_EQ(row(24, 32), std::string(49, ' ')) << "no mark with a programmer";
+}
+
 TEST_F(ViewsTest, PechatPicAloneRedrawsOnlyTheStatusRow) {
     textattr(30);
     clrscr();
