@@ -67,6 +67,10 @@ protected:
         clrscr();
         Dump(0, 1);
     }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
+    }
     // Feed keys to the loop until they run out.
     void run(std::initializer_list<KeyStroke> ks) {
         term.push(ks);
@@ -377,6 +381,33 @@ TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     EXPECT_EQ(screen().attr, 30);
 }
 
+// The help's data memory row names the chosen device's range, in both
+// languages; the English heading names every family the program takes.
+TEST_F(MainScreenTest, HelpShowsTheChosenDevicesDataMemory) {
+    struct Case {
+        const char* device;
+        Language lang;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"F84", Language::Russian, "2100H - 213FH."},  {"F84", Language::English, "2100H - 213FH."},
+        {"16F628A", Language::Russian, "2100H - 217FH."}, {"16F648A", Language::English, "2100H - 21FFH."},
+        {"CE625", Language::Russian, "нет."},            {"CE625", Language::English, "none."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.device << " " << languageCode(c.lang));
+        setLanguage(c.lang);
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        snaps.clear();
+        script({keys::kF1, kSnap, keys::ch('x')});
+        ASSERT_EQ(snaps.size(), 1U);
+        EXPECT_EQ(text(snaps[0], 13, 10, 61), padded(std::string("  Data Memory ............. ") + c.range, 61));
+        if (c.lang == Language::English) {
+            EXPECT_EQ(text(snaps[0], 5, 10, 61), padded("       lptpic, the PIC12F/16F and PIC16C/CE programmer", 61));
+        }
+    }
+}
+
 TEST_F(MainScreenTest, HelpClosedByF1DoesNotReopenAndIgnoresKeysTypedAhead) {
     const ScreenModel before = screen();
     // 'x' was typed ahead of the help window: it is dropped, not taken as the answer.
@@ -456,10 +487,6 @@ protected:
         MainScreenTest::SetUp();
         resetScreen();
         setClock(&snapClock);
-    }
-    void TearDown() override {
-        setLanguage(Language::Russian);
-        MainScreenTest::TearDown();
     }
     static std::string writeFile(const std::string& name, const std::string& body) {
         const std::string path = ::testing::TempDir() + name;
