@@ -89,13 +89,13 @@ TEST_F(ViewsTest, KeyBarLabelsFollowViewAndDeviceKind) {
     struct Case {
         std::uint8_t view;
         std::uint8_t device;
-        const char* f5Label;  // "" for no F5 at all
         int dataMemAttr;
+        const char* f5Label;  // "" for no F5 at all
     };
     const Case cases[] = {
-        {1, 6, "Address", 120}, {2, 6, "Edit   ", 120}, {3, 6, "", 120}, {1, 3, "Address", 112},
-        {2, 0, "Edit   ", 112}, {3, 1, "", 112},        {1, 4, "Address", 120}, {1, 5, "Address", 120},
-        {1, 2, "Address", 112}, {1, 9, "Address", 112}, {3, 25, "", 112},
+        {1, 6, 120, "Address"}, {2, 6, 120, "Edit   "}, {3, 6, 120, ""},        {1, 3, 112, "Address"},
+        {2, 0, 112, "Edit   "}, {3, 1, 112, ""},        {1, 4, 120, "Address"}, {1, 5, 120, "Address"},
+        {1, 2, 112, "Address"}, {1, 9, 112, "Address"}, {3, 25, 112, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "view " << int{c.view} << " device " << int{c.device});
