@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "app/actions.h"
 #include "app/exit_dialog.h"
@@ -15,6 +18,7 @@
 #include "platform/keys.h"
 #include "platform/texts.h"
 #include "port/port.h"
+#include "ui/boardnote.h"
 #include "ui/hexentry.h"
 #include "ui/menu.h"
 #include "ui/palette.h"
@@ -91,6 +95,25 @@ void afterMenu(MainState& st) {
     }
 }
 
+// The help text with the chosen device's data memory in place of the
+// original 64 bytes' range.
+std::string helpBody() {
+    std::string body = tr(TextId::HelpBody);
+    constexpr std::string_view kRange = "2100H - 213FH.";
+    const std::size_t at = body.find(kRange);
+    if (at == std::string::npos) {
+        return body;
+    }
+    std::string range = tr(TextId::HelpNoDataMemory);
+    if (dataEnd() > kDataFirst) {
+        std::array<char, 16> buf{};
+        std::snprintf(buf.data(), buf.size(), "%04XH - %04XH.", static_cast<unsigned>(kDataFirst),
+                      dataEnd() - 1U);
+        range = buf.data();
+    }
+    return body.replace(at, kRange.size(), range);
+}
+
 }  // namespace
 
 void runMenu() { Menu(Menu_action); }
@@ -102,7 +125,7 @@ void helpPrg() {
     textattr(palette::kBlackOnCyan);
     clrscr();
     cputs(tr(TextId::HelpTitle));
-    cputs(tr(TextId::HelpBody));
+    cputs(helpBody().c_str());
     mygetch();
     window(1, 1, 80, 25);
     puttext(10, 4, 70, 21, saved.data());
@@ -209,6 +232,8 @@ void startUp(MainState& st, const std::optional<std::string>& hexFile) {
     textattr(palette::kYellowOnBlue);
     clrscr();
     Dump(st.Addr, oblmem);
+    // A device given on the command line is told about as one chosen in the menu.
+    boardNoteOnce(tippic);
 }
 
 void keyLoop(MainState& st, MenuRunner menu) {

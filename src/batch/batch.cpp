@@ -413,7 +413,7 @@ std::string boardNote(std::size_t device) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
                 ") low with a pull-down";
     }
-    if (needs.vpp12) {
+    if (needs.vpp12()) {
         note += "; programming voltage 12 V at most";
     }
     return note;

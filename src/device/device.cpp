@@ -50,11 +50,13 @@ const DeviceInfo& deviceInfo(std::size_t index) { return kDevices.at(index); }
 BoardNeeds boardNeeds(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     BoardNeeds needs;
+    // The newer families take 13.5 V at most on MCLR, the 882-887 12 V.
     switch (d.family) {
-        case Family::F62xA: needs = {"RB4", 10, false}; break;
-        case Family::F8x: needs = {"RB3", 9, false}; break;
-        case Family::F87xA: needs = {"RB3", d.pins == 40 ? 36 : 24, false}; break;
-        case Family::F88x: needs = {"RB3", d.pins == 40 ? 36 : 24, true}; break;
+        case Family::F62xA: needs = {"RB4", 10, 135}; break;
+        case Family::F8x: needs = {"RB3", 9, 135}; break;
+        case Family::F87xA: needs = {"RB3", d.pins == 40 ? 36 : 24, 135}; break;
+        case Family::F629: needs.vppMax = 135; break;
+        case Family::F88x: needs = {"RB3", d.pins == 40 ? 36 : 24, 120}; break;
         default: break;
     }
     return needs;

@@ -106,14 +106,22 @@ inline constexpr std::array<DeviceInfo, 26> kDevices = {{
 }};
 // clang-format on
 
+// The highest programming voltage an AN589 board built for the 16F84 gives
+// (12 to 14 V), in tenths of a volt.
+inline constexpr int kBoardVppMax = 140;
+
 // What an AN589 board built for the 16F84 needs before it programs a device,
 // besides a socket adapter for a package other than 18 pins.
 struct BoardNeeds {
-    std::string_view pgm;  // the low-voltage-programming pin to hold low ("RB4", "RB3"); "" for none
-    int pgmPin = 0;        // its pin number on the package
-    bool vpp12 = false;    // the programming voltage must stay at 12 V or below
+    std::string_view pgm;       // the low-voltage-programming pin to hold low ("RB4", "RB3"); "" for none
+    int pgmPin = 0;             // its pin number on the package
+    int vppMax = kBoardVppMax;  // the highest programming voltage the device takes, tenths of a volt
+    // The programming voltage must stay at 12 V or below.
+    [[nodiscard]] bool vpp12() const { return vppMax <= 120; }
     // Nothing at all: the device goes in the socket as the 16F84 does.
-    [[nodiscard]] bool none(const DeviceInfo& d) const { return d.pins == 18 && pgm.empty() && !vpp12; }
+    [[nodiscard]] bool none(const DeviceInfo& d) const {
+        return d.pins == 18 && pgm.empty() && vppMax >= kBoardVppMax;
+    }
 };
 BoardNeeds boardNeeds(std::size_t device);
 

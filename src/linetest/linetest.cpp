@@ -1,5 +1,6 @@
 #include "linetest/linetest.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,13 @@ constexpr std::array<OutputLine, 6> kOutputs = {{
 
 constexpr int kLinesProgMode = 0x08;
 constexpr std::size_t kFrameWidth = 44;  // the drawing of the plug, frame included
+
+// A question or message goes on the free row under the list of lines, and
+// on as many rows below as it needs, never past row 24: an 80x24 terminal
+// leaves row 25 out.
+constexpr int kMessageRow = 19;
+constexpr int kLastMessageRow = kScreenRows - 1;
+constexpr std::size_t kMessageWidth = kScreenCols - 2;  // columns 2-79
 
 // The status register as the hardware has it: the BIOS inverts ACK and
 // ERROR (bits 6 and 3) and reports nothing of bits 0-2.
@@ -168,6 +176,29 @@ void drawGuide() {
     put(2, 24, " Run:          VDD 5 V, MCLR 5 V; the chip runs its program");
 }
 
+// The message in black on cyan from kMessageRow down, broken between words.
+void drawMessage(const std::string& message) {
+    textattr(palette::kBlackOnCyan);
+    std::size_t pos = 0;
+    for (int row = kMessageRow; row <= kLastMessageRow && pos < message.size(); ++row) {
+        std::size_t len = std::min(kMessageWidth, message.size() - pos);
+        if (pos + len < message.size()) {
+            const std::size_t space = message.rfind(' ', pos + len);
+            if (space != std::string::npos && space > pos) {
+                len = space - pos;
+            }
+        }
+        gotoxy(1, row);
+        clreol();
+        put(2, row, message.substr(pos, len));
+        pos += len;
+        while (pos < message.size() && message[pos] == ' ') {
+            ++pos;
+        }
+    }
+    textattr(palette::kYellowOnBlue);
+}
+
 // Writes `lines` as they are; the emergency switch-off knows when they may be live.
 void writeLines(LineTestState& s, int lines) {
     s.lines = lines & 0xFF;
@@ -242,11 +273,7 @@ void drawLineTest(const LineTestState& s, const std::string& portName) {
     drawLines(s);
     drawGuide();
     if (!s.message.empty()) {
-        textattr(palette::kBlackOnCyan);
-        gotoxy(1, kScreenRows);
-        clreol();
-        put(2, kScreenRows, s.message);
-        textattr(palette::kYellowOnBlue);
+        drawMessage(s.message);
     }
 }
 

@@ -16,7 +16,7 @@ namespace lptpic {
 struct LineTestState {
     int lines = 0x34;     // the byte on the data lines (the board starts off)
     int status = 0;       // the last status read (BIOS form)
-    std::string message;  // the bottom row: a question or what happened
+    std::string message;  // a question or what happened, under the list of lines
     const Wiring* wiring = &an589Wiring();  // where the board has its lines
 };
 

@@ -73,7 +73,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"Редактирование (xxxx, Enter)\n\r  2000:  ", "Editing (xxxx, Enter)\n\r  2000:  "}},
     {TextId::HelpTitle, {kWin, 61, 1, 0, false},
      {"\n       Программатор PIC контроллеров версия 2 (24.05.99)\n\n\r",
-      "\n       lptpic, the PIC16C/F8x and PIC16CE62x programmer\n\n\r"}},
+      "\n       lptpic, the PIC12F/16F and PIC16C/CE programmer\n\n\r"}},
     {TextId::HelpBody, {kWin, 61, 1, 0, false},
      {"     Программатор, собранный  по схеме  AN589  (DS00589A by\n\r"
       "  Microchip) подключается к порту LPT1. Исходный файл должен\n\r"
@@ -159,6 +159,13 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoCalibration, {kWin, 34, 1, 0, false},
      {"  Не RETLW: калибровка потеряна\n\r", "  No RETLW: calibration lost\n\r"}},
     {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase all the same? (Y/N)"}},
+    {TextId::NoteVpp135, {kWin, 80, 3, 0, false},
+     {"- напряжение программирования не выше 13,5 В (плата дает 12...14 В)",
+      "- a programming voltage of at most 13.5 V (the board is built for 12...14 V)"}},
+    // Columns 74-79 of the status row; the file name gives way to it.
+    {TextId::StatusDemo, {kWin, 80, 74, 0, true}, {" ДЕМО ", " DEMO "}},
+    // After "  Data Memory ............. " in the help window.
+    {TextId::HelpNoDataMemory, {kWin, 61, 28, 0, false}, {"нет.", "none."}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -82,8 +82,11 @@ enum class TextId : std::uint8_t {
     CalibrationInFile,
     NoCalibration,     // after the calibration word's address and value
     EraseAnyway,       // answered Y or N
+    NoteVpp135,        // a board note row, as NoteVpp12
+    StatusDemo,        // the status row's mark of demonstration mode, at its right end
+    HelpNoDataMemory,  // the help's data memory row for a device without one, in place of the range
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::EraseAnyway) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::HelpNoDataMemory) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -155,7 +155,9 @@ bool CursesTerminal::open(std::string& error) {
     ::nonl();
     ::intrflush(stdscr, FALSE);
     ::keypad(stdscr, FALSE);  // keys are decoded here, so that Alt, Esc and Cyrillic all work
-    ::meta(stdscr, FALSE);    // an eighth bit is Cyrillic text, never Alt
+    // No meta(): it sends the terminal's rmm, which turns xterm's 8-bit meta
+    // off until the terminal is reset. Keys never pass through curses, and
+    // the decoder takes both forms of Alt as they come.
     ::set_escdelay(kEscTimeoutMs);
     ::typeahead(-1);          // draw even while keys are arriving
     ::scrollok(stdscr, FALSE);

@@ -31,8 +31,9 @@ std::vector<TextId> noteRows(std::size_t device) {
     if (!needs.pgm.empty()) {
         rows.push_back(needs.pgm == "RB4" ? TextId::NotePullDownRB4 : TextId::NotePullDownRB3);
     }
-    if (needs.vpp12) {
-        rows.push_back(TextId::NoteVpp12);
+    // A limit between the two the note knows is told as the lower one.
+    if (needs.vppMax < kBoardVppMax) {
+        rows.push_back(needs.vppMax >= 135 ? TextId::NoteVpp135 : TextId::NoteVpp12);
     }
     return rows;
 }

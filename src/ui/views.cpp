@@ -18,6 +18,11 @@ namespace {
 // character there would scroll the row away.
 constexpr std::size_t kStatusWidth = kScreenCols - 1;
 
+// In demonstration mode its mark takes columns 74-79, and the text ends
+// before column 73, which stays blue between them.
+constexpr int kDemoColumn = 74;
+constexpr std::size_t kStatusWidthInDemo = kDemoColumn - 2;
+
 // The band-gap calibration bits of 0x2007 on the 12F629 family.
 constexpr unsigned kBandGapBits = 0x3000;
 
@@ -150,8 +155,13 @@ void pechatPic() {
     char size[16];
     std::snprintf(size, sizeof size, "%XH)   ", static_cast<unsigned>(progMemSize[tippic]));
     const std::string prefix = head + size;
-    const std::size_t room = kStatusWidth - prefix.size() - 1;  // one blank ends the text
+    const std::size_t width = demo != 0 ? kStatusWidthInDemo : kStatusWidth;
+    const std::size_t room = width - prefix.size() - 1;  // one blank ends the text
     cprintf("%s%s ", prefix.c_str(), statusName(room).c_str());
+    if (demo != 0) {
+        gotoxy(kDemoColumn, 1);
+        cprintf("%s", tr(TextId::StatusDemo));
+    }
     window(1, 1, 80, 25);
 }
 
@@ -163,12 +173,15 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     textattr(palette::kBlackOnGrey);
     gotoxy(1, 25);
     cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");
+    // The data view shows every byte at once: F5 has nothing to go to there,
+    // so the bar does not offer it.
+    const bool f5 = newoblmem != 3;
     gotoxy(49, 25);
     if (newoblmem == 2) {
         cprintf("Edit   ");
-    } else if (newoblmem == 3) {
-        textcolor(palette::kDarkGrey);
-        cprintf("Address");
+    } else if (!f5) {
+        gotoxy(46, 25);
+        cprintf("          ");
     }
     textcolor(dataEnd() > kDataFirst ? palette::kBlack : palette::kDarkGrey);
     gotoxy(37, 25);
@@ -180,8 +193,10 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     };
     for (const KeyName& k : {KeyName{2, "F1"}, KeyName{11, "F2"}, KeyName{23, "F3"}, KeyName{34, "F4"},
                              KeyName{46, "F5"}, KeyName{58, "F10"}, KeyName{71, "Esc"}}) {
-        gotoxy(k.col, 25);
-        cprintf("%s", k.name);
+        if (k.col != 46 || f5) {
+            gotoxy(k.col, 25);
+            cprintf("%s", k.name);
+        }
     }
     textattr(palette::kYellowOnBlue);
     switch (newoblmem) {

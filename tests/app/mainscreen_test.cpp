@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
+#include "ui/boardnote.h"
 #include "ui/views.h"
 
 namespace lptpic {
@@ -65,6 +66,10 @@ protected:
         textattr(30);
         clrscr();
         Dump(0, 1);
+    }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
     }
     // Feed keys to the loop until they run out.
     void run(std::initializer_list<KeyStroke> ks) {
@@ -376,6 +381,33 @@ TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     EXPECT_EQ(screen().attr, 30);
 }
 
+// The help's data memory row names the chosen device's range, in both
+// languages; the English heading names every family the program takes.
+TEST_F(MainScreenTest, HelpShowsTheChosenDevicesDataMemory) {
+    struct Case {
+        const char* device;
+        Language lang;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"F84", Language::Russian, "2100H - 213FH."},  {"F84", Language::English, "2100H - 213FH."},
+        {"16F628A", Language::Russian, "2100H - 217FH."}, {"16F648A", Language::English, "2100H - 21FFH."},
+        {"CE625", Language::Russian, "нет."},            {"CE625", Language::English, "none."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.device << " " << languageCode(c.lang));
+        setLanguage(c.lang);
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        snaps.clear();
+        script({keys::kF1, kSnap, keys::ch('x')});
+        ASSERT_EQ(snaps.size(), 1U);
+        EXPECT_EQ(text(snaps[0], 13, 10, 61), padded(std::string("  Data Memory ............. ") + c.range, 61));
+        if (c.lang == Language::English) {
+            EXPECT_EQ(text(snaps[0], 5, 10, 61), padded("       lptpic, the PIC12F/16F and PIC16C/CE programmer", 61));
+        }
+    }
+}
+
 TEST_F(MainScreenTest, HelpClosedByF1DoesNotReopenAndIgnoresKeysTypedAhead) {
     const ScreenModel before = screen();
     // 'x' was typed ahead of the help window: it is dropped, not taken as the answer.
@@ -553,6 +585,35 @@ TEST_F(StartUpTest, AFileThatCannotBeReadIsReportedAndForgotten) {
     ASSERT_LT(r, 25) << "no start-up error message";
     EXPECT_EQ(text(seen[0], r + 1, 1, 21), "Нажмите любую клавишу");
     EXPECT_TRUE(filename.empty());
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+// A device given on the command line (--device, --port=sim:DEV) gets the
+// board note once, over the main screen, as choosing it in the menu does.
+TEST_F(StartUpTest, ADeviceThatNeedsSomethingOfTheBoardIsToldOnceOverTheMainScreen) {
+    setLanguage(Language::English);
+    resetBoardNotes();
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+    std::vector<ScreenModel> seen;
+    term.onExhausted([&seen] {
+        seen.push_back(screen());
+        return keys::ch(' ');
+    });
+    startUp(st, std::nullopt);
+    ASSERT_EQ(seen.size(), 1U) << "one key closes the note";
+    const ScreenModel view = expectedView(0, 1);
+    EXPECT_EQ(text(seen[0], 10, 1, 37), "  PIC16F628A on an AN589 board needs:");
+    EXPECT_EQ(text(seen[0], 12, 3, 42), "- a programming voltage of at most 13.5 V ");
+    EXPECT_EQ(seen[0].text(8, 1, 80), view.text(8, 1, 80)) << "over the main screen";
+    EXPECT_EQ(seen[0].text(24, 1, 80), view.text(24, 1, 80));
+    EXPECT_EQ(screen().cells, view.cells);
+
+    // Chosen again in the menu it is not told again; nor is the default device.
+    term.onExhausted(nullptr);
+    boardNoteOnce(tippic);
+    resetBoardNotes();
+    tippic = 6;
+    startUp(st, std::nullopt);
     EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
 }
 

@@ -26,7 +26,7 @@ TEST_F(MainScreenE2E, WithoutProgrammerTheWarningStaysSixSecondsThenTheMainScree
     ASSERT_TRUE(s.waitFor("Program Memory", 20s)) << s.capture();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 6s);
     EXPECT_EQ(s.line(6), kFirstRow);
-    EXPECT_EQ(s.line(24), "  PIC16CE625 (800H)");
+    EXPECT_EQ(s.line(24), "  PIC16CE625 (800H)" + std::string(55, ' ') + "ДЕМО") << "demonstration mode shows";
 }
 
 TEST_F(MainScreenE2E, WithTheSimulatorTheMainScreenComesAtOnce) {

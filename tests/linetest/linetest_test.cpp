@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "link/link.h"
+#include "platform/cp866.h"
+#include "port/port.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
@@ -101,6 +103,52 @@ TEST_F(LineTestTest, AnotherBoardShowsItsOwnPins) {
     EXPECT_EQ(row(17, 2, 39), " 6   MCLR to supply (INIT)      16    1");
     EXPECT_EQ(row(18, 2, 39), "     Data from the chip (BUSY)  11    1");
     EXPECT_EQ(row(9, 50, 12), "Line byte: 2");
+}
+
+// A port that fails from its first call on, with a long reason.
+class BrokenPort final : public PrinterPort {
+public:
+    int biosprint(int /*cmd*/, int /*byte*/) override {
+        throw PortFailure("/dev/parport0: writing the data lines failed: No such device; the adapter was "
+                          "unplugged or the cable pulled while the board was on");
+    }
+};
+
+// An 80x24 terminal leaves row 25 out: the question before the programming
+// voltage and the message of a failing port stand on rows 1-24, the short
+// question on one row under the list of lines, clear of the keys.
+TEST_F(LineTestTest, QuestionsAndMessagesStayWithinTheRowsAShortTerminalShows) {
+    std::vector<ScreenModel> asked;
+    term.onExhausted([&asked] {
+        asked.push_back(screen());
+        return keys::ch('n');
+    });
+    const auto messageRows = [](const ScreenModel& m, const std::string& words) {
+        std::vector<int> rows;
+        for (int r = 1; r <= kScreenRows; ++r) {
+            if (cp866ToUtf8(m.text(r, 1, kScreenCols)).find(words) != std::string::npos) {
+                rows.push_back(r);
+            }
+        }
+        return rows;
+    };
+    run("4");
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(messageRows(asked[0], "Switch the programming voltage"), std::vector<int>{19});
+    EXPECT_EQ(cp866ToUtf8(asked[0].text(kScreenRows, 1, kScreenCols)), std::string(kScreenCols, ' '));
+    EXPECT_EQ(messageRows(asked[0], "O board off   P programming"), std::vector<int>{20});
+
+    BrokenPort broken;
+    setPrinterPort(&broken);
+    asked.clear();
+    lineTest("/dev/parport0", [] {});
+    ASSERT_EQ(asked.size(), 1U);
+    const ScreenModel& m = asked[0];
+    EXPECT_EQ(messageRows(m, "writing the data lines failed"), std::vector<int>{19});
+    EXPECT_EQ(messageRows(m, "cable pulled while the board was on;"), std::vector<int>{20}) << "broken between words";
+    EXPECT_EQ(messageRows(m, "Any key"), std::vector<int>{21});
+    EXPECT_EQ(cp866ToUtf8(m.text(kScreenRows, 1, kScreenCols)), std::string(kScreenCols, ' '));
+    setPrinterPort(log.get());
 }
 
 TEST_F(LineTestTest, SignalWhileLiveSwitchesTheBoardOff) {

@@ -62,6 +62,20 @@ TEST_F(PtyTerminal, TooSmallATerminalShowsAMessageAndKeepsTheKeysUntilEnlarged) 
     EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::ch('w'), KeyStroke{'?', 1}, keys::kEsc, keys::ch('q')}));
 }
 
+// xterm's 8-bit meta (Alt-W as U+00F7) needs its meta mode on: the program
+// must not switch it off (terminfo rmm, ESC [ ? 1034 l), at start or at exit,
+// nor set it, and must still take both forms of Alt.
+TEST_F(PtyTerminal, LeavesTheTerminalsMetaModeAloneAndTakesBothFormsOfAlt) {
+    ASSERT_TRUE(pumpFor(5s, "\xd0\x9a"));
+    type("\xc3\xb7");  // Alt-W as xterm's default 8-bit meta sends it
+    type("\x1bw");      // and as an Esc prefix
+    ASSERT_TRUE(waitKeys(2));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::kAltW, keys::kAltW, keys::ch('q')}));
+    EXPECT_EQ(output_.find("\x1b[?1034l"), std::string::npos) << "meta mode switched off";
+    EXPECT_EQ(output_.find("\x1b[?1034h"), std::string::npos) << "meta mode set";
+}
+
 // A terminal that goes away while the program waits for a key: the program
 // must not spin on the dead input. With hangups ignored (nohup) it switches
 // the chip off and ends by itself.

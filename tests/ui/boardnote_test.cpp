@@ -37,10 +37,10 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         {Family::Eeprom84, {}},
         {Family::Eprom62x, {}},
         {Family::F84A, {}},
-        {Family::F62xA, {T::NotePullDownRB4}},
-        {Family::F8x, {T::NotePullDownRB3}},
-        {Family::F87xA, {T::NoteAdapter28, T::NotePullDownRB3}},
-        {Family::F629, {T::NoteAdapter8}},
+        {Family::F62xA, {T::NotePullDownRB4, T::NoteVpp135}},
+        {Family::F8x, {T::NotePullDownRB3, T::NoteVpp135}},
+        {Family::F87xA, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp135}},
+        {Family::F629, {T::NoteAdapter8, T::NoteVpp135}},
         {Family::F88x, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
     };
     for (const auto& c : cases) {

@@ -83,33 +83,34 @@ TEST_F(ViewsTest, LastProgramPageIsLabelledUpToTheTopOfTheRange) {
     expectAt(58, 21, "0001 ", 30);
 }
 
+// The data view shows every byte at once: F5 has nothing to do there and is
+// left out of its key bar.
 TEST_F(ViewsTest, KeyBarLabelsFollowViewAndDeviceKind) {
     struct Case {
         std::uint8_t view;
         std::uint8_t device;
-        const char* f5Label;
-        int f5Attr;
         int dataMemAttr;
+        const char* f5Label;  // "" for no F5 at all
     };
     const Case cases[] = {
-        {1, 6, "Address", 112, 120}, {2, 6, "Edit   ", 112, 120}, {3, 6, "Address", 120, 120},
-        {1, 3, "Address", 112, 112}, {2, 0, "Edit   ", 112, 112}, {3, 1, "Address", 120, 112},
-        {1, 4, "Address", 112, 120}, {1, 5, "Address", 112, 120}, {1, 2, "Address", 112, 112},
-        {1, 9, "Address", 112, 112}, {3, 25, "Address", 120, 112},
+        {1, 6, 120, "Address"}, {2, 6, 120, "Edit   "}, {3, 6, 120, ""},        {1, 3, 112, "Address"},
+        {2, 0, 112, "Edit   "}, {3, 1, 112, ""},        {1, 4, 120, "Address"}, {1, 5, 120, "Address"},
+        {1, 2, 112, "Address"}, {1, 9, 112, "Address"}, {3, 25, 112, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "view " << int{c.view} << " device " << int{c.device});
         resetScreen();
         tippic = c.device;
         draw(c.view == 1 ? 0 : c.view == 2 ? 0x2000 : 0x2100, c.view);
+        const bool f5 = *c.f5Label != '\0';
         for (const BarEntry& e : kBar) {
-            expectAt(e.keyCol, 25, e.key, 113);
-            const std::string label = e.labelCol == 49 ? c.f5Label : e.label;
-            const int a = e.labelCol == 49 ? c.f5Attr : e.labelCol == 37 ? c.dataMemAttr : 112;
-            expectAt(e.labelCol, 25, label, a);
+            const bool isF5 = e.labelCol == 49;
+            expectAt(e.keyCol, 25, isF5 && !f5 ? "  " : e.key, isF5 && !f5 ? 112 : 113);
+            const std::string label = isF5 ? (f5 ? c.f5Label : "       ") : e.label;
+            expectAt(e.labelCol, 25, label, e.labelCol == 37 ? c.dataMemAttr : 112);
         }
         std::string bar = " F1 Help  F2 ProgMem  F3 Config  F4 DataMem  F5 Address  F10 Menu     Esc Exit ";
-        bar.replace(48, 7, c.f5Label);
+        bar.replace(45, 10, f5 ? std::string("F5 ") + c.f5Label : std::string(10, ' '));
         EXPECT_EQ(row(25, 1, 79), bar);
         EXPECT_EQ(attrAt(80, 25), 30) << "column 80 stays in the main screen's blue";
     }
@@ -288,6 +289,43 @@ TEST_F(ViewsTest, StatusLineShortensANameThatDoesNotFit) {
         EXPECT_EQ(row(25, 1, 3), " F1");
     }
     EXPECT_EQ(filename, "dir/\n\t.hex") << "only the display is shortened";
+}
+
+// Demonstration mode shows at the status row's right end, in the language
+// chosen; a file name gives way to it, and column 80 stays blue.
+TEST_F(ViewsTest, StatusLineMarksDemonstrationModeAtItsRightEnd) {
+    struct Case {
+        Language lang;
+        std::string file;
+        std::string shown;  // the file name as the row shows it
+        const char* mark;
+    };
+    const Case cases[] = {
+        {Language::Russian, "prog.hex", "prog.hex", " ДЕМО "},
+        {Language::English, "prog.hex", "prog.hex", " DEMO "},
+        {Language::English, std::string(60, 'n'), "..." + std::string(46, 'n'), " DEMO "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        setLanguage(c.lang);
+        resetScreen();
+        demo = 1;
+        filename = c.file;
+        draw(0, 1);
+        const std::string text = "  PIC16CE625 (800H)   " + c.shown + " ";
+        expectAt(1, 24, text, 49);
+        expectAt(74, 24, c.mark, 49);
+        for (int col = 1 + static_cast<int>(text.size()); col < 74; ++col) {
+            EXPECT_EQ(attrAt(col, 24) & 0x70, 0x10) << "blue between the text and the mark, column " << col;
+        }
+        EXPECT_EQ(attrAt(80, 24) & 0x70, 0x10);
+        EXPECT_EQ(screen().winBottom, 25) << "nothing scrolled";
+        EXPECT_EQ(row(25, 1, 3), " F1");
+    }
+    demo = 0;
+    filename = "prog.hex";
+    pechatPic();
+    EXPECT_EQ(row(24, 32), std::string(49, ' ')) << "no mark with a programmer";
 }
 
 TEST_F(ViewsTest, PechatPicAloneRedrawsOnlyTheStatusRow) {
