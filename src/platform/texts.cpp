@@ -41,12 +41,12 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // The file's name stands between the two halves, shortened to what is left.
     {TextId::OverwriteBefore, {kOut, 80, 1, 42, false}, {"  Файл ", "  File "}},
     {TextId::OverwriteAfter, {kOut, 80, 18, 1, false},
-     {" существует. Переписать? (Enter)", " exists. Replace it? (Enter)"}},
-    {TextId::ReadHeading, {kWin, 28, 1, 0, false}, {"\n   Чтение PIC в буфер ОЗУ", "\n   Reading PIC into buffer"}},
+     {" существует. Переписать? (Enter)", " exists. Replace it? (Enter: yes, other: no)"}},
+    {TextId::ReadHeading, {kWin, 28, 1, 0, false}, {"\n   Чтение PIC в буфер ОЗУ", "\n  Reading the PIC into RAM"}},
     {TextId::VerifyHeading, {kWin, 34, 1, 0, false},
-     {"     Сравнение PIC c буфером\n\r", "     Comparing PIC with buffer\n\r"}},
+     {"     Сравнение PIC c буфером\n\r", "  Comparing the PIC to the buffer\n\r"}},
     {TextId::BlankHeading, {kWin, 34, 1, 0, false},
-     {"     Проверка PIC на чистоту\n\r", "     Checking that PIC is blank\n\r"}},
+     {"     Проверка PIC на чистоту\n\r", "  Checking that the PIC is blank\n\r"}},
     {TextId::WriteProgram, {kWin, 34, 1, 0, false},
      {"      Запись Program Memory\n\r", "      Writing Program Memory\n\r"}},
     {TextId::WriteData, {kWin, 34, 1, 0, false},
@@ -56,10 +56,13 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"  Проверка записи Program Memory\n\r", "  Verifying Program Memory\n\r"}},
     // After "  Program memory:  " and a count of four digits.
     {TextId::Errors, {kWin, 34, 24, 0, false}, {" ошибок\n\r", " errors\n\r"}},
+    {TextId::ErrorOne, {kWin, 34, 24, 0, false}, {" ошибок\n\r", " error\n\r"}},
     {TextId::Mismatch, {kWin, 34, 1, 0, false}, {"  Несовпадение данных!\a\n\r", "  Data mismatch!\a\n\r"}},
     {TextId::AllOk, {kWin, 34, 1, 0, false}, {"  Все ОК!\n\r", "  All OK!\n\r"}},
     {TextId::NotErased, {kWin, 34, 1, 0, false}, {"  ПЗУ не стерто!\a\n\r", "  Not erased!\a\n\r"}},
     {TextId::Blank, {kWin, 34, 1, 0, false}, {"  ПЗУ чисто\n\r", "  Blank\n\r"}},
+    // Under the bar's Verify, as wide as the pull-down's other item.
+    {TextId::MenuBlankCheck, {kWin, 80, 22, 0, true}, {" Blank ?    ", " Blank check"}},
     // Y sets the code protection in every language; the answer follows as "  Y".
     {TextId::ProtectQuestion, {kWin, 34, 1, 3, false},
      {"  Защиту устанавливать? (Y/N)", "  Code-protect the chip? (Y/N)"}},
@@ -67,7 +70,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::PressAnyKeyAfterError, {kWin, 34, 1, 0, false}, {"      Нажмите любую клавишу", "          Press any key"}},
     {TextId::PressAnyKey, {kWin, 34, 1, 0, false}, {"\n      Нажмите любую клавишу", "\n          Press any key"}},
     {TextId::ExitQuestion, {kWin, 24, 1, 0, false},
-     {"\n   Выход из программы?           (Enter)", "\n   Quit the program?\r\n         (Enter)"}},
+     {"\n   Выход из программы?           (Enter)", "\n   Quit the program?\r\n(Enter: yes, other: no)"}},
     // The ID words' entry fields follow the label that ends the text.
     {TextId::EditPrompt, {kWin, 50, 13, 0, true},
      {"Редактирование (xxxx, Enter)\n\r  2000:  ", "Editing (xxxx, Enter)\n\r  2000:  "}},
@@ -116,21 +119,30 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::IdRevision, {kWin, 80, 55, 2, false}, {", ревизия ", ", revision "}},
     {TextId::IdRefused, {kWin, 80, 55, 0, false}, {" - не поддерживается", " - not supported"}},
     {TextId::IdUnknown, {kWin, 80, 29, 0, false}, {"неизвестное устройство", "unknown device"}},
-    {TextId::IdNoChip, {kWin, 80, 29, 0, false}, {"нет чипа или не прочитан", "no chip, or not read"}},
+    {TextId::IdNoChip, {kWin, 80, 29, 0, false}, {"нет чипа или не прочитан", "not read yet (or no chip)"}},
     {TextId::IdOscCal, {kWin, 80, 29, 0, false},
      {"OSCCAL, калибровка генератора (только чтение)", "OSCCAL, oscillator calibration (read-only)"}},
     {TextId::IdBandGap, {kWin, 80, 29, 0, false},
      {"band-gap, биты 13:12 слова 2007 (только чтение)", "band-gap bits 13:12 of 2007 (read-only)"}},
     {TextId::IdCalWord, {kWin, 80, 29, 0, false},
      {"калибровочное слово (только чтение)", "calibration word (read-only)"}},
+    {TextId::IdHeading, {kWin, 80, 23, 0, false},
+     {"ID Location and Configuration Word", "ID Locations and Configuration Word"}},
     // The box's rows from column 3; the heading follows a name of up to 10.
+    // A Russian adapter row names both packages of its pair.
     {TextId::NoteHeading, {kWin, 80, 13, 0, false}, {" в программаторе AN589:", " on an AN589 board needs:"}},
     {TextId::NoteAdapter28, {kWin, 80, 3, 0, false},
      {"- переходник на 28/40 выводов: MCLR - 1, RB6/RB7 - 27/28 или 39/40",
-      "- a 28/40-pin socket adapter: MCLR pin 1, RB6/RB7 pins 27/28 or 39/40"}},
+      "- a 28-pin socket adapter: MCLR pin 1, RB6/RB7 pins 27/28"}},
+    {TextId::NoteAdapter40, {kWin, 80, 3, 0, false},
+     {"- переходник на 28/40 выводов: MCLR - 1, RB6/RB7 - 27/28 или 39/40",
+      "- a 40-pin socket adapter: MCLR pin 1, RB6/RB7 pins 39/40"}},
     {TextId::NoteAdapter8, {kWin, 80, 3, 0, false},
      {"- переходник 8/14: MCLR 4, Vdd 1, Vss 8/14, данные GP0/RA0, такт GP1/RA1",
-      "- an 8/14-pin adapter: MCLR 4, Vdd 1, Vss 8/14, data GP0/RA0, clock GP1/RA1"}},
+      "- an 8-pin adapter: MCLR 4, Vdd 1, Vss 8, data GP0, clock GP1"}},
+    {TextId::NoteAdapter14, {kWin, 80, 3, 0, false},
+     {"- переходник 8/14: MCLR 4, Vdd 1, Vss 8/14, данные GP0/RA0, такт GP1/RA1",
+      "- a 14-pin adapter: MCLR 4, Vdd 1, Vss 14, data RA0, clock RA1"}},
     {TextId::NotePullDownRB4, {kWin, 80, 3, 0, false},
      {"- резистор с PGM (RB4) на землю: низковольтное программирование включено",
       "- a pull-down on PGM (RB4): low-voltage programming is on from the factory"}},
@@ -149,6 +161,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::UnknownChip, {kWin, 34, 1, 4, false}, {"  Неизвестный чип, ID ", "  Unknown chip, ID "}},
     {TextId::NothingDone, {kWin, 34, 1, 0, false},
      {"  Ничего не стерто и не записано\n\r", "  Nothing erased or written\n\r"}},
+    {TextId::NothingRead, {kWin, 34, 1, 0, false}, {"  Ничего не прочитано\n\r", "  Nothing was read\n\r"}},
     // The row after it: "  03FF = 3454" and the image's value after CalibrationInFile.
     {TextId::CalibrationKept, {kWin, 34, 1, 0, false},
      {"  Оставлена калибровка чипа:\n\r", "  The chip's calibration is kept:\n\r"}},
@@ -156,7 +169,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // After "  03FF = 3FFF" on the row above.
     {TextId::NoCalibration, {kWin, 34, 1, 0, false},
      {"  Не RETLW: калибровка потеряна\n\r", "  No RETLW: calibration lost\n\r"}},
-    {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase all the same? (Y/N)"}},
+    {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase anyway? (Y/N)"}},
 }};
 
 consteval bool inTextIdOrder() {
