@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that the program configures without GoogleTest and Google Benchmark;
-# builds the Debian package in its own build directory (no tests, no benchmarks),
-# installs it with apt-get, checks the installed program, its man page and
-# completion (and, where the program has a batch mode, a write on the
-# simulator), then removes the package and checks that nothing of it is left.
+# builds the Debian package in its own build directory (no tests, no benchmarks,
+# the hardening flags on) and has lintian check it: no error and no hardening tag
+# (warnings may stay; no tag is overridden). Then installs it with apt-get, checks
+# the installed program, its man page and completion, that the description names
+# every device and the FTDI adapters (and, where the program has a batch mode, a
+# write on the simulator), removes the package and checks that nothing is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=build-package
@@ -20,7 +22,8 @@ notes="$(cmake -S . -B "$out/without-test-tools" -DCMAKE_DISABLE_FIND_PACKAGE_GT
            -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE)"
 grep -E 'GoogleTest not found|Google Benchmark not found' <<<"$notes"
 rm -rf "$out/without-test-tools"
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLPTPIC_TESTS=OFF -DLPTPIC_BENCH=OFF >/dev/null
+cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLPTPIC_TESTS=OFF -DLPTPIC_BENCH=OFF \
+      -DLPTPIC_HARDEN=ON >/dev/null
 cmake --build "$out" -j"$(nproc)" --target lptpic >/dev/null
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
 debs=("$out"/lptpic_*.deb)
@@ -29,6 +32,19 @@ deb="${debs[0]}"
 echo "package: $deb, built in $((SECONDS - start)) s"
 dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends
 version="$(dpkg-deb --field "$deb" Version)"
+
+# CI runs as root, which lintian refuses without --allow-root.
+lint="$(lintian --allow-root --fail-on=error --display-info "$deb" 2>&1)" || {
+  echo "$lint" >&2
+  echo "lintian reports errors in $deb" >&2
+  exit 1
+}
+[ -z "$lint" ] || echo "$lint"
+if grep -q ' hardening-' <<<"$lint"; then
+  echo "the package's binary lacks a hardening flag" >&2
+  exit 1
+fi
+echo "lintian: no error"
 
 if installed; then
   echo "lptpic is installed already; not replacing it with the package under test" >&2
@@ -48,6 +64,21 @@ echo "man page: $(man -w lptpic)"
 grep -qx 'License: MIT' /usr/share/doc/lptpic/copyright || { echo "copyright names no MIT licence" >&2; exit 1; }
 
 help="$("$bin" --help)"
+# The description names each device as --help lists them (the short names
+# stand for PIC16...), and the FTDI adapters when this build drives them.
+description="$(dpkg-deb --field "$deb" Description)"
+mapfile -t devices < <(sed -n '/--device=NAME/,/(default/p' <<<"$help" | grep -oE '\<(C|F|CE|1[26]F)[0-9]+A?\>' | sort -u)
+[ ${#devices[@]} -gt 20 ] || { echo "--help lists only ${#devices[@]} devices: ${devices[*]}" >&2; exit 1; }
+unnamed=()
+for d in "${devices[@]}"; do
+  [[ $d == 1* ]] && full="PIC$d" || full="PIC16$d"
+  grep -qw -- "$full" <<<"$description" || unnamed+=("$full")
+done
+[ ${#unnamed[@]} -eq 0 ] || { echo "the package's description does not name ${unnamed[*]}" >&2; exit 1; }
+if ! grep -q 'ftdi adapters: not in this build' <<<"$help"; then
+  grep -q 'FTDI' <<<"$description" || { echo "the package's description does not name the FTDI adapters" >&2; exit 1; }
+fi
+echo "description: names the ${#devices[@]} devices of --help"
 if grep -q -- --write= <<<"$help"; then
   status=0
   "$bin" --port=sim:F84,fast --device=F84 --write=tests/data/e2e/f84.hex </dev/null || status=$?

@@ -115,9 +115,11 @@ private:
         return true;
     }
 
-    // "N errors; first at ADDR: chip X, file Y", or the count alone.
-    std::string differences(std::uint16_t count, const char* what, const char* against) const {
-        std::string line = std::to_string(count) + " " + what;
+    // "N errors; first at ADDR: chip X, file Y", or the count alone; `one`
+    // and `many` say what is counted ("error", "errors").
+    std::string differences(std::uint16_t count, const std::string& one, const std::string& many,
+                            const char* against) const {
+        std::string line = std::to_string(count) + " " + (count == 1 ? one : many);
         if (const auto& d = rep_.first(); count != 0 && d) {
             line += "; first at " + hex4(d->addr) + ": chip " + hex4(d->chip) + ", " + against + " " + hex4(d->expected);
         }
@@ -195,7 +197,7 @@ private:
             return {};
         }
         const auto n = static_cast<std::uint16_t>(*verified - (rep_.excused() ? 1 : 0));
-        const std::string line = "verify: " + differences(n, "errors", "file");
+        const std::string line = "verify: " + differences(n, "error", "errors", "file");
         if (n != 0) {
             rep_.error(line);
             hintIfNothingPrograms();
@@ -213,7 +215,7 @@ private:
         if (rep_.stopped()) {
             return stoppedOutcome();
         }
-        const std::string line = "verify: " + differences(n, "errors", "file");
+        const std::string line = "verify: " + differences(n, "error", "errors", "file");
         if (n != 0) {
             rep_.error(line);
             return fail();
@@ -249,7 +251,8 @@ private:
             return stoppedOutcome();
         }
         if (n != 0) {
-            rep_.error(std::string(name) + ": " + differences(n, (std::string("words ") + what).c_str(), "blank"));
+            rep_.error(std::string(name) + ": " +
+                       differences(n, "word " + std::string(what), "words " + std::string(what), "blank"));
             return fail();
         }
         rep_.result(std::string(name) + ": ok");
@@ -383,7 +386,8 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         }
     }
     if (job.repeat) {
-        std::fprintf(err, "%d chips: %d passed, %d failed\n", passed + failed, passed, failed);
+        std::fprintf(err, "%d %s: %d passed, %d failed\n", passed + failed, passed + failed == 1 ? "chip" : "chips",
+                     passed, failed);
     }
     return status;
 }

@@ -97,7 +97,7 @@ void BatchReport::mismatch(Op op, Memory /*mem*/, std::uint16_t addr, std::uint1
     }
 }
 
-void BatchReport::wrongChip(Op /*op*/, const Identified& found, std::uint16_t word) {
+void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {
     endBar();
     const std::string selected(deviceName(tippic));
     switch (found.what) {
@@ -116,7 +116,7 @@ void BatchReport::wrongChip(Op /*op*/, const Identified& found, std::uint16_t wo
             error("lptpic: the socket holds an unknown chip (device ID " + hex4(word) + "), not the " + selected);
             break;
     }
-    error("lptpic: nothing was erased or written");
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
     if (found.what == Identified::What::NoChip) {
         error(kNoDeviceIdHint);
     }

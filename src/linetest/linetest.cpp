@@ -165,13 +165,13 @@ void drawLines(const LineTestState& s) {
     for (const OutputLine& l : kOutputs) {
         put(2, row++, std::string(" ") + l.key + "   " + entry(l.line, l.name, outputLevel(s, l)));
     }
-    put(2, row, "     " + entry(Line::DataIn, "Data from the chip", inputLevel(s)) + "   (read all the time)");
+    put(2, row, "     " + entry(Line::DataIn, "Data from the chip", inputLevel(s)) + "   (read continuously)");
 }
 
 void drawGuide() {
     put(2, 20, "O board off   P programming   R run   Esc or q: leave (the board goes off)");
     put(2, 21, "What an AN589 board should measure (VDD pin 14, MCLR pin 4 of a PIC16F84):");
-    put(2, 22, " Off:          VDD 0 V, MCLR 0 V; pins 2-4 no matter");
+    put(2, 22, " Off:          VDD 0 V, MCLR 0 V; pins 2-4 don't matter");
     put(2, 23, " Programming:  VDD 5 V, MCLR 12-14 V; RB6 follows pin 3, RB7 pin 2");
     put(2, 24, " Run:          VDD 5 V, MCLR 5 V; the chip runs its program");
 }

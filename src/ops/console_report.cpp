@@ -78,7 +78,7 @@ void ConsoleReport::progress(Op op, Memory mem, std::uint16_t addr, std::uint16_
 
 void ConsoleReport::counted(Op /*op*/, Memory /*mem*/, std::uint16_t count) {
     cprintf("%4d", static_cast<int>(count));
-    put(tr(TextId::Errors));
+    put(tr(count == 1 ? TextId::ErrorOne : TextId::Errors));
 }
 
 void ConsoleReport::verdict(Op op, std::uint16_t total) {
@@ -134,7 +134,7 @@ void ConsoleReport::wrongChip(Op op, const Identified& found, std::uint16_t word
             cprintf("%04X\n\r", static_cast<unsigned>(word));
             break;
     }
-    put(tr(TextId::NothingDone));
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
     if (op == Op::Read || op == Op::Write) {
         waitKey();
     }

@@ -36,11 +36,13 @@ enum class TextId : std::uint8_t {
     WriteData,
     WriteId,
     WriteCheck,
-    Errors,  // after a count: "   3 errors"
+    Errors,    // after a count: "   3 errors"
+    ErrorOne,  // after a count of 1, where the language has a singular
     Mismatch,
     AllOk,
     NotErased,
     Blank,
+    MenuBlankCheck,  // the Verify pull-down's second item
     ProtectQuestion,  // answered Y or N
     ErrorAtAddress,   // followed by four hex digits
     PressAnyKeyAfterError,
@@ -63,11 +65,14 @@ enum class TextId : std::uint8_t {
     IdOscCal,
     IdBandGap,
     IdCalWord,
+    IdHeading,  // the view's heading
     // The board note on choosing a device: the device's name, then the heading,
     // then one row for each thing the board needs for it.
     NoteHeading,
     NoteAdapter28,
+    NoteAdapter40,
     NoteAdapter8,
+    NoteAdapter14,
     NotePullDownRB4,
     NotePullDownRB3,
     NoteVpp12,
@@ -78,6 +83,7 @@ enum class TextId : std::uint8_t {
     NoChipOrNoId,      // the row after NoChip: a chip without an ID reads so too
     UnknownChip,       // followed by the word read at 0x2006
     NothingDone,       // after a session that stopped before it touched the chip
+    NothingRead,       // the same for a read
     CalibrationKept,   // the address, the chip's value and the image's follow
     CalibrationInFile,
     NoCalibration,     // after the calibration word's address and value

@@ -25,8 +25,12 @@ std::vector<TextId> noteRows(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     const BoardNeeds needs = boardNeeds(device);
     std::vector<TextId> rows;
-    if (d.pins != 18) {
-        rows.push_back(d.pins < 18 ? TextId::NoteAdapter8 : TextId::NoteAdapter28);
+    switch (d.pins) {
+        case 8: rows.push_back(TextId::NoteAdapter8); break;
+        case 14: rows.push_back(TextId::NoteAdapter14); break;
+        case 28: rows.push_back(TextId::NoteAdapter28); break;
+        case 40: rows.push_back(TextId::NoteAdapter40); break;
+        default: break;  // the board's own 18-pin socket
     }
     if (!needs.pgm.empty()) {
         rows.push_back(needs.pgm == "RB4" ? TextId::NotePullDownRB4 : TextId::NotePullDownRB3);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/texts.h"
 #include "ui/palette.h"
 
 namespace lptpic {
@@ -99,6 +100,7 @@ void drawBar() {
 MenuTables freshTables() {
     MenuTables t;
     t.lists = {string1, string2, string3, string4, string5, string6};
+    t.lists[2][1] = tr(TextId::MenuBlankCheck);  // in the screen's language
     dataMemoryRule(t);
     return t;
 }

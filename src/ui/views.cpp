@@ -105,7 +105,7 @@ void configExtras(std::uint16_t Beg) {
 void configView(std::uint16_t Beg) {
     textcolor(palette::kLightRed);
     gotoxy(23, 8);
-    cprintf("ID Location and Configuration Word");
+    cprintf("%s", tr(TextId::IdHeading));
     textcolor(palette::kYellow);
     gotoxy(15, 10);
     cprintf(" %04X:  ", static_cast<unsigned>(Beg));

@@ -43,6 +43,7 @@ constexpr Area kFileBox{1, 10, 80, 12};
 constexpr Area kReadBox{26, 14, 53, 17};
 constexpr Area kOperationBox{23, 14, 56, 20};
 constexpr Area kFailureBox{1, 10, 80, 15};
+constexpr Area kIdHeading{23, 8, 58, 8};
 
 bool cyrillic(unsigned char c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7); }
 
@@ -213,7 +214,10 @@ std::string differences(const ScreenModel& ru, const ScreenModel& en, const std:
             if (cyrillic(b.ch)) {
                 wrong(c, r, "Cyrillic");
             }
-            if (a.attr != b.attr) {
+            // A text may be longer or shorter than the Russian one: a blank
+            // against a character of it shows only the background.
+            const bool blankBeside = inText && (a.ch == ' ' || b.ch == ' ') && (a.attr >> 4) == (b.attr >> 4);
+            if (a.attr != b.attr && !blankBeside) {
                 wrong(c, r, "colour " + std::to_string(b.attr) + " instead of " + std::to_string(a.attr));
             }
             if (!inText && a.ch != b.ch) {
@@ -240,7 +244,7 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
     const std::vector<Scenario> scenarios = {
         // The main screen and its views.
         {"program view", {kTitle}, [] { mainScreen(0, 1); }},
-        {"ID/configuration view", {kTitle}, [] { mainScreen(kIdFirst, 2); }},
+        {"ID/configuration view", {kTitle, kIdHeading}, [] { mainScreen(kIdFirst, 2); }},
         {"data view", {kTitle}, [] { mainScreen(kDataFirst, 3); }},
         {"menu bar with a pull-down", {},
          [this] {
@@ -248,12 +252,13 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
              term.push(kAltW);
              Menu(Menu_action);
          }},
+
         {"address dialog", {kTitle},
          [this] {
              mainScreen(0, 1);
              addressDialog(st);
          }},
-        {"ID/configuration editing", {kTitle, {14, 12, 63, 13}},
+        {"ID/configuration editing", {kTitle, kIdHeading, {14, 12, 63, 13}},
          [this] {
              mainScreen(kIdFirst, 2);
              idConfigDialog(st);
@@ -295,6 +300,11 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
         {"File Quit", {{30, 9, 53, 12}}, [this] { act(0, 2); }},
         {"Read", {kReadBox},
          [this] {
+             act(1, 0);
+         }},
+        {"Read, no chip answers for the selected 16F628A", {kReadBox, kOperationBox},
+         [this] {
+             tippic = 9;
              act(1, 0);
          }},
         {"Verify, equal", {kOperationBox},
@@ -353,18 +363,18 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
          }},
         // The newer devices: their words in the ID/configuration view, the
         // list of them and the board note.
-        {"ID/configuration view, calibration word", {kTitle, {29, 15, 80, 16}},
+        {"ID/configuration view, calibration word", {kTitle, kIdHeading, {29, 15, 80, 16}},
          [] {
              tippic = 25;  // 16F887
              progbuf[kDeviceIdAddr] = 0x2083;
              mainScreen(kIdFirst, 2);
          }},
-        {"ID/configuration view, OSCCAL and band-gap", {kTitle, {29, 15, 80, 17}},
+        {"ID/configuration view, OSCCAL and band-gap", {kTitle, kIdHeading, {29, 15, 80, 17}},
          [] {
              tippic = 18;  // 12F675, its device ID not read
              mainScreen(kIdFirst, 2);
          }},
-        {"ID/configuration view, a part refused", {kTitle, {29, 15, 80, 15}},
+        {"ID/configuration view, a part refused", {kTitle, kIdHeading, {29, 15, 80, 15}},
          [] {
              tippic = 9;
              progbuf[kDeviceIdAddr] = 0x07C3;

@@ -2,6 +2,7 @@
 
 #include "support/platform_fixture.h"
 #include "app/exit_dialog.h"
+#include "platform/texts.h"
 
 namespace lptpic {
 namespace {
@@ -22,6 +23,10 @@ protected:
         textattr(30);
         _setcursortype(0);
         before = screen();
+    }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
     }
     // The screen while the dialog waits for its key, then `answer`.
     void answerWith(KeyStroke answer) {
@@ -49,6 +54,17 @@ TEST_F(ExitDialogTest, AsksInABlackOnCyanBox) {
     EXPECT_EQ(during.text(8), before.text(8));
     EXPECT_EQ(during.text(10, 1, 29), before.text(10, 1, 29));
     EXPECT_EQ(during.text(10, 54, 27), before.text(10, 54, 27));
+}
+
+// The English question says what Enter does and what any other key does.
+TEST_F(ExitDialogTest, InEnglishBothAnswersAreNamed) {
+    setLanguage(Language::English);
+    answerWith(keys::ch('n'));
+    vihod();
+    EXPECT_EQ(during.text(10, 30, 24), "   Quit the program?    ");
+    EXPECT_EQ(during.text(11, 30, 24), "(Enter: yes, other: no) ");
+    EXPECT_EQ(during.text(12, 30, 24), std::string(24, ' '));
+    EXPECT_EQ(screen().cells, before.cells);
 }
 
 TEST_F(ExitDialogTest, AnotherKeyPutsTheScreenBack) {

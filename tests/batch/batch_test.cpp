@@ -122,8 +122,13 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
     EXPECT_EQ(lineStarting("write:"), "");
     EXPECT_EQ(lineStarting("hint:"), "");
+    job.ops = {{BatchKind::Read, (dir / "read.hex").string()}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was read");
+    EXPECT_FALSE(fs::exists(dir / "read.hex"));
 
     // A 16F84 has no ID: it reads like an empty socket, and is named as one of those that read so.
+    job.ops = {{BatchKind::Write, file("empty.hex", ":00000001FF\r\n")}};
     use(3);
     tippic = static_cast<std::uint8_t>(*deviceByName("16F84A"));
     EXPECT_EQ(run(job), kBatchFailed);
@@ -285,11 +290,16 @@ TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     const std::string bad = file("bad.hex", ":0400000001020304F2\r\n:04000800050607X8E2\r\n:00000001FF\r\n");
     const std::string existing = file("old.hex", "keep\r\n");
     const std::string missing = (dir / "none.hex").string();
+    const std::string oneWord = file("one.hex", ":02000000050AEF\r\n:00000001FF\r\n");
     const std::vector<Case> cases = {
         {"verify differs", {{BatchKind::Verify, good}}, kBatchFailed,
          "verify: 39 errors; first at 0x0000: chip 0x3FFF, file 0x2805"},
+        {"verify differs in one word", {{BatchKind::Verify, oneWord}}, kBatchFailed,
+         "verify: 1 error; first at 0x0000: chip 0x3FFF, file 0x0A05"},
         {"not blank after a write", {{BatchKind::Write, good}, {BatchKind::Blank, {}}}, kBatchFailed,
          "blank: 39 words not blank; first at 0x0000: chip 0x2805, blank 0x3FFF"},
+        {"one word not blank", {{BatchKind::Write, oneWord}, {BatchKind::Blank, {}}}, kBatchFailed,
+         "blank: 1 word not blank; first at 0x0000: chip 0x0A05, blank 0x3FFF"},
         {"missing file", {{BatchKind::Write, missing}}, kBatchFileError, "Could not open input file"},
         {"malformed file", {{BatchKind::Verify, bad}}, kBatchFileError, "at line 2"},  // the reader's message
         {"read over a file", {{BatchKind::Read, existing}}, kBatchFileError, "exists; --force replaces it"},
@@ -391,6 +401,10 @@ TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     EXPECT_EQ(entries[0].substr(0, head.size()), head);
     EXPECT_EQ(entries[0].substr(entries[0].size() - 11), " write ok -");
     EXPECT_EQ(entries[1].substr(entries[1].size() - 20), " write failed 0x0005");
+
+    use(3);
+    EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
+    EXPECT_EQ(lines.back(), "1 chip: 1 passed, 0 failed");
 }
 
 // The bytes written to the port, passed on to the simulated board.

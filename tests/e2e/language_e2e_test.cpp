@@ -103,7 +103,7 @@ TEST_F(LanguageE2E, WriteAllAndVerifyInEnglishPutTheRussianSessionsBytesOnThePor
             }
             EXPECT_NE(written.find("  Data memory:        0 errors"), std::string::npos) << written;
             EXPECT_NE(written.find("  All OK!"), std::string::npos) << written;
-            EXPECT_NE(verified.find("     Comparing PIC with buffer"), std::string::npos) << verified;
+            EXPECT_NE(verified.find("  Comparing the PIC to the buffer"), std::string::npos) << verified;
             EXPECT_NE(verified.find("  All OK!"), std::string::npos) << verified;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hex_fixture.h"
+#include "platform/texts.h"
 
 namespace lptpic::testing {
 namespace {
@@ -149,6 +150,16 @@ TEST_F(WriterTest, OverwritePromptEnterReplaces) {
     EXPECT_EQ(screenText(), "\n  Файл " + path + " существует. Переписать? (Enter)");
     EXPECT_EQ(lines(slurp(path)).size(), 259U);
     EXPECT_EQ(term.left(), 0U);
+}
+
+TEST_F(WriterTest, OverwritePromptInEnglishNamesBothAnswers) {
+    const std::string path = put("out.hex", "old");
+    setLanguage(Language::English);
+    term.push(keys::ch('n'));
+    EXPECT_EQ(save(), 1);
+    setLanguage(Language::Russian);
+    EXPECT_EQ(screenText(), "\n  File " + path + " exists. Replace it? (Enter: yes, other: no)");
+    EXPECT_EQ(slurp(path), "old");
 }
 
 TEST_F(WriterTest, OverwritePromptOtherKeysDecline) {

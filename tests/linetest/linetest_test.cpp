@@ -81,6 +81,8 @@ TEST_F(LineTestTest, ScreenShowsEveryLineWithItsPinAndLevel) {
     EXPECT_EQ(row(15, 2, 39), " 4   Programming voltage (D3)    5    0");
     EXPECT_EQ(row(17, 2, 39), " 6   MCLR to supply (D5)         7    1");
     EXPECT_EQ(row(18, 2, 39), "     Data from the chip (ACK)   10    1");
+    EXPECT_EQ(row(18, 41, 22), "   (read continuously)");
+    EXPECT_EQ(row(22, 2, 55), " Off:          VDD 0 V, MCLR 0 V; pins 2-4 don't matter");
     EXPECT_EQ(row(4, 50, 28), "bit 7: 1  BUSY      (pin 11)");  // the hardware inverts BUSY: the pin is low
     EXPECT_EQ(row(6, 50, 28), "bit 5: 0  PAPER-END (pin 12)");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/device.h"
@@ -52,12 +53,18 @@ TEST_F(ConsoleFamilyTest, WrongChipNamesWhatIsInTheSocket) {
 }
 
 TEST_F(ConsoleFamilyTest, ReadStoppedShowsItsMessageInTheOperationBox) {
-    window(1, 1, kScreenCols, kScreenRows);  // as the read leaves it after its heading
-    term.push(keys::kEnter);
-    rep.wrongChip(Op::Read, identify(0x0000), 0x0000);
-    EXPECT_EQ(term.left(), 0U);
-    EXPECT_EQ(row(14, 23, 34), "  Нет чипа или нет питания        ");
-    EXPECT_EQ(wherex(), 1);  // the whole screen is the window again
+    for (const auto& [lang, rows] :
+         {std::pair{Language::Russian, Rows{"  Нет чипа или нет питания", "  Ничего не прочитано", "      Нажмите любую клавишу"}},
+          std::pair{Language::English, Rows{"  No chip, or no power", "  Nothing was read", "          Press any key"}}}) {
+        SCOPED_TRACE(languageCode(lang));
+        setLanguage(lang);
+        window(1, 1, kScreenCols, kScreenRows);  // as the read leaves it after its heading
+        term.push(keys::kEnter);
+        rep.wrongChip(Op::Read, identify(0x0000), 0x0000);
+        EXPECT_EQ(term.left(), 0U);
+        EXPECT_EQ(boxRows(), rows);
+        EXPECT_EQ(wherex(), 1);  // the whole screen is the window again
+    }
 }
 
 TEST_F(ConsoleFamilyTest, CalibrationKeptAndTheEraseQuestion) {
@@ -82,6 +89,12 @@ TEST_F(ConsoleFamilyTest, CalibrationKeptAndTheEraseQuestion) {
             EXPECT_EQ(term.left(), 0U);
         }
     }
+    setLanguage(Language::English);
+    clrscr();
+    term.push({keys::ch('n'), keys::kEnter});
+    EXPECT_FALSE(rep.insistOnErase(Op::Write, 0x3FF, 0x3FFF));
+    EXPECT_EQ(boxRows(), (Rows{"  03FF = 3FFF", "  No RETLW: calibration lost", "  Erase anyway? (Y/N)  N",
+                               "  Nothing erased or written", "          Press any key"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "link/link.h"
 #include "ops/console_report.h"
 #include "ops/ops.h"
+#include "platform/texts.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         setPrinterPort(nullptr);
+        setLanguage(Language::Russian);
         PlatformTest::TearDown();
     }
 

@@ -203,5 +203,26 @@ TEST_F(ReadVerTest, ReportsCountEachRegionAndGiveTheVerdict) {
     }
 }
 
+// In English a count of one is singular; the headings keep their article.
+TEST_F(ReadVerTest, EnglishReportsSayOneErrorAndNameThePic) {
+    setLanguage(Language::English);
+    useDevice(3);
+    sim->setWord(7, 0);
+    sim->setWord(0x2001, 0);
+    sim->setWord(0x2100, 0);
+    sim->setWord(0x2120, 0);
+    EXPECT_EQ(verPic(rep), 4);
+    EXPECT_EQ(boxRows(), (std::vector<std::string>{"  Comparing the PIC to the buffer", "  Program memory:     1 error",
+                                                   "  ID, Config:         1 error", "  Data memory:        2 errors",
+                                                   "  Data mismatch!"}));
+    resetScreen();
+    resetImageState();
+    useDevice(3);
+    EXPECT_EQ(blankPic(rep), 0);
+    EXPECT_EQ(boxRows(), (std::vector<std::string>{"  Checking that the PIC is blank", "  Program memory:     0 errors",
+                                                   "  ID, Config:         0 errors", "  Data memory:        0 errors",
+                                                   "  Blank"}));
+}
+
 }  // namespace
 }  // namespace lptpic::testing

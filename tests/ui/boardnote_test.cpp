@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/image.h"
@@ -30,26 +31,45 @@ protected:
 
 TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
     using T = TextId;
+    // The adapter is the device's own package: a family may come in two.
     const struct {
         Family family;
+        int pins;
         std::vector<TextId> needs;
     } cases[] = {
-        {Family::Eeprom84, {}},
-        {Family::Eprom62x, {}},
-        {Family::F84A, {}},
-        {Family::F62xA, {T::NotePullDownRB4, T::NoteVpp135}},
-        {Family::F8x, {T::NotePullDownRB3, T::NoteVpp135}},
-        {Family::F87xA, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp135}},
-        {Family::F629, {T::NoteAdapter8, T::NoteVpp135}},
-        {Family::F88x, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
+        {Family::Eeprom84, 18, {}},
+        {Family::Eprom62x, 18, {}},
+        {Family::F84A, 18, {}},
+        {Family::F62xA, 18, {T::NotePullDownRB4, T::NoteVpp135}},
+        {Family::F8x, 18, {T::NotePullDownRB3, T::NoteVpp135}},
+        {Family::F87xA, 28, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp135}},
+        {Family::F87xA, 40, {T::NoteAdapter40, T::NotePullDownRB3, T::NoteVpp135}},
+        {Family::F629, 8, {T::NoteAdapter8, T::NoteVpp135}},
+        {Family::F629, 14, {T::NoteAdapter14, T::NoteVpp135}},
+        {Family::F88x, 28, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
+        {Family::F88x, 40, {T::NoteAdapter40, T::NotePullDownRB3, T::NoteVpp12}},
     };
+    std::size_t covered = 0;
     for (const auto& c : cases) {
         for (std::size_t d = 0; d < kDevices.size(); ++d) {
-            if (kDevices[d].family == c.family) {
+            if (kDevices[d].family == c.family && kDevices[d].pins == c.pins) {
                 SCOPED_TRACE(kDevices[d].name);
                 EXPECT_EQ(noteRows(d), c.needs);
+                ++covered;
             }
         }
+    }
+    EXPECT_EQ(covered, kDevices.size()) << "a device whose family and package no case names";
+
+    // Each adapter row names its package alone.
+    const struct {
+        TextId row;
+        const char* package;
+    } adapters[] = {{T::NoteAdapter8, "an 8-pin"}, {T::NoteAdapter14, "a 14-pin"}, {T::NoteAdapter28, "a 28-pin"},
+                    {T::NoteAdapter40, "a 40-pin"}};
+    for (const auto& a : adapters) {
+        const std::string_view text = lptpic::text(a.row, Language::English);
+        EXPECT_EQ(text.rfind(std::string("- ") + a.package + " ", 0), 0U) << text;
     }
 }
 
@@ -59,7 +79,7 @@ TEST_F(BoardNoteTest, ShownTheFirstTimeADeviceIsChosenThenNeverAgain) {
     const ScreenModel before = screen();
     term.onExhausted([] {
         EXPECT_EQ(row(10, 1, 40), "  PIC16F887 on an AN589 board needs:    ");
-        EXPECT_EQ(row(11, 3, 70), "- a 28/40-pin socket adapter: MCLR pin 1, RB6/RB7 pins 27/28 or 39/40 ");
+        EXPECT_EQ(row(11, 3, 70), "- a 40-pin socket adapter: MCLR pin 1, RB6/RB7 pins 39/40             ");
         EXPECT_EQ(row(12, 3, 14), "- a pull-down ");
         EXPECT_NE(row(12).find("(RB3)"), std::string::npos);
         EXPECT_NE(row(13).find("at most 12 V"), std::string::npos);

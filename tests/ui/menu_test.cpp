@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
+#include "platform/texts.h"
 #include "support/platform_fixture.h"
 
 namespace lptpic {
@@ -66,6 +68,10 @@ protected:
         PlatformTest::SetUp();
         resetImageState();
         g_calls.clear();
+    }
+    void TearDown() override {
+        setLanguage(Language::Russian);
+        PlatformTest::TearDown();
     }
 
     // Runs the bar on the keys; false when it was still open as they ran out.
@@ -288,6 +294,24 @@ TEST_F(MenuTest, DataMemoryItemsFollowTheDevice) {
         EXPECT_EQ(toString(g_seen.lists[4]),
                   " 16C83   | 16C84   | 16F83   | 16F84   | 16CE623 | 16CE624 | 16CE625 | Other...|");
         EXPECT_EQ(toString(g_seen.lists[5]), " Go    | Reset |");
+    }
+}
+
+TEST_F(MenuTest, TheBlankCheckIsNamedInTheScreensLanguageAndKeepsItsIndex) {
+    for (const auto& [lang, item] : {std::pair{Language::Russian, " Blank ?    "},
+                                     std::pair{Language::English, " Blank check"}}) {
+        SCOPED_TRACE(languageCode(lang));
+        setLanguage(lang);
+        resetScreen();
+        resetKeyboard();
+        g_calls.clear();
+        EXPECT_FALSE(runMenu({kAltV, kDown}));
+        EXPECT_EQ(row(3, 22, 12), item);
+        EXPECT_TRUE(allAttr(3, 22, 12, 48));
+        resetKeyboard();
+        g_calls.clear();
+        EXPECT_TRUE(runMenu({kAltV, kDown, kEnter, kEsc}));
+        EXPECT_EQ(g_calls, (std::vector<Call>{{2, -1}, {2, 1}, {2, -1}}));
     }
 }
 

@@ -127,6 +127,11 @@ TEST_F(ViewsTest, ConfigViewShowsIdWordsFillerAndConfigurationWord) {
     EXPECT_EQ(row(10, 63), std::string(18, ' '));
     EXPECT_EQ(row(4), std::string(80, ' ')) << "no program heading";
     EXPECT_EQ(row(6), std::string(80, ' '));
+
+    setLanguage(Language::English);
+    draw(0x2000, 2);
+    expectAt(23, 8, "ID Locations and Configuration Word", 28);
+    EXPECT_EQ(row(8, 58), std::string(23, ' '));
 }
 
 TEST_F(ViewsTest, DataViewShowsLowBytesWithOffsetLabels) {
@@ -160,7 +165,7 @@ TEST_F(ViewsTest, ConfigViewAddsTheWordsEachDeviceHas) {
         {"F84A", 7, 0x0563, "", {" 2006:  0563  Device ID: PIC16F84A, revision 3", "", ""}},
         {"F887", 25, 0x2082, "1234",
          {" 2006:  2082  Device ID: PIC16F887, revision 2", " 2009:  2A5C  calibration word (read-only)", ""}},
-        {"F88NotRead", 12, 0x3FFF, "1234", {" 2006:  3FFF  no chip, or not read", "", ""}},
+        {"F88NotRead", 12, 0x3FFF, "1234", {" 2006:  3FFF  not read yet (or no chip)", "", ""}},
         {"F675", 18, 0x0FC1, "",
          {" 2006:  0FC1  Device ID: PIC12F675, revision 1", " 03FF:  3454  OSCCAL, oscillator calibration (read-only)",
           " 2007:  3000  band-gap bits 13:12 of 2007 (read-only)"}},
