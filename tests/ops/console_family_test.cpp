@@ -54,8 +54,8 @@ TEST_F(ConsoleFamilyTest, WrongChipNamesWhatIsInTheSocket) {
 
 TEST_F(ConsoleFamilyTest, ReadStoppedShowsItsMessageInTheOperationBox) {
     for (const auto& [lang, rows] :
-         {std::pair{Language::Russian, Rows{"  Нет чипа или нет питания", "  Ничего не прочитано", "      Нажмите любую клавишу"}},
-          std::pair{Language::English, Rows{"  No chip, or no power", "  Nothing was read", "          Press any key"}}}) {
+         {std::pair{Language::Russian, Rows{"  Нет чипа или нет питания", "  или PIC без ID (16F84 и т.п.)", "  Ничего не прочитано", "      Нажмите любую клавишу"}},
+          std::pair{Language::English, Rows{"  No chip, or no power", "  or a PIC without an ID (16F84)", "  Nothing was read", "          Press any key"}}}) {
         SCOPED_TRACE(languageCode(lang));
         setLanguage(lang);
         window(1, 1, kScreenCols, kScreenRows);  // as the read leaves it after its heading
