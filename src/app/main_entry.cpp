@@ -23,6 +23,7 @@
 
 int main(int argc, char** argv) {
     using namespace lptpic;
+    ignoreWriteSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options opts;
     std::string error;
