@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 
@@ -149,6 +150,29 @@ bool inRange(int choice, int last) { return choice >= 0 && choice <= last; }
 constexpr std::int16_t kDemoAfterFailure = 0x90;
 constexpr Box kFailureBox{1, 10, 80, 15};
 
+// A box across the screen with `rows` (CP866) from its second row, one
+// each, closed by a key; the screen under it comes back.
+void failureBox(std::initializer_list<const char*> rows) {
+    const int attr = screen().attr;
+    std::array<unsigned char, std::size_t{kScreenCols} * 6 * 2> under{};
+    gettext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
+    textattr(kAttrBox);
+    window(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom);
+    clrscr();
+    int row = 2;
+    for (const char* text : rows) {
+        gotoxy(3, row++);
+        cprintf("%s", text);
+    }
+    mygetch();
+    window(1, 1, kScreenCols, kScreenRows);
+    puttext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
+    textattr(attr);
+}
+
+// A line of the box from a message in UTF-8 (a file name, a system error).
+std::string boxLine(const std::string& utf8) { return fitLeft(utf8ToCp866(utf8), kScreenCols - 4); }
+
 // The port failed during an operation, which has stopped where it was: the
 // lines off if the port still takes a byte, the screen as it was before the
 // operation, a box that says what failed, and demonstration mode from now on.
@@ -158,26 +182,13 @@ void portFailed(const PortFailure& failure, const ScreenModel& before) {
     const std::uint64_t bells = screen().bells;
     screen() = before;
     screen().bells = bells;
-    std::array<unsigned char, std::size_t{kScreenCols} * 6 * 2> under{};
-    gettext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
-    textattr(kAttrBox);
-    window(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom);
-    clrscr();
-    gotoxy(3, 2);
-    cprintf("%s", tr(TextId::PortFailed));
-    gotoxy(3, 3);
-    cprintf("%s", fitLeft(utf8ToCp866(failure.what()), kScreenCols - 4).c_str());
-    gotoxy(3, 4);
-    cprintf("%s", off ? tr(TextId::LinesOff) : tr(TextId::SwitchPowerOff));
-    gotoxy(3, 5);
-    cprintf("%s", tr(TextId::PressAnyKeyAfterPortFailure));
-    mygetch();
-    window(1, 1, kScreenCols, kScreenRows);
-    puttext(kFailureBox.left, kFailureBox.top, kFailureBox.right, kFailureBox.bottom, under.data());
-    textattr(before.attr);
+    failureBox({tr(TextId::PortFailed), boxLine(failure.what()).c_str(),
+                off ? tr(TextId::LinesOff) : tr(TextId::SwitchPowerOff), tr(TextId::PressAnyKeyAfterPortFailure)});
 }
 
-// Runs an operation on the chip; a port that fails during it ends it.
+// Runs an operation on the chip; a port that fails during it ends it. The
+// simulated chip's state file that could not be kept up to date meanwhile
+// is said once the operation is over.
 template <typename Operation>
 void onChip(Operation operation) {
     const ScreenModel before = screen();
@@ -185,6 +196,10 @@ void onChip(Operation operation) {
         operation();
     } catch (const PortFailure& failure) {
         portFailed(failure, before);
+        return;
+    }
+    if (const std::string why = printerPort().takeFileFailure(); !why.empty()) {
+        failureBox({tr(TextId::StateNotSaved), boxLine(why).c_str(), "", tr(TextId::PressAnyKeyAfterPortFailure)});
     }
 }
 

@@ -23,6 +23,7 @@
 
 int main(int argc, char** argv) {
     using namespace lptpic;
+    ignoreWriteSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options opts;
     std::string error;
@@ -47,10 +48,12 @@ int main(int argc, char** argv) {
     setLanguage(*lang);
     // Static, so that exit() from the exit dialog still closes the port
     // and the terminal in order. Root, if sudo gave it, is gone once the
-    // port is had: before any file or the terminal is touched.
+    // port is had: before any file or the terminal is touched, the
+    // simulator's state file read for its device among the first.
     static LinkSetup link;
     const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
-    if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error); status != 0) {
+    const auto settle = [&opts](std::string& why) { return settleDevice(opts, why) ? 0 : 2; };
+    if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error, settle); status != 0) {
         std::fprintf(stderr, "lptpic: %s\n", error.c_str());
         return status;
     }

@@ -116,7 +116,7 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
 }
 
 // The command-line mode's rules, once every argument is read; false with a reason.
-bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
+bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     if (opts.lineTest && (opts.isBatch() || settingsGiven || opts.hexFile)) {
         error = "--line-test goes alone (with --port and --trace)";
         return false;
@@ -132,6 +132,14 @@ bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
     if (opts.hexFile) {
         error = "a HEX file argument goes with the full screen; with an operation use --write=FILE or --verify=FILE";
         return false;
+    }
+    return true;
+}
+
+// The rules that depend on the device, once it is known; false with a reason.
+bool checkDevice(const Options& opts, std::string& error) {
+    if (!opts.isBatch()) {
+        return true;
     }
     // --detect finds out what is in the socket; every other operation works on a named device.
     const bool detectOnly = std::all_of(opts.batch.ops.begin(), opts.batch.ops.end(),
@@ -153,6 +161,12 @@ bool checkBatch(Options& opts, bool settingsGiven, std::string& error) {
         return false;
     }
     return true;
+}
+
+// The simulator's options when the device is still to come from its state file.
+const SimOptions* deviceInStateFile(const Options& opts) {
+    const auto* sim = std::get_if<SimOptions>(&opts.port.value);
+    return sim != nullptr && !opts.deviceGiven && !sim->stateFile.empty() ? sim : nullptr;
 }
 
 // The device names as rows of the help text, each after `indent`, within 80 columns.
@@ -271,14 +285,36 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         }
     }
     // Without --device the program starts on the simulated chip's device,
-    // when the port names one, so that the first write matches the chip.
-    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value); sim != nullptr && !opts.deviceGiven) {
-        if (const auto named = namedSimDevice(*sim)) {
-            opts.device = static_cast<std::uint8_t>(*named);
-            opts.deviceGiven = true;
-        }
+    // when the port names one, so that the first write matches the chip
+    // (one its state file names is settled later: settleDevice).
+    if (const auto* sim = std::get_if<SimOptions>(&opts.port.value);
+        sim != nullptr && !opts.deviceGiven && sim->deviceGiven) {
+        opts.device = static_cast<std::uint8_t>(sim->device);
+        opts.deviceGiven = true;
     }
-    return checkBatch(opts, settingsGiven, error) ? ParseResult::Run : ParseResult::Error;
+    if (!checkModes(opts, settingsGiven, error) || (deviceInStateFile(opts) == nullptr && !checkDevice(opts, error))) {
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+bool settleDevice(Options& opts, std::string& error) {
+    const SimOptions* sim = deviceInStateFile(opts);
+    if (sim == nullptr) {
+        return true;  // parseOptions has settled it
+    }
+    int device = 0;
+    switch (namedSimDevice(*sim, device)) {
+        case SimDevice::Named:
+            opts.device = static_cast<std::uint8_t>(device);
+            opts.deviceGiven = true;
+            break;
+        case SimDevice::Unnamed:
+            break;
+        case SimDevice::StateUnusable:
+            return true;  // the board refuses the file and says why; nothing runs on it
+    }
+    return checkDevice(opts, error);
 }
 
 std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error) {

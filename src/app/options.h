@@ -18,7 +18,7 @@ struct Options {
     std::string trace;
     std::string board;     // --board: a built-in board or a wiring file ("" for AN589)
     std::string rawTrace;  // --trace-raw: every register access
-    std::uint8_t device = 6;             // index into the device table
+    std::uint8_t device = 6;             // index into the device table (see settleDevice)
     std::optional<std::string> hexFile;  // the first argument that is not an option
     bool deviceGiven = false;            // --device was on the command line
     BatchJob batch;                      // operations given: the command-line mode
@@ -32,8 +32,16 @@ struct Options {
 
 enum class ParseResult { Run, Help, Version, Error };
 
-// Parses the arguments after the program name; on Error `error` holds one line.
+// Parses the arguments after the program name; on Error `error` holds one
+// line. No file is opened: a device that only the simulator's state file
+// can name is left to settleDevice.
 ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error);
+
+// After parseOptions, once root is given up (the file is the user's to
+// read): without --device, the device of the chip that the simulator's
+// state file holds, and the rules of the command-line mode that depend on
+// the device. False with one line in `error` (a bad command line).
+bool settleDevice(Options& opts, std::string& error);
 
 // The device index of a name such as "F84" or "pic16ce625"; nullopt when unknown.
 std::optional<std::uint8_t> deviceIndex(const std::string& name);

@@ -1,13 +1,10 @@
 #include "app/port_select.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "port/bios_printer.h"
 #include "port/ftdi_port.h"
 #include "port/io_port.h"
@@ -193,13 +190,7 @@ std::string portFormsHelp(const std::string& indent) {
 }
 
 bool validTraceFile(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return static_cast<bool>(openForAppend(path, error, 0644));
 }
 
 namespace {
@@ -267,7 +258,7 @@ LinkSetup openLink(const PortArg& port, const std::string& traceFile) {
 }
 
 int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::function<bool(std::string&)>& dropRoot,
-                   LinkSetup& link, std::string& error) {
+                   LinkSetup& link, std::string& error, const std::function<int(std::string&)>& asUser) {
     Backend opened;
     const bool early = port.kind->mayNeedRoot;
     if (early) {
@@ -277,17 +268,31 @@ int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::funct
         error = "cannot give up root: " + error;
         return 1;
     }
+    if (asUser) {
+        if (const int status = asUser(error); status != 0) {
+            return status;
+        }
+    }
     const PinSet pins = port.kind->ownPins ? PinSet::Adapter : PinSet::Port;
     Wiring wiring = port.kind->ownPins ? ftdiBuiltInWiring() : an589Wiring();
     if (std::string why; !files.board.empty() && !loadWiring(files.board, wiring, why, pins)) {
         error = "--board: " + why;
         return 2;
     }
+    // Checked by opening them, and held open until the traces themselves
+    // are: the reader of a FIFO would take a close in between for the end.
+    std::vector<UniqueFd> checked;
     for (const auto& [option, file] : {std::pair{"--trace", &files.trace}, std::pair{"--trace-raw", &files.rawTrace}}) {
-        if (std::string why; !file->empty() && !validTraceFile(*file, why)) {
+        if (file->empty()) {
+            continue;
+        }
+        std::string why;
+        UniqueFd fd = openForAppend(*file, why, 0644);
+        if (!fd) {
             error = std::string(option) + ": " + why;
             return 2;
         }
+        checked.push_back(std::move(fd));
     }
     if (!early) {
         opened = port.kind->open(port.value, wiring);

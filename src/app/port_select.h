@@ -87,7 +87,8 @@ PortArg defaultPortArg();
 std::string portFormsHelp(const std::string& indent);
 
 // Checks that a --trace file can be written (it is created if missing,
-// never truncated); false with a reason such as "t.log: Permission denied".
+// never truncated; what openForAppend takes); false with a reason such as
+// "t.log: Permission denied".
 bool validTraceFile(const std::string& path, std::string& error);
 
 // What the command line puts between the program and the port beside --port.
@@ -115,13 +116,15 @@ struct LinkFiles {
 // The link as start-up opens it, in the order that lets a program started as
 // root through sudo give root up at once: a kind that may need root is
 // opened first (nothing is written to it yet), then `dropRoot` runs (false
-// with a reason when it fails), and only then is a file touched: the
-// wiring read, the traces checked and opened, any other kind opened. 0 with
-// `link` set, or the exit status with `error`: 1 when root cannot be given
-// up, 2 for a wiring that cannot be read or a trace file that cannot be
-// written; in both cases no byte has gone to the port.
+// with a reason when it fails), then `asUser` if given (what else must be
+// read as the user first: 0, or the exit status with a reason), and only
+// then is a file touched: the wiring read, the traces checked and opened,
+// any other kind opened. 0 with `link` set, or the exit status with
+// `error`: 1 when root cannot be given up, 2 for a wiring that cannot be
+// read or a trace file that cannot be written, or asUser's; in every case
+// no byte has gone to the port.
 int openLinkAsUser(const PortArg& port, const LinkFiles& files, const std::function<bool(std::string&)>& dropRoot,
-                   LinkSetup& link, std::string& error);
+                   LinkSetup& link, std::string& error, const std::function<int(std::string&)>& asUser = {});
 int openLinkAsUser(const PortArg& port, const std::string& traceFile, const std::function<bool(std::string&)>& dropRoot,
                    LinkSetup& link, std::string& error);
 

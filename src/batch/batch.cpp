@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@
 #include "ops/identify.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "port/port.h"
 
 namespace lptpic {
@@ -74,6 +77,7 @@ bool imageBlank() {
 struct Outcome {
     int status = kBatchOk;
     std::optional<std::uint16_t> failedAt;
+    bool endsRun = false;  // no further chip: the simulated one is not kept
 };
 
 class ChipRun {
@@ -314,11 +318,7 @@ std::string nowIso8601() {
 }
 
 // One line of the production log.
-void logChip(const BatchJob& job, const Outcome& o) {
-    std::FILE* f = std::fopen(job.log.c_str(), "a");
-    if (f == nullptr) {
-        return;
-    }
+std::string logLine(const BatchJob& job, const Outcome& o) {
     std::string file = "-";
     std::string ops;
     for (const BatchOp& op : job.ops) {
@@ -327,11 +327,55 @@ void logChip(const BatchJob& job, const Outcome& o) {
             file = op.file;
         }
     }
-    std::fprintf(f, "%s %s %s %s %s %s %s\n", nowIso8601().c_str(), std::string(deviceName(tippic)).c_str(), file.c_str(),
-                 hex4(imageChecksum()).c_str(), ops.c_str(), o.status == kBatchOk ? "ok" : "failed",
-                 o.failedAt ? hex4(*o.failedAt).c_str() : "-");
-    std::fclose(f);
+    return nowIso8601() + " " + std::string(deviceName(tippic)) + " " + file + " " + hex4(imageChecksum()) + " " +
+           ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " + (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
 }
+
+// What went wrong with the log, as one line.
+void logFailed(std::FILE* err, const BatchJob& job, const std::string& what) {
+    std::fprintf(err, "lptpic: --log=%s: %s\n", job.log.c_str(), what.c_str());
+}
+
+// The production log, open for the whole run: every line goes out in one
+// write (so that runs sharing a log never mix their lines) and whole or not
+// at all, and every write and the close are checked.
+class ChipLog {
+public:
+    // Nothing to do without --log; false with the reason printed when it cannot be opened.
+    bool open(const BatchJob& job, std::FILE* err) {
+        if (job.log.empty()) {
+            return true;
+        }
+        std::string error;
+        fd_ = openForAppend(job.log, error);
+        if (!fd_) {
+            std::fprintf(err, "lptpic: --log=%s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+    // The chip's line; false with the reason printed when it is not written.
+    bool add(const BatchJob& job, const Outcome& o, int chip, std::FILE* err) {
+        if (!fd_) {
+            return true;
+        }
+        if (!appendWhole(fd_.get(), logLine(job, o))) {
+            logFailed(err, job, std::strerror(errno) + std::string("; chip ") + std::to_string(chip) + " not logged");
+            return false;
+        }
+        return true;
+    }
+    bool close(const BatchJob& job, std::FILE* err) {
+        if (fd_ && !fd_.close()) {
+            logFailed(err, job, std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    UniqueFd fd_;
+};
 
 // The board note as a line, once before the operations.
 void noteBoard(std::FILE* err) {
@@ -340,10 +384,25 @@ void noteBoard(std::FILE* err) {
     }
 }
 
+// A file that the port keeps (the simulated chip's state file) and could
+// not read or write: said, and true.
+bool portFileFailed(const std::function<void(const std::string&)>& say) {
+    if (const std::string why = printerPort().takeFileFailure(); !why.empty()) {
+        say("lptpic: " + why);
+        return true;
+    }
+    return false;
+}
+
 Outcome runChip(const BatchJob& job, BatchReport& rep) {
     ChipRun chip(job, rep);
     for (const BatchOp& op : job.ops) {
-        if (Outcome o = chip.run(op); o.status != kBatchOk) {
+        Outcome o = chip.run(op);
+        if (portFileFailed([&rep](const std::string& line) { rep.error(line); })) {
+            // The chip is not kept as it is now: nothing more is done to it.
+            return {kBatchFileError, std::nullopt, true};
+        }
+        if (o.status != kBatchOk) {
             return o;  // the operations after a failure would work on a chip in doubt
         }
     }
@@ -351,6 +410,11 @@ Outcome runChip(const BatchJob& job, BatchReport& rep) {
 }
 
 int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
+    ChipLog log;
+    if (!log.open(job, err) ||
+        portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
+        return kBatchFileError;  // before anything is done to a chip
+    }
     noteBoard(err);
     if (probePic() != 0) {
         if (const std::string why = printerPort().failure(); !why.empty()) {
@@ -367,20 +431,28 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     int passed = 0;
     int failed = 0;
     int status = kBatchOk;
+    const auto worst = [&status](int s) {
+        if (s != kBatchOk && (status == kBatchOk || s > status)) {
+            status = s;
+        }
+    };
     for (int n = 1;; ++n) {
         const Outcome o = runChip(job, rep);
-        if (!job.log.empty()) {
-            logChip(job, o);
-        }
+        const bool logged = log.add(job, o, n, err);
         (o.status == kBatchOk ? passed : failed) += 1;
-        if (o.status != kBatchOk && (status == kBatchOk || o.status > status)) {
-            status = o.status;
+        worst(o.status);
+        if (!logged) {
+            worst(kBatchFileError);
         }
         if (!job.repeat) {
             break;
         }
-        std::fprintf(err, "chip %d: %s\nNext chip: Enter; quit: q and Enter\n", n,
-                     o.status == kBatchOk ? "passed" : "FAILED");
+        std::fprintf(err, "chip %d: %s\n", n, o.status == kBatchOk ? "passed" : "FAILED");
+        // No chip goes unlogged, nor on a simulated chip that is not kept.
+        if (!logged || o.endsRun) {
+            break;
+        }
+        std::fputs("Next chip: Enter; quit: q and Enter\n", err);
         if (!next()) {
             break;
         }
@@ -388,6 +460,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
     if (job.repeat) {
         std::fprintf(err, "%d %s: %d passed, %d failed\n", passed + failed, passed + failed == 1 ? "chip" : "chips",
                      passed, failed);
+    }
+    if (!log.close(job, err)) {
+        worst(kBatchFileError);
     }
     return status;
 }

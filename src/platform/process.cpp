@@ -131,6 +131,14 @@ void installSignalHandlers() {
     }
 }
 
+void ignoreWriteSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 namespace {
 
 // A decimal id as sudo writes it; nullopt for anything else.

@@ -27,6 +27,12 @@ bool emergencyRunning();
 // hooks, restore the terminal and end the process.
 void installSignalHandlers();
 
+// SIGPIPE and SIGXFSZ ignored, so that a write to a pipe that nobody reads
+// any more, or past the file size limit (ulimit -f), fails (EPIPE, EFBIG)
+// and is reported where it is made, instead of ending the program, perhaps
+// with the chip powered. Set before any file is written.
+void ignoreWriteSignals();
+
 // Root is needed only to take the port (direct I/O); a program started
 // through sudo becomes the user who started it right after, so that the
 // files it writes are theirs and a typed name cannot write where they may not.

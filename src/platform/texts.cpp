@@ -114,6 +114,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::SwitchPowerOff, {kWin, 80, 3, 0, false},
      {"Выключите питание программатора!", "Switch the programmer's power off!"}},
     {TextId::PressAnyKeyAfterPortFailure, {kWin, 80, 3, 0, false}, {"Нажмите любую клавишу", "Press any key"}},
+    {TextId::StateNotSaved, {kWin, 80, 3, 0, false},
+     {"Файл состояния симулятора не записан: чип в нём не сохранён.",
+      "The simulator's state file was not written: the chip is not kept."}},
     // After " 2006:  1063  " on the view's row: a name of up to 10 and a revision or a refusal follow.
     {TextId::IdDeviceId, {kWin, 80, 29, 34, false}, {"Код устройства: ", "Device ID: "}},
     {TextId::IdRevision, {kWin, 80, 55, 2, false}, {", ревизия ", ", revision "}},

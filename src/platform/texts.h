@@ -55,6 +55,7 @@ enum class TextId : std::uint8_t {
     LinesOff,
     SwitchPowerOff,
     PressAnyKeyAfterPortFailure,
+    StateNotSaved,  // the simulator's state file: a box like the port's, the reason on the next row
     // ID/configuration view, the words read from the chip: after the word's
     // address and value, what it says.
     IdDeviceId,  // followed by the part's name

@@ -52,6 +52,10 @@ public:
     [[nodiscard]] virtual int readAhead() const { return queues() ? kQueuedReadAhead : 1; }
     // Why the port cannot be used ("" when it can), shown under the demonstration warning.
     [[nodiscard]] virtual std::string failure() const { return {}; }
+    // A file the port keeps up to date as it goes (the simulator's state
+    // file) that could not be read or written since the last call: the
+    // reason, naming the file ("" when none). The call forgets it.
+    virtual std::string takeFileFailure() { return {}; }
     // The port as the user named it ("/dev/parport0"; "" when it has no name), for messages.
     [[nodiscard]] virtual std::string name() const { return {}; }
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 
@@ -115,12 +116,12 @@ std::string rawTraceLine(std::uint64_t us, char reg, int value) {
 }
 
 std::unique_ptr<TraceLog> TraceLog::open(const std::string& path, Format format, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+    // A FIFO that nobody reads, a directory or a socket is refused, never waited on.
+    UniqueFd fd = openForAppend(path, error, 0644);
+    if (!fd) {
         return nullptr;
     }
-    return std::unique_ptr<TraceLog>(new TraceLog(fd, format));  // NOLINT: private constructor
+    return std::unique_ptr<TraceLog>(new TraceLog(fd.release(), format));  // NOLINT: private constructor
 }
 
 TraceLog::TraceLog(int fd, Format format) : fd_(fd), format_(format) {

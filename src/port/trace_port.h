@@ -91,6 +91,7 @@ public:
     void flush() { log_->flush(); }
     [[nodiscard]] bool filling() const { return log_->filling(); }
     [[nodiscard]] std::string failure() const override { return inner_->failure(); }
+    std::string takeFileFailure() override { return inner_->takeFileFailure(); }
     [[nodiscard]] std::string name() const override { return inner_->name(); }
 
 private:

@@ -1,13 +1,12 @@
 #include "port/wiring.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "platform/files.h"
 
 namespace lptpic {
 
@@ -188,37 +187,8 @@ std::string wireOf(Line line, std::string_view value, Wire& out, PinSet set) {
     return {};
 }
 
-// The whole of a wiring file; false with errno set when it cannot be
-// opened or read, or with `error` when it is too large to be one.
-bool readSmallFile(const std::string& path, std::string& text, std::string& error) {
-    constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::array<char, 4096> buf{};
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf.data(), static_cast<std::size_t>(n));
-        if (text.size() > kMaxBytes) {
-            error = path + ": too large for a wiring definition";
-            ok = false;
-            break;
-        }
-    }
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
+// A wiring definition is a few hundred bytes; this is far more than any.
+constexpr std::size_t kMaxWiringBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -403,19 +373,27 @@ bool loadWiring(const std::string& nameOrFile, Wiring& out, std::string& error, 
     if (builtIn != kBoards.end()) {
         return parseWiring(set == PinSet::Adapter ? kFt232rText : builtIn->text, builtIn->name, out, error, set);
     }
+    // Only a regular file is read, so that a FIFO or a device named can neither block nor feed it for ever.
     std::string text;
-    if (std::string tooLarge; !readSmallFile(nameOrFile, text, tooLarge)) {
-        error = tooLarge;
-        if (error.empty()) {
-            std::string names;
-            for (const BuiltInBoard& board : kBoards) {
-                names += (names.empty() ? "" : ", ") + std::string(board.name);
-            }
-            error = nameOrFile + ": " + std::strerror(errno) + " (and no built-in board is called so: " + names + ")";
-        }
-        return false;
+    std::string reason;
+    switch (readSmallFile(nameOrFile, kMaxWiringBytes, text, reason)) {
+        case FileRead::Read:
+            return parseWiring(text, nameOrFile, out, error, set);
+        case FileRead::TooLarge:
+            error = nameOrFile + ": too large for a wiring definition";
+            return false;
+        case FileRead::Missing:
+            reason = std::strerror(ENOENT);
+            break;
+        case FileRead::Failed:
+            break;
     }
-    return parseWiring(text, nameOrFile, out, error, set);
+    std::string names;
+    for (const BuiltInBoard& board : kBoards) {
+        names += (names.empty() ? "" : ", ") + std::string(board.name);
+    }
+    error = nameOrFile + ": " + reason + " (and no built-in board is called so: " + names + ")";
+    return false;
 }
 
 }  // namespace lptpic

@@ -59,6 +59,7 @@ Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile,
 Board::Board(std::string stateFile, Start&& start, Clock& clock)
     : stateFile_(std::move(stateFile)),
       failure_(std::move(start.failure)),
+      fileFailure_(failure_),
       chip_(std::move(start.memory), clock),
       clock_(clock) {}
 
@@ -194,8 +195,9 @@ void Board::setMode(Mode next) {
     if (next == Mode::Off && chip_.changed() && interrupting_ == 0 && !emergencyRunning()) {
         // Every operation ends unpowered: keep the chip then, since the
         // program may end without putting the board away.
-        std::string ignored;
-        (void)save(ignored);
+        if (std::string error; !save(error)) {
+            fileFailure_ = std::move(error);
+        }
     }
     const std::uint64_t now = clock_.nowUs();
     if (next == Mode::Prog) {

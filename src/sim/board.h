@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "port/lpt_registers.h"
@@ -34,7 +35,8 @@ namespace lptpic::sim {
 // The chip's contents are kept in the options' state file, when one is
 // named: read at construction (a missing file is created at once, so a path
 // that cannot be written shows up in failure()), written whenever a changed
-// chip is switched off and on destruction.
+// chip is switched off and on destruction. A file that cannot be read or
+// written is also told once through takeFileFailure().
 class Board final : public LptRegisters {
 public:
     // `clock` times the chip; it must outlive the board.
@@ -61,6 +63,11 @@ public:
     // by itself.
     [[nodiscard]] const std::string& failure() const { return failure_; }
 
+    // The state file that could not be read or made at construction, or
+    // written when the chip was last switched off, since the last call: the
+    // reason, naming the file ("" when none). The call forgets it.
+    std::string takeFileFailure() { return std::exchange(fileFailure_, std::string{}); }
+
 private:
     enum class Mode { Off, Reset, Run, Prog };
     enum class Phase { Command, Load, Read };
@@ -83,6 +90,7 @@ private:
 
     std::string stateFile_;
     std::string failure_;
+    std::string fileFailure_;
     Chip chip_;
     bool noChip_ = false;
     bool noProgrammer_ = false;

@@ -63,6 +63,8 @@ public:
     // Why the board cannot be used: a state file that could not be read.
     // Such a board answers every call with status 0 and never overwrites the file.
     [[nodiscard]] std::string failure() const override { return board_.failure(); }
+    // The state file that could not be read, made or written (see sim::Board).
+    std::string takeFileFailure() override { return board_.takeFileFailure(); }
 
 private:
     std::unique_ptr<sim::Board> owned_;

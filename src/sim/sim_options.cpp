@@ -170,19 +170,26 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
     return true;
 }
 
-std::optional<int> namedSimDevice(const SimOptions& options) {
+SimDevice namedSimDevice(const SimOptions& options, int& device) {
     if (options.deviceGiven) {
-        return options.device;
+        device = options.device;
+        return SimDevice::Named;
     }
     if (options.stateFile.empty()) {
-        return std::nullopt;
+        return SimDevice::Unnamed;
     }
     sim::ChipMemory memory(options.device);
     std::string ignored;  // the board reports an unusable file when it opens it
-    if (sim::loadStateFile(options.stateFile, std::nullopt, memory, ignored) != sim::StateLoad::Loaded) {
-        return std::nullopt;
+    switch (sim::loadStateFile(options.stateFile, std::nullopt, memory, ignored)) {
+        case sim::StateLoad::Loaded:
+            device = memory.device;
+            return SimDevice::Named;
+        case sim::StateLoad::Missing:
+            return SimDevice::Unnamed;
+        case sim::StateLoad::Failed:
+            break;
     }
-    return memory.device;
+    return SimDevice::StateUnusable;
 }
 
 namespace {

@@ -37,9 +37,12 @@ struct SimOptions {
 bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error);
 
 // The device the simulated chip is named as: DEVICE of the port argument,
-// else the device of an existing, readable state file; empty when neither
-// names one.
-std::optional<int> namedSimDevice(const SimOptions& options);
+// else the device of an existing, readable state file (Named, in `device`);
+// Unnamed when neither names one; StateUnusable for a state file that is
+// there but cannot be read (the board says why when it opens it). Reads the
+// state file: for a program started through sudo, only once root is given up.
+enum class SimDevice { Named, Unnamed, StateUnusable };
+SimDevice namedSimDevice(const SimOptions& options, int& device);
 
 // What --help says about the simulator's DEVICE and options, each line
 // ending in a newline.

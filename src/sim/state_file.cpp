@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace lptpic::sim {
 
@@ -132,35 +133,25 @@ std::string stateText(const ChipMemory& memory) {
 }
 
 StateLoad loadStateFile(const std::string& path, std::optional<int> required, ChipMemory& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        if (errno == ENOENT) {
+    std::string text;
+    std::string reason;
+    switch (readSmallFile(path, kMaxStateBytes, text, reason)) {
+        case FileRead::Read:
+            return readState(text, path, required, out, error) ? StateLoad::Loaded : StateLoad::Failed;
+        case FileRead::Missing:
             return StateLoad::Missing;
-        }
-        error = path + ": " + std::strerror(errno);
-        return StateLoad::Failed;
+        case FileRead::TooLarge:
+            error = path + ": too large for a state file (more than " + std::to_string(kMaxStateBytes) + " bytes)";
+            return StateLoad::Failed;
+        case FileRead::Failed:
+            break;
     }
-    return readState(in, path, required, out, error) ? StateLoad::Loaded : StateLoad::Failed;
+    error = path + ": " + reason;
+    return StateLoad::Failed;
 }
 
 bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error) {
-    const std::string text = stateText(memory);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::trunc);
-        file << text;
-        file.flush();
-        if (!file) {
-            error = temp + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return replaceFile(path, stateText(memory), error);
 }
 
 }  // namespace lptpic::sim

@@ -20,6 +20,7 @@
 // or 16 data bytes on a line; the reader takes any number.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string>
@@ -42,11 +43,18 @@ std::string stateText(const ChipMemory& memory);
 
 enum class StateLoad { Loaded, Missing, Failed };
 
-// Reads the file at `path`: Missing when there is none, Failed with the reason.
+// Far above what the writer makes for the largest chip (some 50 KB), so that
+// a hand-made file with comments passes and a wrong one does not fill memory.
+inline constexpr std::size_t kMaxStateBytes = std::size_t{1} << 20U;
+
+// Reads the file at `path`: Missing when there is none, Failed with the
+// reason, "PATH: ..."; only a regular file of at most kMaxStateBytes is read.
 StateLoad loadStateFile(const std::string& path, std::optional<int> required, ChipMemory& out, std::string& error);
 
-// Writes the file beside `path` and renames it over, so an interrupted save
-// never leaves half a chip.
+// Writes the file in a temporary one of its own beside `path` and renames it
+// over, so that an interrupted or failed save leaves the old file whole, and
+// another process saving the same file never meets this one's temporary
+// file. False with "PATH: reason"; no temporary file is left.
 bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error);
 
 }  // namespace lptpic::sim

@@ -369,6 +369,47 @@ TEST_F(ActionsTest, WriteOfOneMemoryProgramsItAndClosesWithoutAKeyWait) {
     }
 }
 
+// The simulated chip's state file that cannot be written when an operation
+// switches the chip off: a box says so with the reason once the operation
+// is over, and a key puts the screen back.
+TEST_F(ActionsTest, AStateFileThatCannotBeKeptIsSaidInABox) {
+    std::string tmpl = ::testing::TempDir() + "stXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string state = tmpl + "/c.txt";
+    SimOptions options;
+    options.device = 3;
+    options.fast = true;
+    options.stateFile = state;
+    setPrinterPort(&noPort);
+    sim = std::make_unique<SimPort>(options, vclock);
+    setPrinterPort(sim.get());
+    ASSERT_EQ(sim->failure(), "");
+    fs::remove_all(tmpl);  // the directory gone under the running program
+    sampleImage();
+    for (const Language lang : kLanguages) {
+        SCOPED_TRACE(static_cast<int>(lang));
+        setLanguage(lang);
+        fillPattern();
+        const ScreenModel before = screen();
+        std::vector<std::string> box;
+        term.onExhausted([&] {
+            for (int r = 10; r <= 15; ++r) box.push_back(line(r));
+            return ch('x');
+        });
+        act(3, 1);  // program memory: no key wait of its own
+        term.onExhausted(nullptr);
+        EXPECT_EQ(sim->word(7), progbuf[7]) << "the chip is written all the same";
+        const std::string title = lang == Language::Russian
+                                      ? "  Файл состояния симулятора не записан: чип в нём не сохранён."
+                                      : "  The simulator's state file was not written: the chip is not kept.";
+        const std::string key = lang == Language::Russian ? "  Нажмите любую клавишу" : "  Press any key";
+        EXPECT_EQ(box, (std::vector<std::string>{"", title, "  " + state + ": No such file or directory", "", key, ""}));
+        EXPECT_TRUE(screen().cells == before.cells);
+        EXPECT_EQ(nextKey(), '#');
+    }
+    setLanguage(Language::Russian);
+}
+
 TEST_F(ActionsTest, FailedWriteIsReportedAndPoweredOffBeforeTheKeyWait) {
     sampleImage();
     sim->failWord(0x12);

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/options.h"
 #include "device/device.h"
 #include "port/ftdi_port.h"
 #include "device/device.h"
 #include "sim/sim_options.h"
+#include "support/file_faults.h"
 
 namespace lptpic {
 namespace {
@@ -73,36 +76,56 @@ TEST(OptionsTest, AcceptedCommandLines) {
 }
 
 // Without --device the program starts on the simulated chip's device: the
-// one the port names, else the one its state file holds; --device wins.
+// one the port names, else the one its state file holds; --device wins. The
+// state file is read only when the device is settled (as the user, once
+// root is given up), never while the command line is parsed; a FIFO there
+// blocks neither.
 TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
     const std::string dir = ::testing::TempDir();
     const std::string c84 = dir + "/options_c84.txt";
     std::ofstream(c84) << "device C84\n";
     const std::string broken = dir + "/options_broken.txt";
     std::ofstream(broken) << "0000: 3FFF\n";
+    const std::string fifo = dir + "/options_fifo.txt";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
-        int device;
+        int parsed;  // the device after parseOptions
+        int device;  // and once it is settled
     };
     const Case cases[] = {
-        {{"--port=sim:F84,fast"}, 3},
-        {{"--port=sim:c83"}, 0},
-        {{"--port=sim:F84", "--device=CE623"}, 4},
-        {{"--device=CE623", "--port=sim:F84"}, 4},
-        {{"--port=sim,state=" + c84}, 1},
-        {{"--port=sim:F83,state=" + c84}, 2},  // the board refuses the file; the program keeps to F83
-        {{"--port=sim,state=" + c84, "--device=F84"}, 3},
-        {{"--port=sim,fast"}, 6},  // nothing named: the program's own default
-        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6},
-        {{"--port=sim,state=" + broken}, 6},
+        {{"--port=sim:F84,fast"}, 3, 3},
+        {{"--port=sim:c83"}, 0, 0},
+        {{"--port=sim:F84", "--device=CE623"}, 4, 4},
+        {{"--device=CE623", "--port=sim:F84"}, 4, 4},
+        {{"--port=sim,state=" + c84}, 6, 1},
+        {{"--port=sim:F83,state=" + c84}, 2, 2},  // the board refuses the file; the program keeps to F83
+        {{"--port=sim,state=" + c84, "--device=F84"}, 3, 3},
+        {{"--port=sim,fast"}, 6, 6},  // nothing named: the program's own default
+        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6, 6},
+        {{"--port=sim,state=" + broken}, 6, 6},
+        {{"--port=sim,state=" + fifo}, 6, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
-        Options o;
-        std::string error;
-        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
-        EXPECT_EQ(o.device, c.device);
+        // In a child: a state file read that waited on the FIFO would end it there.
+        EXPECT_EQ(testing::inChild([&c] {
+                      Options o;
+                      std::string error;
+                      if (parseOptions(c.args, o, error) != ParseResult::Run || o.device != c.parsed) {
+                          std::fprintf(stderr, "parsed: %d %s\n", o.device, error.c_str());
+                          return 1;
+                      }
+                      if (!settleDevice(o, error) || o.device != c.device) {
+                          std::fprintf(stderr, "settled: %d %s\n", o.device, error.c_str());
+                          return 2;
+                      }
+                      return 0;
+                  }),
+                  0);
     }
+    std::remove(fifo.c_str());
     // The simulator numbers its devices as the device menu does.
     for (std::size_t i = 0; i < kOriginalDevices; ++i) {
         const std::string name(deviceInfo(i).short_);
@@ -262,6 +285,24 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         {{"--device=CE624", "--detect", "--erase"}, "cannot be erased"},
     };
     expectRefused(cases);
+
+    // The rules that need the device a state file names: applied once it is settled.
+    const std::string dir = ::testing::TempDir();
+    const std::string ce625 = dir + "/options_ce625.txt";
+    std::ofstream(ce625) << "device CE625\n";
+    const Refused settled[] = {
+        {{"--port=sim,state=" + ce625, "--erase"}, "--erase: the PIC16CE625 cannot be erased"},
+        {{"--port=sim,state=" + dir + "/options_none.txt", "--blank"}, "--device=NAME"},
+    };
+    for (const Refused& c : settled) {
+        SCOPED_TRACE(c.args.front());
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_FALSE(settleDevice(o, error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    std::remove(ce625.c_str());
 }
 
 // --lang, else LPTPIC_LANG, else Russian; never the locale.

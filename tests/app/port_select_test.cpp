@@ -2,16 +2,24 @@
 // opening the backend and the program's clock from the parsed value.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/port_select.h"
+#include "platform/files.h"
 #include "port/ftdi_port.h"
 #include "sim/sim.h"
+#include "support/file_faults.h"
 
 namespace lptpic {
 namespace {
@@ -195,14 +203,19 @@ TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
         bool mayNeedRoot;
         bool dropWorks;
         std::string trace;
+        int asUser;  // what the step run as the user returns; -1 for none
         int status;
         std::vector<std::string> steps;
+        const char* error;
     };
+    const std::string badTrace = ::testing::TempDir() + "/no-dir/t.txt";
     const Case cases[] = {
-        {"hardware", true, true, trace, 0, {"open port", "drop root", "trace opened"}},
-        {"simulator", false, true, trace, 0, {"drop root", "open port", "trace opened"}},
-        {"root kept", false, false, trace, 1, {"drop root"}},
-        {"bad trace", false, true, ::testing::TempDir() + "/no-dir/t.txt", 2, {"drop root"}},
+        {"hardware", true, true, trace, -1, 0, {"open port", "drop root", "trace opened"}, ""},
+        {"simulator", false, true, trace, -1, 0, {"drop root", "open port", "trace opened"}, ""},
+        {"root kept", false, false, trace, 0, 1, {"drop root"}, "cannot give up root: it stays"},
+        {"bad trace", false, true, badTrace, -1, 2, {"drop root"}, ""},
+        {"as the user", false, true, trace, 0, 0, {"drop root", "as user", "open port", "trace opened"}, ""},
+        {"as the user, refused", false, true, trace, 2, 2, {"drop root", "as user"}, "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,21 +229,66 @@ TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
             why = "it stays";
             return c.dropWorks;
         };
+        std::function<int(std::string&)> asUser;
+        if (c.asUser >= 0) {
+            asUser = [&](std::string& why) {
+                g_steps.emplace_back("as user");
+                EXPECT_FALSE(std::ifstream(trace).is_open()) << "no file is touched before";
+                why = "refused";
+                return c.asUser;
+            };
+        }
         LinkSetup link;
         std::string error;
-        EXPECT_EQ(openLinkAsUser(port, c.trace, drop, link, error), c.status) << error;
+        EXPECT_EQ(openLinkAsUser(port, LinkFiles{c.trace, {}, {}}, drop, link, error, asUser), c.status) << error;
         if (std::ifstream(trace).is_open()) {
             g_steps.emplace_back("trace opened");
         }
         EXPECT_EQ(g_steps, c.steps);
         EXPECT_EQ(link.port != nullptr, c.status == 0);
-        if (c.status == 1) {
-            EXPECT_EQ(error, "cannot give up root: it stays");
-        } else if (c.status == 2) {
+        if (c.trace == badTrace) {
             EXPECT_EQ(error, "--trace: " + c.trace + ": No such file or directory");
+        } else if (c.status != 0) {
+            EXPECT_EQ(error, c.error);
         }
     }
     std::remove(trace.c_str());
+}
+
+// A trace may go to a FIFO that a reader holds open, and gets every line;
+// one that nobody reads is refused at once, never waited on.
+TEST(TraceFile, AFifoIsTakenOnlyWithItsReader) {
+    const std::string fifo = ::testing::TempDir() + "/trace_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* option : {"--trace", "--trace-raw"}) {
+        SCOPED_TRACE(option);
+        const LinkFiles files = std::string(option) == "--trace" ? LinkFiles{fifo, {}, {}} : LinkFiles{{}, {}, fifo};
+        EXPECT_EQ(testing::inChild([&] {
+                      LinkSetup link;
+                      std::string error;
+                      const int status =
+                          openLinkAsUser(parsed("sim,fast"), files, [](std::string&) { return true; }, link, error);
+                      const bool told = error == std::string(option) + ": " + fifo + ": a FIFO that no process reads";
+                      return status == 2 && told ? 0 : 1;
+                  }),
+                  0);
+    }
+    const UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader);
+    {
+        LinkSetup link;
+        std::string error;
+        ASSERT_EQ(openLinkAsUser(parsed("sim,fast"), LinkFiles{fifo, {}, {}}, [](std::string&) { return true; }, link,
+                                 error),
+                  0)
+            << error;
+        link.port->biosprint(kPrinterInit, 0);
+    }
+    std::array<char, 64> buf{};
+    const ssize_t n = ::read(reader.get(), buf.data(), buf.size());
+    EXPECT_EQ(std::string(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0), "0 1 00 90\n");
+    std::remove(fifo.c_str());
 }
 
 TEST(TraceFile, CheckedWithoutLosingWhatItHolds) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "image/image.h"
 #include "port/port.h"
 #include "sim/sim.h"
+#include "support/file_faults.h"
 #include "support/platform_fixture.h"
 
 namespace lptpic::testing {
@@ -405,6 +408,90 @@ TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     use(3);
     EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
     EXPECT_EQ(lines.back(), "1 chip: 1 passed, 0 failed");
+}
+
+// The log is part of the run: one that cannot be opened stops it before
+// the first chip, one that cannot take a chip's line stops it after that
+// chip; either is a file error, told in one line with the file and why.
+TEST_F(BatchTest, ALogThatCannotBeWrittenEndsTheRunAsAFileError) {
+    const std::string hex = fixture("f84.hex");
+    const std::string growing = (dir / "run.log").string();
+    const std::string unread = (dir / "fifo.log").string();
+    ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
+    struct Case {
+        std::string log;
+        int chips;  // written before the run stops
+        std::string says;
+    };
+    const Case cases[] = {
+        {(dir / "no-dir/run.log").string(), 0, "lptpic: --log=" + dir.string() + "/no-dir/run.log: No such file or directory"},
+        {dir.string(), 0, "lptpic: --log=" + dir.string() + ": Is a directory"},
+        {unread, 0, "lptpic: --log=" + unread + ": a FIFO that no process reads"},
+        {"/dev/full", 1, "lptpic: --log=/dev/full: No space left on device; chip 1 not logged"},
+        {growing, 2, "lptpic: --log=" + growing + ": File too large; chip 2 not logged"},  // the disk fills after chip 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        // In a child: a log that made the run wait for a reader would end it there.
+        const int status = testing::inChild([&] {
+            use(3);
+            BatchJob job;
+            job.ops = {{BatchKind::Write, hex}};
+            job.repeat = true;
+            job.log = c.log;
+            int chips = 1;
+            std::optional<testing::FileSizeLimit> full;
+            const NextChip next = [&] {
+                full.emplace(fs::file_size(growing) + 20);  // room for part of a line
+                use(3);
+                return ++chips <= 3;
+            };
+            const int result = run(job, next);
+            const bool written = sim->word(0) == 0x2805;
+            if (result != kBatchFileError || lineStarting("lptpic:") != c.says || chips != std::max(c.chips, 1) ||
+                written != (c.chips > 0)) {
+                std::fprintf(stderr, "status %d, %d chips, %s\n", result, chips, ::testing::PrintToString(lines).c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
+    // The line that fitted is there whole; of the one that did not, nothing.
+    const std::string log = slurp(growing);
+    EXPECT_EQ(log.find('\n') + 1, log.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - 12), " write ok -\n") << log;
+}
+
+// The simulated chip's state file that cannot be kept is a file error: a
+// production run stops at that chip, and one that cannot be had at the
+// start is told as the file, not as a programmer that does not answer.
+TEST_F(BatchTest, AStateFileThatCannotBeKeptEndsTheRunAsAFileError) {
+    const fs::path sub = dir / "sub";
+    fs::create_directory(sub);
+    SimOptions o;
+    o.device = 3;
+    o.fast = true;
+    o.stateFile = (sub / "chip.txt").string();
+    sim = std::make_unique<SimPort>(o, vclock);
+    setPrinterPort(sim.get());
+    ASSERT_EQ(sim->failure(), "");
+    fs::remove_all(sub);  // gone under the running program
+    BatchJob job;
+    job.ops = {{BatchKind::Write, fixture("f84.hex")}, {BatchKind::Go, {}}};
+    job.repeat = true;
+    bool asked = false;
+    EXPECT_EQ(run(job, [&] { return asked = true; }), kBatchFileError);
+    EXPECT_EQ(lineStarting("lptpic:"), "lptpic: " + o.stateFile + ": No such file or directory");
+    EXPECT_EQ(lineStarting("go:"), "") << "nothing more is done to the chip";
+    EXPECT_EQ(lineStarting("chip 1:"), "chip 1: FAILED");
+    EXPECT_FALSE(asked) << "no next chip";
+
+    o.stateFile = dir.string();  // a directory: the board cannot be had
+    sim = std::make_unique<SimPort>(o, vclock);
+    setPrinterPort(sim.get());
+    EXPECT_EQ(run(job), kBatchFileError);
+    EXPECT_EQ(lines, std::vector<std::string>{"lptpic: " + dir.string() + ": Is a directory"});
 }
 
 // The bytes written to the port, passed on to the simulated board.

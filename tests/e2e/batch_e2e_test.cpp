@@ -3,11 +3,14 @@
 // a signal in the middle of a write, and the progress bars on a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,10 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
         {"--port=sim:F84,fast --read=f84.hex", 4, "exists; --force replaces it"},
         {"--write=f84.hex", 2, "--device=NAME"},
         {"--port=sim:CE625,fast --erase", 2, "cannot be erased"},
+        {"--port=sim:F84,fast --write=f84.hex --log=/dev/full", 4,
+         "lptpic: --log=/dev/full: No space left on device; chip 1 not logged"},
+        {"--port=sim:F84,fast --blank --log=no-dir/run.log", 4,
+         "lptpic: --log=no-dir/run.log: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -103,6 +110,84 @@ TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
     const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read=back.hex");
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(readWholeFile(dir / "back.hex"), readWholeFile(dir / "f84.hex"));
+}
+
+// A disk that fills as the state file is made: told as the file, with
+// nothing left behind, and not as a programmer that does not answer.
+TEST_F(BatchE2E, StateFileOnAFullDiskIsAFileError) {
+    const CommandResult r =
+        runCommand("cd " + shellQuote(dir.string()) + " && ulimit -f 0 && " + LPTPIC_BINARY +
+                   " --port=sim:F84,fast,state=chip.txt --blank </dev/null 2>&1");
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_EQ(r.out, "lptpic: chip.txt: File too large\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"f84.hex"});
+}
+
+// A FIFO named for a file ends in an error at once, never a wait: only the
+// traces and the log take one, and only with a reader.
+TEST_F(BatchE2E, AFifoForAFileNeverMakesTheProgramWait) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--port=sim:F84,fast,state=fifo --blank", 4, "lptpic: fifo: not a regular file"},
+        {"--port=sim:F84,fast --board=fifo --blank", 2, "--board: fifo: not a regular file"},
+        {"--port=sim:F84,fast --trace=fifo --blank", 2, "--trace: fifo: a FIFO that no process reads"},
+        {"--port=sim:F84,fast --trace-raw=fifo --blank", 2, "--trace-raw: fifo: a FIFO that no process reads"},
+        {"--port=sim:F84,fast --log=fifo --blank", 4, "--log=fifo: a FIFO that no process reads"},
+    };
+    // Ended after a while if it waits after all (status 124).
+    const auto within = [this](const std::string& args) {
+        return runCommand("cd " + shellQuote(dir.string()) + " && timeout 20 " + LPTPIC_BINARY + " " + args +
+                          " </dev/null 2>&1");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = within(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    // With a reader, the log goes to it.
+    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const CommandResult r = within("--port=sim:F84,fast --blank --log=fifo");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::array<char, 256> buf{};
+    const ssize_t n = ::read(reader, buf.data(), buf.size());
+    ::close(reader);
+    const std::string got(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_NE(got.find(" PIC16F84 - 0x"), std::string::npos) << got;
+    EXPECT_TRUE(got.ends_with(" blank ok -\n")) << got;
+}
+
+// Started through sudo, the program reads the state file named on the
+// command line only as the user: a file that only root may read is no
+// device to go by, only a file error.
+TEST_F(BatchE2E, UnderSudoTheStateFileIsReadOnlyAsTheUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir / "root-only");
+    fs::permissions(dir / "root-only", fs::perms::owner_all);
+    std::ofstream(dir / "root-only" / "chip.txt") << "device CE625\n";
+    const auto run = [this](const std::string& env) {
+        return runCommand("cd " + shellQuote(dir.string()) + " && env -u SUDO_UID -u SUDO_GID " + env + " " +
+                          LPTPIC_BINARY + " --port=sim,fast,state=root-only/chip.txt --erase </dev/null 2>&1");
+    };
+    const CommandResult r = run("");
+    EXPECT_EQ(r.status, 2) << "as root, the device is read from the file: " << r.out;
+    const CommandResult asUser = run("SUDO_UID=65534 SUDO_GID=65534");
+    EXPECT_EQ(asUser.status, 4) << asUser.out;
+    EXPECT_EQ(asUser.out, "lptpic: root-only/chip.txt: Permission denied\n");
 }
 
 TEST_F(BatchE2E, ProductionRunOfThreeChipsWithItsLog) {

@@ -1,9 +1,12 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string_view>
@@ -152,6 +155,34 @@ TEST_F(ProcessTest, IgnoredHangupStaysIgnored) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "^\\[alive\\]$");
+}
+
+// A pipe whose reader is gone and a file at the size limit: writes that
+// fail with their reason, and the program lives on to say so.
+void writeWhereNothingCanGo(const std::string& file) {
+    ignoreWriteSignals();
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0) {
+        std::_Exit(2);
+    }
+    ::close(ends[0]);
+    const bool broken = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool tooLarge = ::write(fd, "x", 1) < 0 && errno == EFBIG;
+    ::setrlimit(RLIMIT_FSIZE, &old);  // the death test's record of stderr is a file too
+    ::unlink(file.c_str());
+    mark(broken && tooLarge ? "[failed, alive]" : "[alive, but the writes went]");
+    std::_Exit(0);
+}
+
+TEST_F(ProcessTest, WritesThatCannotGoOnFailInsteadOfEndingTheProgram) {
+    EXPECT_EXIT(writeWhereNothingCanGo(::testing::TempDir() + "/process_limit.txt"), ::testing::ExitedWithCode(0),
+                "^\\[failed, alive\\]$");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the status onto a board's pins, and the raw trace of the registers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "port/trace_port.h"
 #include "port/wired_registers.h"
 #include "port/wiring.h"
+#include "support/file_faults.h"
 
 namespace lptpic {
 namespace {
@@ -163,6 +166,24 @@ TEST(WiringFile, ByBuiltInNameOrFile) {
     EXPECT_FALSE(loadWiring(big, w, error));
     EXPECT_EQ(error, big + ": too large for a wiring definition");
     std::remove(big.c_str());
+
+    // A FIFO or a device is no wiring file: refused unopened, never waited on or read without end.
+    const std::string fifo = ::testing::TempDir() + "/wiring_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(testing::inChild([&path] {
+                      Wiring special;
+                      std::string why;
+                      return !loadWiring(path, special, why) &&
+                                     why == path + ": not a regular file (and no built-in board is called so: AN589)"
+                                 ? 0
+                                 : 1;
+                  }),
+                  0)
+            << path;
+    }
+    std::remove(fifo.c_str());
 }
 
 // AN589's definition changes nothing: every register access and every

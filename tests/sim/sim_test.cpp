@@ -2,8 +2,13 @@
 // file that keeps a chip between runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "sim/sim.h"
+#include "support/file_faults.h"
 
 namespace lptpic {
 namespace {
@@ -320,13 +326,105 @@ TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     SimOptions o = options();
     o.stateFile = ::testing::TempDir() + "/no-such-dir/chip.txt";
     SimPort sim(o, clock);
-    EXPECT_EQ(sim.failure(), o.stateFile + ".tmp: No such file or directory");
+    EXPECT_EQ(sim.failure(), o.stateFile + ": No such file or directory");
+    EXPECT_EQ(sim.takeFileFailure(), sim.failure()) << "told as a file that failed too";
+    EXPECT_EQ(sim.takeFileFailure(), "") << "once";
     EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0);
     std::string error;
     EXPECT_FALSE(sim.saveState(error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     o.stateFile = ::testing::TempDir();
     EXPECT_EQ(SimPort(o, clock).failure(), o.stateFile + ": Is a directory");
+}
+
+// What is in the state file's directory beside it: its own temporary files.
+std::vector<std::string> besideState(const std::string& path) {
+    const std::filesystem::path p(path);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name != p.filename() && name.find(p.filename().string()) != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// A disk that fills: at the start, nothing is left behind and the reason
+// is told; during a run, the chip switched off is not kept, the old file
+// stays whole, and the reason is told once.
+TEST_F(SimPortTest, StateFileOnAFullDiskIsToldAndTheOldOneStaysWhole) {
+    {
+        const testing::FileSizeLimit full(0);
+        SimPort sim(options(), clock);
+        EXPECT_EQ(sim.failure(), path + ": File too large");
+        EXPECT_EQ(sim.takeFileFailure(), path + ": File too large");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(besideState(path), std::vector<std::string>{});
+
+    SimPort sim(options(), clock);
+    const std::string before = slurp(path);
+    ASSERT_NE(before.find("\n0000: 3FFF"), std::string::npos);
+    {
+        const testing::FileSizeLimit full(before.size() / 2);
+        sim.biosprint(kPrinterWrite, 0x08);
+        sim.setWord(0, 0x0000);
+        sim.biosprint(kPrinterWrite, 0x34);  // switched off: kept, or not
+        EXPECT_EQ(sim.takeFileFailure(), path + ": File too large");
+        EXPECT_EQ(sim.takeFileFailure(), "");
+    }
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(besideState(path), std::vector<std::string>{});
+    std::string error;
+    ASSERT_TRUE(sim.saveState(error)) << error;  // room again
+    EXPECT_NE(slurp(path).find("\n0000: 0000 3FFF"), std::string::npos);
+}
+
+// Another program saving the same file at the same time writes its own
+// temporary file: this one's never meets it.
+TEST_F(SimPortTest, SavesNeverMeetAnotherProcesssTemporaryFile) {
+    const std::string theirs = path + ".tmp";
+    spit(theirs, "device F84\n0000: 1111\n");
+    {
+        SimPort sim(options(), clock);
+        sim.setWord(0, 0x2222);
+        std::string error;
+        ASSERT_TRUE(sim.saveState(error)) << error;
+    }
+    EXPECT_EQ(slurp(theirs), "device F84\n0000: 1111\n");
+    EXPECT_NE(slurp(path).find("\n0000: 2222"), std::string::npos);
+    std::remove(theirs.c_str());
+}
+
+// Only a regular file is a state file: a FIFO neither blocks the start nor
+// a device feeds it for ever, and neither is ever replaced; a file beyond
+// any chip's size is refused unread.
+TEST_F(SimPortTest, StateFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string big = path + ".big";
+    std::ofstream(big).close();
+    ASSERT_EQ(::truncate(big.c_str(), 2L << 20U), 0);  // sparse: 2 MB of nothing
+    using Case = std::pair<std::string, std::string>;
+    for (const Case& c : {Case{path, ": not a regular file"}, Case{"/dev/zero", ": not a regular file"},
+                          Case{big, ": too large for a state file (more than 1048576 bytes)"}}) {
+        const std::string& file = c.first;
+        const std::string& reason = c.second;
+        EXPECT_EQ(testing::inChild([&file, &reason, this] {
+                      SimOptions o = options();
+                      o.stateFile = file;
+                      SimPort sim(o, clock);
+                      if (sim.failure() != file + reason || sim.biosprint(kPrinterInit, 0) != 0) {
+                          std::fprintf(stderr, "failure '%s'\n", sim.failure().c_str());
+                          return 1;
+                      }
+                      return 0;
+                  }),
+                  0)
+            << file;
+    }
+    EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+    std::remove(big.c_str());
 }
 
 TEST_F(SimPortTest, ChipIsKeptWhenItIsSwitchedOff) {
