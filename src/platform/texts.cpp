@@ -60,6 +60,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::AllOk, {kWin, 34, 1, 0, false}, {"  Все ОК!\n\r", "  All OK!\n\r"}},
     {TextId::NotErased, {kWin, 34, 1, 0, false}, {"  ПЗУ не стерто!\a\n\r", "  Not erased!\a\n\r"}},
     {TextId::Blank, {kWin, 34, 1, 0, false}, {"  ПЗУ чисто\n\r", "  Blank\n\r"}},
+    {TextId::ProtectedChip, {kWin, 34, 1, 0, false},
+     {"  Защита установлена: PIC нельзя\n\r  сравнить с буфером. Все слова\n\r  проверены до защиты\n\r",
+      "  Protection set: the PIC cannot\n\r  be compared. Every word was\n\r  checked before protection\n\r"}},
     // Y sets the code protection in every language; the answer follows as "  Y".
     {TextId::ProtectQuestion, {kWin, 34, 1, 3, false},
      {"  Защиту устанавливать? (Y/N)", "  Code-protect the chip? (Y/N)"}},

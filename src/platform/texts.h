@@ -41,6 +41,7 @@ enum class TextId : std::uint8_t {
     AllOk,
     NotErased,
     Blank,
+    ProtectedChip,    // in place of the verify's counts and verdict, after Write All protected the chip
     ProtectQuestion,  // answered Y or N
     ErrorAtAddress,   // followed by four hex digits
     PressAnyKeyAfterError,
