@@ -167,9 +167,11 @@ std::uint16_t countRange(Report& rep, Op op, Memory mem, std::uint16_t first, st
 std::uint16_t countConfig(Report& rep, Op op, Protection protection) {
     std::uint16_t err = 0;
     configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
-        std::uint16_t want = wantedWord(op, addr);
-        if (protection == Protection::LeftOut) {
-            want = protectionLeftOut(addr, want, word);
+        const std::uint16_t want = wantedWord(op, addr);
+        // A word that differs in its protection bits alone is no mismatch;
+        // one that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && (compared(addr) & ~protectionBitsAt(addr) & (word ^ want)) == 0) {
+            return;
         }
         compare(rep, op, Memory::Id, addr, word, want, err);
     });

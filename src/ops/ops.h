@@ -37,10 +37,9 @@ bool imageAsksProtection();
 // asks for: when it asks for any, the report asks the user. The outcome is
 // also kept in rep.protection().
 Protection decideProtection(Report& rep);
-// `want`, the word a verify expects at `addr`, with the protection bits of a
-// configuration word taken as the chip holds them (`chip`): a compare that
-// leaves the protection out.
-std::uint16_t protectionLeftOut(std::uint16_t addr, std::uint16_t want, std::uint16_t chip);
+// The bits of the configuration word at `addr` that protect when 0; none at
+// any other address.
+std::uint16_t protectionBitsAt(std::uint16_t addr);
 // Reports the failure that a write returned (its position + 1).
 void errwr(Report& rep, std::uint16_t err);
 

@@ -77,9 +77,11 @@ void readRange(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrma
 std::uint16_t countId(Report& rep, Op op, Expected expected, Protection protection = Protection::None) {
     std::uint16_t err = 0;
     idWalk([&](std::uint16_t addr, std::uint16_t word) {
-        std::uint16_t want = expected(addr);
-        if (protection == Protection::LeftOut) {
-            want = protectionLeftOut(addr, want, word);
+        const std::uint16_t want = expected(addr);
+        // A word that differs in its protection bits alone is no mismatch;
+        // one that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && ((word ^ want) & ~protectionBitsAt(addr)) == 0) {
+            return;
         }
         compare(rep, op, Memory::Id, addr, word, want, err);
     });

@@ -129,12 +129,11 @@ Protection decideProtection(Report& rep) {
     return p;
 }
 
-std::uint16_t protectionLeftOut(std::uint16_t addr, std::uint16_t want, std::uint16_t chip) {
+std::uint16_t protectionBitsAt(std::uint16_t addr) {
     if (addr < kConfigAddr || addr >= kConfigAddr + device().configWords) {
-        return want;
+        return 0;
     }
-    const std::uint16_t bits = device().protect.at(addr - kConfigAddr);
-    return static_cast<std::uint16_t>((want & ~bits) | (chip & bits));
+    return device().protect.at(addr - kConfigAddr);
 }
 
 void wrCEprom(std::uint16_t data) {
