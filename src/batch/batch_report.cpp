@@ -5,7 +5,6 @@
 #include <string>
 
 #include "image/image.h"
-#include "ops/ops.h"
 
 namespace lptpic {
 

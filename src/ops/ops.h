@@ -33,9 +33,9 @@ void wrCEprom(std::uint16_t data);
 std::uint16_t protectionBits();
 // Whether the image's configuration word(s) ask for code protection.
 bool imageAsksProtection();
-// Whether the configuration word(s) go on with the protection the image
-// asks for: when it asks for any, the report asks the user. The outcome is
-// also kept in rep.protection().
+// What becomes of the protection the image asks for: None when it asks for
+// none, otherwise the user's answer to rep.protect(). Kept in
+// rep.protection() as well.
 Protection decideProtection(Report& rep);
 // The bits of the configuration word at `addr` that protect when 0; none at
 // any other address.

@@ -96,7 +96,7 @@ protected:
         EXPECT_TRUE(s.waitFor("Защиту устанавливать? (Y/N)")) << s.capture();
         s.keys({answer});
         EXPECT_TRUE(s.waitFor(kPressKey)) << s.capture();
-        const std::string screen = s.capture();
+        std::string screen = s.capture();
         s.keys({"x"});
         EXPECT_TRUE(s.waitGone(kPressKey)) << s.capture();
         return screen;
