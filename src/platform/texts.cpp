@@ -61,8 +61,8 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NotErased, {kWin, 34, 1, 0, false}, {"  ПЗУ не стерто!\a\n\r", "  Not erased!\a\n\r"}},
     {TextId::Blank, {kWin, 34, 1, 0, false}, {"  ПЗУ чисто\n\r", "  Blank\n\r"}},
     {TextId::ProtectedChip, {kWin, 34, 1, 0, false},
-     {"  Защита установлена: PIC нельзя\n\r  сравнить с буфером. Все слова\n\r  проверены до защиты\n\r",
-      "  Protection set: the PIC cannot\n\r  be compared. Every word was\n\r  checked before protection\n\r"}},
+     {"  Защита установлена: PIC нельзя\n\r  сравнить с буфером. Все слова\n\r  проверены до установки защиты\n\r",
+      "  Code protection is set: the PIC\n\r  cannot be compared. Every word\n\r  was read back before it was set\n\r"}},
     // Y sets the code protection in every language; the answer follows as "  Y".
     {TextId::ProtectQuestion, {kWin, 34, 1, 3, false},
      {"  Защиту устанавливать? (Y/N)", "  Code-protect the chip? (Y/N)"}},

@@ -491,13 +491,13 @@ TEST_F(ActionsTest, WriteAllOfAProtectingImageReportsWhatTheChipHolds) {
         int device;
         std::uint16_t config;
     };
-    const std::vector<std::string> allOk = {"     Сравнение PIC c буфером",  "  Program memory:     0 ошибок",
-                                            "  ID, Config:         0 ошибок", "  Data memory:        0 ошибок",
-                                            "  Все ОК!",                      "",
-                                            "      Нажмите любую клавишу"};
-    const std::vector<std::string> notCompared = {"     Сравнение PIC c буфером",     "  Защита установлена: PIC нельзя",
-                                                  "  сравнить с буфером. Все слова", "  проверены до защиты",
-                                                  "",                                "      Нажмите любую клавишу"};
+    const std::vector<std::string> allOk = {
+        "     Сравнение PIC c буфером",   "  Program memory:     0 ошибок", "  ID, Config:         0 ошибок",
+        "  Data memory:        0 ошибок", "  Все ОК!",                      "",
+        "      Нажмите любую клавишу"};
+    const std::vector<std::string> notCompared = {
+        "     Сравнение PIC c буфером",     "  Защита установлена: PIC нельзя", "  сравнить с буфером. Все слова",
+        "  проверены до установки защиты", "",                                "      Нажмите любую клавишу"};
     const int f628a = static_cast<int>(*deviceByName("16F628A"));
     for (const Case& c : {Case{"F84", 3, 0x3FE7}, Case{"16F628A", f628a, 0x1F7F}}) {
         std::array<std::string, 2> traffic;
