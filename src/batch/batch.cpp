@@ -17,6 +17,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/identify.h"
+#include "ops/ops.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
@@ -179,7 +180,7 @@ private:
         if (rep_.stopped()) {
             return stoppedOutcome();
         }
-        if (rep_.protectionLeftOut()) {
+        if (rep_.protection() == Protection::LeftOut) {
             rep_.error("warning: " + file +
                        " asks for code protection; the chip was written without it (--protect sets it)");
         }
@@ -195,14 +196,13 @@ private:
         if (job_.region != Region::All) {
             return {};
         }
-        if (rep_.protectionSet()) {
+        if (rep_.protection() == Protection::Set) {
             // A protected chip reads its program memory as 0; every word was read back before.
             rep_.result("verify: not possible on the protected chip; every word read back as written");
             return {};
         }
-        const auto n = static_cast<std::uint16_t>(*verified - (rep_.excused() ? 1 : 0));
-        const std::string line = "verify: " + differences(n, "error", "errors", "file");
-        if (n != 0) {
+        const std::string line = "verify: " + differences(*verified, "error", "errors", "file");
+        if (*verified != 0) {
             rep_.error(line);
             hintIfNothingPrograms();
             return fail();
@@ -215,9 +215,18 @@ private:
         if (!load(file)) {
             return {kBatchFileError, std::nullopt};
         }
-        const std::uint16_t n = checkRegion(rep_, Op::Verify, job_.region);
+        // A chip written from the file without --protect is unprotected: its
+        // protection bits differ from the file's by design.
+        const bool leaveOut = !job_.protect && job_.region != Region::Program && job_.region != Region::Data &&
+                              imageAsksProtection();
+        const std::uint16_t n =
+            checkRegion(rep_, Op::Verify, job_.region, leaveOut ? Protection::LeftOut : Protection::None);
         if (rep_.stopped()) {
             return stoppedOutcome();
+        }
+        if (leaveOut) {
+            rep_.result("note: " + file + " asks for code protection; the protection bits were left out of the "
+                        "comparison");
         }
         const std::string line = "verify: " + differences(n, "error", "errors", "file");
         if (n != 0) {

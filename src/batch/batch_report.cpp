@@ -5,7 +5,6 @@
 #include <string>
 
 #include "image/image.h"
-#include "ops/ops.h"
 
 namespace lptpic {
 
@@ -39,9 +38,7 @@ const char* memoryName(Memory mem) {
 void BatchReport::start() {
     endBar();
     first_.reset();
-    protectionLeftOut_ = false;
-    excused_ = false;
-    protectionSet_ = false;
+    setProtection(Protection::None);
 }
 
 void BatchReport::result(const std::string& line) {
@@ -85,13 +82,7 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
     drawBar(done_, false);
 }
 
-void BatchReport::mismatch(Op op, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) {
-    // The configuration word written without the protection its file asks for
-    // is what was meant, not a fault of the chip.
-    if (protectionLeftOut_ && op == Op::Verify && addr == kConfigAddr && chip == (expected | protectionBits())) {
-        excused_ = true;
-        return;
-    }
+void BatchReport::mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) {
     if (!first_) {
         first_ = Difference{addr, chip, expected};
     }
@@ -145,12 +136,6 @@ std::string hex4(unsigned v) {
     std::array<char, 8> buf{};
     std::snprintf(buf.data(), buf.size(), "0x%04X", v & 0xFFFFU);
     return buf.data();
-}
-
-bool BatchReport::protect() {
-    protectionLeftOut_ = !protect_;
-    protectionSet_ = protect_;
-    return protect_;
 }
 
 void BatchReport::drawBar(double done, bool final) {

@@ -42,11 +42,6 @@ public:
     void error(const std::string& line);
 
     [[nodiscard]] const std::optional<Difference>& first() const { return first_; }
-    [[nodiscard]] bool protectionLeftOut() const { return protectionLeftOut_; }
-    // Code protection was written: program memory reads as 0 from then on.
-    [[nodiscard]] bool protectionSet() const { return protectionSet_; }
-    // The verify found the configuration word as written without its protection.
-    [[nodiscard]] bool excused() const { return excused_; }
 
     void heading(Op /*op*/) override {}
     void begin(Op op, Memory mem) override;
@@ -54,7 +49,8 @@ public:
     void mismatch(Op op, Memory mem, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) override;
     void counted(Op /*op*/, Memory /*mem*/, std::uint16_t /*count*/) override {}
     void verdict(Op /*op*/, std::uint16_t /*total*/) override {}
-    bool protect() override;
+    // --protect.
+    bool protect() override { return protect_; }
     void writeFailed(std::uint16_t /*addr*/) override {}
     void nextStage() override {}
     // Whether a chip whose calibration word is no calibration is erased all the
@@ -73,9 +69,6 @@ private:
     bool protect_;
     bool force_ = false;
     std::optional<Difference> first_;
-    bool protectionLeftOut_ = false;
-    bool excused_ = false;
-    bool protectionSet_ = false;
     std::string label_;      // what the bar shows: "Writing program memory"
     bool barOpen_ = false;   // a bar is on the current line
     double done_ = -1;       // its fraction, -1 before the first step

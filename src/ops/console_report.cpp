@@ -46,6 +46,9 @@ void ConsoleReport::begin(Op op, Memory mem) {
     switch (op) {
         case Op::Verify:
         case Op::Blank:
+            if (uncompared_) {
+                break;
+            }
             put(mem == Memory::Program ? "  Program memory:  " : mem == Memory::Id ? "  ID, Config:      "
                                                                                     : "  Data memory:     ");
             break;
@@ -77,12 +80,18 @@ void ConsoleReport::progress(Op op, Memory mem, std::uint16_t addr, std::uint16_
 }
 
 void ConsoleReport::counted(Op /*op*/, Memory /*mem*/, std::uint16_t count) {
+    if (uncompared_) {
+        return;
+    }
     cprintf("%4d", static_cast<int>(count));
     put(tr(count == 1 ? TextId::ErrorOne : TextId::Errors));
 }
 
 void ConsoleReport::verdict(Op op, std::uint16_t total) {
-    if (op == Op::Verify) {
+    if (uncompared_) {
+        uncompared_ = false;
+        put(tr(TextId::ProtectedChip));
+    } else if (op == Op::Verify) {
         put(total != 0 ? tr(TextId::Mismatch) : tr(TextId::AllOk));
     } else if (op == Op::Blank) {
         put(total != 0 ? tr(TextId::NotErased) : tr(TextId::Blank));

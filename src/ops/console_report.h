@@ -18,9 +18,15 @@ public:
     bool protect() override;
     void writeFailed(std::uint16_t addr) override;
     void nextStage() override;
+    void protectedChip() override { uncompared_ = true; }
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;
+
+private:
+    // The verify under way reads a chip just protected: its rows and verdict
+    // give way to one text that says it cannot be compared.
+    bool uncompared_ = false;
 };
 
 }  // namespace lptpic

@@ -66,7 +66,7 @@ void loadConfig();
 
 // The sessions of sequence.h for a device of these families.
 void familyRead(Report& rep, const FamilyAlgorithm& fa, Region region);
-std::uint16_t familyCheck(Report& rep, const FamilyAlgorithm& fa, Op op, Region region);
+std::uint16_t familyCheck(Report& rep, const FamilyAlgorithm& fa, Op op, Region region, Protection protection);
 std::optional<std::uint16_t> familyWrite(Report& rep, const FamilyAlgorithm& fa, Region region);
 std::uint16_t familyErase(Report& rep, const FamilyAlgorithm& fa);
 

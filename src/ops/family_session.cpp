@@ -152,17 +152,23 @@ std::uint16_t countRange(Report& rep, Op op, Memory mem, std::uint16_t first, st
     return err;
 }
 
-std::uint16_t countConfig(Report& rep, Op op) {
+std::uint16_t countConfig(Report& rep, Op op, Protection protection) {
     std::uint16_t err = 0;
     configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
-        compare(rep, op, Memory::Id, addr, word, wantedWord(op, addr), err);
+        const std::uint16_t want = wantedWord(op, addr);
+        // A word that differs in its protection bits alone is no mismatch;
+        // one that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && (compared(addr) & ~protectionBitsAt(addr) & (word ^ want)) == 0) {
+            return;
+        }
+        compare(rep, op, Memory::Id, addr, word, want, err);
     });
     return err;
 }
 
-std::uint16_t countRegion(Report& rep, Op op, Region region) {
+std::uint16_t countRegion(Report& rep, Op op, Region region, Protection protection = Protection::None) {
     switch (region) {
-        case Region::Id: return countConfig(rep, op);
+        case Region::Id: return countConfig(rep, op, protection);
         case Region::Data: return countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
         default: return countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     }
@@ -173,8 +179,12 @@ Memory memoryOf(Region region) {
 }
 
 // The whole-chip report, from programming mode with the counter at 0; ends
-// with the chip off.
-std::uint16_t checkAll(Report& rep, Op op) {
+// with the chip off. A chip just protected is read all the same (the port
+// traffic does not depend on the answer) and counts nothing.
+std::uint16_t checkAll(Report& rep, Op op, Protection protection = Protection::None) {
+    if (protection == Protection::Set) {
+        rep.protectedChip();
+    }
     rep.heading(op);
     std::uint16_t total = 0;
     for (const Region r : {Region::Program, Region::Id, Region::Data}) {
@@ -182,13 +192,13 @@ std::uint16_t checkAll(Report& rep, Op op) {
             enterProgramming();  // the data memory is reached from address 0 again
         }
         rep.begin(op, memoryOf(r));
-        const std::uint16_t n = countRegion(rep, op, r);
+        const std::uint16_t n = countRegion(rep, op, r, protection);
         rep.counted(op, memoryOf(r), n);
         total = static_cast<std::uint16_t>(total + n);
     }
     powerOff();
     rep.verdict(op, total);
-    return total;
+    return protection == Protection::Set ? 0 : total;
 }
 
 // ---- writing ----
@@ -447,11 +457,7 @@ std::uint16_t Writer::ids() {
 // the image.
 std::uint16_t Writer::configs() {
     std::array<std::uint16_t, 2> want{imageWord(kConfigAddr), imageWord(kConfig2Addr)};
-    bool protects = false;
-    for (unsigned k = 0; k < device().configWords; ++k) {
-        protects = protects || (want.at(k) & device().protect.at(k)) != device().protect.at(k);
-    }
-    if (protects && !rep_.protect()) {
+    if (decideProtection(rep_) == Protection::LeftOut) {
         for (unsigned k = 0; k < device().configWords; ++k) {
             want.at(k) = static_cast<std::uint16_t>(want.at(k) | device().protect.at(k));
         }
@@ -522,7 +528,7 @@ std::optional<std::uint16_t> writeAll(Report& rep, Writer& w) {
     }
     rep.nextStage();
     enterProgramming();
-    return checkAll(rep, Op::Verify);
+    return checkAll(rep, Op::Verify, rep.protection());
 }
 
 }  // namespace
@@ -546,15 +552,15 @@ void familyRead(Report& rep, const FamilyAlgorithm& /*fa*/, Region region) {
     powerOff();
 }
 
-std::uint16_t familyCheck(Report& rep, const FamilyAlgorithm& /*fa*/, Op op, Region region) {
+std::uint16_t familyCheck(Report& rep, const FamilyAlgorithm& /*fa*/, Op op, Region region, Protection protection) {
     if (!startSession(rep, op)) {
         return regionWords(region);
     }
     if (region == Region::All) {
-        return checkAll(rep, op);
+        return checkAll(rep, op, protection);
     }
     rep.begin(op, memoryOf(region));
-    const std::uint16_t n = countRegion(rep, op, region);
+    const std::uint16_t n = countRegion(rep, op, region, protection);
     rep.counted(op, memoryOf(region), n);
     powerOff();
     return n;

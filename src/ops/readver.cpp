@@ -74,9 +74,17 @@ void readRange(Report& rep, Memory mem, std::uint16_t Addr, std::uint16_t Addrma
         [&](unsigned k) { rep.progress(Op::Read, mem, at(k), Addr, Addrmax); });
 }
 
-std::uint16_t countId(Report& rep, Op op, Expected expected) {
+std::uint16_t countId(Report& rep, Op op, Expected expected, Protection protection = Protection::None) {
     std::uint16_t err = 0;
-    idWalk([&](std::uint16_t addr, std::uint16_t word) { compare(rep, op, Memory::Id, addr, word, expected(addr), err); });
+    idWalk([&](std::uint16_t addr, std::uint16_t word) {
+        const std::uint16_t want = expected(addr);
+        // A word that differs in its protection bits alone is no mismatch;
+        // one that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && ((word ^ want) & ~protectionBitsAt(addr)) == 0) {
+            return;
+        }
+        compare(rep, op, Memory::Id, addr, word, want, err);
+    });
     return err;
 }
 
@@ -85,17 +93,22 @@ std::uint16_t countId(Report& rep, Op op, Expected expected) {
 struct Check {
     Op op;
     std::uint16_t (*prg)(Report&, std::uint16_t, std::uint16_t);
-    std::uint16_t (*id)(Report&);
+    std::uint16_t (*id)(Report&, Protection);
     std::uint16_t (*data)(Report&, std::uint16_t, std::uint16_t);
 };
 
-std::uint16_t runCheck(Report& rep, const Check& c) {
+// A chip just protected is read all the same, so that the session's port
+// traffic does not depend on the answer; what it counts is not the result.
+std::uint16_t runCheck(Report& rep, const Check& c, Protection protection) {
+    if (protection == Protection::Set) {
+        rep.protectedChip();
+    }
     rep.heading(c.op);
     rep.begin(c.op, Memory::Program);
     const std::uint16_t errPrg = c.prg(rep, kProgFirst, progMemSize[tippic]);
     rep.counted(c.op, Memory::Program, errPrg);
     rep.begin(c.op, Memory::Id);
-    const std::uint16_t errId = c.id(rep);
+    const std::uint16_t errId = c.id(rep, protection);
     rep.counted(c.op, Memory::Id, errId);
     std::uint16_t errData = 0;
     if (eepromKind()) {
@@ -107,7 +120,7 @@ std::uint16_t runCheck(Report& rep, const Check& c) {
     ser_pic16(cmdPowerOff, 0);
     const auto total = static_cast<std::uint16_t>(errPrg + errId + errData);
     rep.verdict(c.op, total);
-    return total;
+    return protection == Protection::Set ? 0 : total;
 }
 
 }  // namespace
@@ -124,7 +137,7 @@ std::uint16_t verPrg(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     return countRange(rep, Op::Verify, Memory::Program, Addr, Addrmax, imageWord);
 }
 
-std::uint16_t verId(Report& rep) { return countId(rep, Op::Verify, imageWord); }
+std::uint16_t verId(Report& rep, Protection protection) { return countId(rep, Op::Verify, imageWord, protection); }
 
 std::uint16_t verData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) {
     return countRange(rep, Op::Verify, Memory::Data, Addr, Addrmax, imageByte);
@@ -140,8 +153,13 @@ std::uint16_t blankData(Report& rep, std::uint16_t Addr, std::uint16_t Addrmax) 
     return countRange(rep, Op::Blank, Memory::Data, Addr, Addrmax, erasedByte);
 }
 
-std::uint16_t verPic(Report& rep) { return runCheck(rep, {Op::Verify, verPrg, verId, verData}); }
+std::uint16_t verPic(Report& rep, Protection protection) {
+    return runCheck(rep, {Op::Verify, verPrg, verId, verData}, protection);
+}
 
-std::uint16_t blankPic(Report& rep) { return runCheck(rep, {Op::Blank, blankPrg, blankId, blankData}); }
+std::uint16_t blankPic(Report& rep) {
+    const auto id = [](Report& r, Protection /*protection*/) { return blankId(r); };
+    return runCheck(rep, {Op::Blank, blankPrg, id, blankData}, Protection::None);
+}
 
 }  // namespace lptpic

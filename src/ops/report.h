@@ -11,6 +11,14 @@ namespace lptpic {
 enum class Op { Read, Verify, Blank, Write, WriteCheck };
 enum class Memory { Program, Id, Data };
 
+// What a write did with the code protection that the image's configuration
+// word asks for, and so what a verify of the chip can compare.
+enum class Protection {
+    None,     // nothing to decide: every bit is compared
+    LeftOut,  // declined: written unprotected, the protection bits not compared
+    Set,      // written: the chip reads what it protects as 0, nothing compares
+};
+
 class Report {
 public:
     Report() = default;
@@ -36,6 +44,10 @@ public:
     virtual void writeFailed(std::uint16_t addr) = 0;
     // Write All moves on to its next memory (or to its verify report).
     virtual void nextStage() = 0;
+    // Write All has just protected the chip: the verify that follows reads
+    // it as usual, but its counts and verdict mean nothing; the report says
+    // so in their place.
+    virtual void protectedChip() {}
 
     // The chip in the socket is not the selected device (another one, a part
     // this program cannot program, an ID it does not know, or nothing that
@@ -55,8 +67,14 @@ public:
     [[nodiscard]] bool stopped() const { return stopped_; }
     void setStopped(bool s) { stopped_ = s; }
 
+    // What the last write of the configuration word did with the protection
+    // the image asks for; that write sets it.
+    [[nodiscard]] Protection protection() const { return protection_; }
+    void setProtection(Protection p) { protection_ = p; }
+
 private:
     bool stopped_ = false;
+    Protection protection_ = Protection::None;
 };
 
 }  // namespace lptpic

@@ -57,11 +57,11 @@ std::optional<std::uint16_t> writeAll(Report& rep) {
     }
     rep.nextStage();
     powerOn();
-    return verPic(rep);
+    return verPic(rep, rep.protection());
 }
 
 // One memory's verify or blank check, counted as the whole-chip report counts it.
-std::uint16_t checkOne(Report& rep, Op op, Region region) {
+std::uint16_t checkOne(Report& rep, Op op, Region region, Protection protection) {
     const bool blank = op == Op::Blank;
     std::uint16_t count = 0;
     Memory mem = Memory::Program;
@@ -69,7 +69,7 @@ std::uint16_t checkOne(Report& rep, Op op, Region region) {
         case Region::Id:
             mem = Memory::Id;
             rep.begin(op, mem);
-            count = blank ? blankId(rep) : verId(rep);
+            count = blank ? blankId(rep) : verId(rep, protection);
             break;
         case Region::Data:
             mem = Memory::Data;
@@ -111,16 +111,16 @@ void readRegion(Report& rep, Region region) {
     powerOff();
 }
 
-std::uint16_t checkRegion(Report& rep, Op op, Region region) {
+std::uint16_t checkRegion(Report& rep, Op op, Region region, Protection protection) {
     if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
-        return familyCheck(rep, *fa, op, region);
+        return familyCheck(rep, *fa, op, region, protection);
     }
     rep.setStopped(false);
     powerOn();
     if (region != Region::All) {
-        return checkOne(rep, op, region);
+        return checkOne(rep, op, region, protection);
     }
-    return op == Op::Blank ? blankPic(rep) : verPic(rep);
+    return op == Op::Blank ? blankPic(rep) : verPic(rep, protection);
 }
 
 std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {

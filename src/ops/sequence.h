@@ -16,12 +16,15 @@ enum class Region { All, Program, Id, Data };
 void readRegion(Report& rep, Region region);
 
 // Verifies (or blank-checks) the region; the words that differ. All runs
-// the whole-chip report.
-std::uint16_t checkRegion(Report& rep, Op op, Region region);
+// the whole-chip report. Protection::LeftOut: a verify does not compare the
+// configuration words' protection bits.
+std::uint16_t checkRegion(Report& rep, Op op, Region region, Protection protection = Protection::None);
 
 // Writes the region, each memory in its own programming session; All ends
 // with the whole-chip verify report. nullopt when a memory failed (after its
-// report), otherwise the words that verify found differing.
+// report), otherwise the words that verify found differing. That verify
+// leaves out the protection the user declined; of a chip the write
+// protected it counts nothing (rep.protection() says which).
 std::optional<std::uint16_t> writeRegion(Report& rep, Region region);
 
 // The bulk erase of the EEPROM kind, then the blank check; the words not blank.

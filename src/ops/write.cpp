@@ -99,17 +99,42 @@ std::uint16_t checkWords(Report& rep, Memory mem, std::uint16_t Addr, std::uint1
 // The configuration word as it is to be programmed: when the image asks for
 // code protection, the user decides; the image itself is never changed.
 std::uint16_t configToWrite(Report& rep) {
-    const std::uint16_t mask = protectionBits();
     const std::uint16_t data = imageWord(kConfigAddr);
-    if ((data & mask) == mask || rep.protect()) {
-        return data;
+    if (decideProtection(rep) == Protection::LeftOut) {
+        return static_cast<std::uint16_t>(data | protectionBits());
     }
-    return static_cast<std::uint16_t>(data | mask);
+    return data;
 }
 
 }  // namespace
 
 std::uint16_t protectionBits() { return device().protect[0]; }
+
+bool imageAsksProtection() {
+    for (unsigned k = 0; k < device().configWords; ++k) {
+        const std::uint16_t bits = device().protect.at(k);
+        if ((imageWord(static_cast<std::uint16_t>(kConfigAddr + k)) & bits) != bits) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Protection decideProtection(Report& rep) {
+    Protection p = Protection::None;
+    if (imageAsksProtection()) {
+        p = rep.protect() ? Protection::Set : Protection::LeftOut;
+    }
+    rep.setProtection(p);
+    return p;
+}
+
+std::uint16_t protectionBitsAt(std::uint16_t addr) {
+    if (addr < kConfigAddr || addr >= kConfigAddr + device().configWords) {
+        return 0;
+    }
+    return device().protect.at(addr - kConfigAddr);
+}
 
 void wrCEprom(std::uint16_t data) {
     ser_pic16(cmdLoadProgData, data);

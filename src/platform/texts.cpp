@@ -63,6 +63,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::Blank, {kWin, 34, 1, 0, false}, {"  ПЗУ чисто\n\r", "  Blank\n\r"}},
     // Under the bar's Verify, as wide as the pull-down's other item.
     {TextId::MenuBlankCheck, {kWin, 80, 22, 0, true}, {" Blank ?    ", " Blank check"}},
+    {TextId::ProtectedChip, {kWin, 34, 1, 0, false},
+     {"  Защита установлена: PIC нельзя\n\r  сравнить с буфером. Все слова\n\r  проверены до установки защиты\n\r",
+      "  Code protection is set: the PIC\n\r  cannot be compared. Every word\n\r  was read back before it was set\n\r"}},
     // Y sets the code protection in every language; the answer follows as "  Y".
     {TextId::ProtectQuestion, {kWin, 34, 1, 3, false},
      {"  Защиту устанавливать? (Y/N)", "  Code-protect the chip? (Y/N)"}},

@@ -43,6 +43,7 @@ enum class TextId : std::uint8_t {
     NotErased,
     Blank,
     MenuBlankCheck,  // the Verify pull-down's second item
+    ProtectedChip,    // in place of the verify's counts and verdict, after Write All protected the chip
     ProtectQuestion,  // answered Y or N
     ErrorAtAddress,   // followed by four hex digits
     PressAnyKeyAfterError,

@@ -530,6 +530,58 @@ TEST_F(ActionsTest, WriteAllStopsAtTheFirstFailingStage) {
     }
 }
 
+// Write All of an image that asks for code protection, on one of the seven
+// and on a newer device. Answered N, the chip is written unprotected and the
+// verify, which leaves the protection bits out, finds it as written; answered
+// Y, every word was read back before the protection went on, and the report
+// says the protected chip cannot be compared. The verify reads the chip the
+// same either way.
+TEST_F(ActionsTest, WriteAllOfAProtectingImageReportsWhatTheChipHolds) {
+    struct Case {
+        const char* name;
+        int device;
+        std::uint16_t config;
+    };
+    const std::vector<std::string> allOk = {
+        "     Сравнение PIC c буфером",   "  Program memory:     0 ошибок", "  ID, Config:         0 ошибок",
+        "  Data memory:        0 ошибок", "  Все ОК!",                      "",
+        "      Нажмите любую клавишу"};
+    const std::vector<std::string> notCompared = {
+        "     Сравнение PIC c буфером",     "  Защита установлена: PIC нельзя", "  сравнить с буфером. Все слова",
+        "  проверены до установки защиты", "",                                "      Нажмите любую клавишу"};
+    const int f628a = static_cast<int>(*deviceByName("16F628A"));
+    for (const Case& c : {Case{"F84", 3, 0x3FE7}, Case{"16F628A", f628a, 0x1F7F}}) {
+        std::array<std::string, 2> traffic;
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? " Y" : " N"));
+            resetImageState();
+            resetKeyboard();
+            useDevice(c.device);
+            sampleImage();
+            progbuf[kConfigAddr] = c.config;
+            term.push(ch(yes ? 'y' : 'n'));
+            std::vector<std::string> box;
+            term.onExhausted([&] {
+                for (int r = 14; r <= 20; ++r) {
+                    box.push_back(line(r, 23, 34));
+                }
+                return ch('x');
+            });
+            act(3, 0);
+            term.onExhausted(nullptr);
+            while (!box.empty() && box.back().empty()) {
+                box.pop_back();
+            }
+            EXPECT_EQ(box, yes ? notCompared : allOk);
+            const std::uint16_t bits = device().protect[0];
+            EXPECT_EQ((sim->word(kConfigAddr) & bits) == bits, !yes) << std::hex << sim->word(kConfigAddr);
+            EXPECT_EQ(nextKey(), '#');
+            traffic.at(yes ? 1 : 0) = outline(cmds());
+        }
+        EXPECT_EQ(traffic[0], traffic[1]);
+    }
+}
+
 TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
     sampleImage();
     chipFromImage();

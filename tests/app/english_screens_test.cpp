@@ -331,6 +331,13 @@ TEST_F(EnglishScreensTest, EveryScreenAndDialogIsEnglishWithinTheRussianLayout) 
              sampleImage();
              act(3, 0);
          }},
+        {"Write All, the report of the chip it protected", {kOperationBox},
+         [this] {
+             sampleImage();
+             progbuf[kConfigAddr] = 0x3FE7;
+             term.push(ch('y'));
+             act(3, 0);
+         }},
         {"Write ProgMemory, a word that fails", {kOperationBox},
          [this] {
              sampleImage();

@@ -373,6 +373,45 @@ TEST_F(BatchTest, ProtectionIsWrittenOnlyWhenAskedFor) {
     }
 }
 
+// A chip written without --protect from a file that asks for protection
+// verifies against that file: its protection bits are left out of the
+// comparison, one note says so, and any other bit still counts.
+TEST_F(BatchTest, VerifyWithoutProtectLeavesTheProtectionBitsOut) {
+    struct Case {
+        const char* device;
+        std::string hex;
+        std::uint16_t chipConfig;  // as written, one bit outside the protection flipped
+        const char* mismatch;
+    };
+    const std::vector<Case> cases = {
+        {"F84", fixture("protect84.hex"), 0x3FF3, "verify: 1 errors; first at 0x2007: chip 0x3FF3, file 0x3FE7"},
+        {"16F628A",
+         file("protect628a.hex", ":100000000528000001308600831600308500831229\r\n:02400E007F1F12\r\n:00000001FF\r\n"),
+         0x3F7B, "verify: 1 errors; first at 0x2007: chip 0x3F7B, file 0x1F7F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        use(static_cast<int>(*deviceByName(c.device)));
+        const std::string note =
+            "note: " + c.hex + " asks for code protection; the protection bits were left out of the comparison";
+        BatchJob job;
+        job.ops = {{BatchKind::Write, c.hex}, {BatchKind::Verify, c.hex}};
+        EXPECT_EQ(run(job), kBatchOk);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "verify: 0 errors"), 2);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
+
+        sim->setWord(0x2007, static_cast<std::uint16_t>(sim->word(0x2007) ^ 0x0004));
+        ASSERT_EQ(sim->word(0x2007), c.chipConfig);
+        job.ops = {{BatchKind::Verify, c.hex}};
+        EXPECT_EQ(run(job), kBatchFailed);
+        EXPECT_EQ(lineStarting("verify:"), c.mismatch);
+        // Program memory alone does not compare the configuration word: no note.
+        job.region = Region::Program;
+        EXPECT_EQ(run(job), kBatchOk);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 0);
+    }
+}
+
 TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     const std::string hex = fixture("f84.hex");
     BatchJob job;

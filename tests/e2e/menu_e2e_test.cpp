@@ -90,6 +90,18 @@ protected:
         // The bar closes after every Read: row 1 is the title again.
         EXPECT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
     }
+    // Write All of a file that asks for code protection, the question answered
+    // `answer`; the screen of its verify report.
+    static std::string writeAllAnswering(TmuxSession& s, const std::string& answer) {
+        s.keys({"F10", "M-w", "Enter"});
+        EXPECT_TRUE(s.waitFor("Защиту устанавливать? (Y/N)")) << s.capture();
+        s.keys({answer});
+        EXPECT_TRUE(s.waitFor(kPressKey)) << s.capture();
+        std::string screen = s.capture();
+        s.keys({"x"});
+        EXPECT_TRUE(s.waitGone(kPressKey)) << s.capture();
+        return screen;
+    }
 };
 
 TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
@@ -156,24 +168,41 @@ TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
     EXPECT_EQ(readWholeFile(s.dir() / "copy.hex"), original);
 }
 
+// Answered N, Write All leaves the protection bits out of its verify, which
+// finds the chip as written; a plain Verify compares every bit and sees the
+// configuration word differ; program memory still reads.
 TEST_F(MenuE2E, ProtectionQuestionAnsweredNoLeavesTheChipReadable) {
     TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
     ASSERT_TRUE(ready(s));
     putFixture(s, "protect84.hex", "prot.hex");
     loadAndWait(s, "prot");
 
-    choose(s, "M-w", 2);  // ID, Config
-    ASSERT_TRUE(s.waitFor("Защиту устанавливать? (Y/N)")) << s.capture();
-    s.keys({"n"});
-    ASSERT_TRUE(s.waitGone("Защиту устанавливать?")) << s.capture();
-    // Program memory is still readable; only the configuration word differs from the image.
-    choose(s, "M-w", 1);
-    const std::string r = report(s, "M-v", 0, "  Несовпадение данных!");
+    std::string r = writeAllAnswering(s, "n");
+    EXPECT_NE(rowWith(r, "ID, Config:").find("   0 ошибок"), std::string::npos) << r;
+    EXPECT_NE(rowWith(r, kAllOk), "") << r;
+    r = report(s, "M-v", 0, "  Несовпадение данных!");
     EXPECT_NE(rowWith(r, "Program memory:").find("   0 ошибок"), std::string::npos) << r;
     EXPECT_NE(rowWith(r, "ID, Config:").find("   1 ошибок"), std::string::npos) << r;
     choose(s, "M-r", 2);
     ASSERT_TRUE(s.waitFor("ID Location and Configuration Word")) << s.capture();
     EXPECT_TRUE(s.waitFor(" 2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 3FF7")) << s.capture();
+}
+
+// Answered Y, the report says that the protected chip cannot be compared
+// instead of counting what it reads; the chip reads its program memory as 0.
+TEST_F(MenuE2E, ProtectionQuestionAnsweredYesSaysTheChipCannotBeCompared) {
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
+    ASSERT_TRUE(ready(s));
+    putFixture(s, "protect84.hex", "prot.hex");
+    loadAndWait(s, "prot");
+
+    const std::string r = writeAllAnswering(s, "y");
+    EXPECT_NE(rowWith(r, "Сравнение PIC c буфером"), "") << r;
+    EXPECT_NE(rowWith(r, "  Защита установлена: PIC нельзя"), "") << r;
+    EXPECT_EQ(rowWith(r, "ошибок"), "") << r;
+    EXPECT_EQ(rowWith(r, "Несовпадение"), "") << r;
+    readAll(s);
+    EXPECT_TRUE(s.waitFor("0000:  0000 0000 0000 0000")) << s.capture();
 }
 
 // A whole session on each chip kind puts exactly the recorded bytes on the

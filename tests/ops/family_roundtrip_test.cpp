@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -204,6 +205,32 @@ TEST_P(FamilyRoundTrip, AProtectedChipIsErasedAndWrittenAgain) {
     const auto written = writeRegion(rep, Region::All);
     ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
     EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
+}
+
+// Write All of an image that asks for protection. Declined, its verify leaves
+// the protection bits out and finds the chip as written (a plain verify still
+// sees them differ); accepted, the protected chip is read all the same, the
+// report is told, and nothing is counted.
+TEST_P(FamilyRoundTrip, WriteAllOfAProtectingImageVerifiesWhatItWrote) {
+    load(GetParam().protectedConfig);
+    std::array<int, 2> reads{};
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Y" : "N");
+        socket(dev);
+        rep.events.clear();
+        rep.protectAnswer = yes;
+        const auto written = writeRegion(rep, Region::All);
+        ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(rep.protection(), yes ? Protection::Set : Protection::LeftOut);
+        EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), "protected chip"), yes ? 1 : 0);
+        reads.at(yes ? 1 : 0) = log->count(cmdReadProgData) + log->count(cmdReadDataMem);
+        if (!yes) {
+            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All, Protection::LeftOut), 0);
+            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 1);
+        }
+    }
+    EXPECT_EQ(reads[0], reads[1]) << "the protected chip's verify reads every word as the other does";
 }
 
 TEST_P(FamilyRoundTrip, AnotherChipInTheSocketIsRefusedBeforeAnythingChanges) {

@@ -446,6 +446,7 @@ TEST_F(FamilyTest, ProtectionIsAskedWhenEitherConfigurationWordProtects) {
             rep.events.clear();
             ASSERT_TRUE(writeRegion(rep, Region::Id));
             EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), "protect?"), c.asked ? 1 : 0);
+            EXPECT_EQ(rep.protection(), !c.asked ? Protection::None : answer ? Protection::Set : Protection::LeftOut);
             const std::uint16_t mask = device().protect[0];
             std::uint16_t written = (c.asked && !answer) ? static_cast<std::uint16_t>(c.config | mask) : c.config;
             if (device().calibration == Calibration::OscCalBandGap) {

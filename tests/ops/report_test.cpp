@@ -25,21 +25,28 @@ TEST_F(ReportTest, WholeChipCheckNamesEveryDifferenceAndCountsEachMemory) {
         const char* name;
         int device;
         bool blank;
+        Protection protection;
         std::uint16_t total;
         Events events;
     };
     const std::vector<Case> cases = {
-        {"verify F84", 3, false, 2,
+        {"verify F84", 3, false, Protection::None, 2,
          {"heading verify", "begin verify program", "mismatch verify program 0010 chip 3FFF want 2803",
           "counted verify program 1", "begin verify id", "counted verify id 0", "begin verify data",
           "mismatch verify data 2105 chip 00FF want 0042", "counted verify data 1", "verdict verify 2"}},
-        {"verify CE625", 6, false, 1,
+        {"verify CE625", 6, false, Protection::None, 1,
          {"heading verify", "begin verify program", "mismatch verify program 0010 chip 3FFF want 2803",
           "counted verify program 1", "begin verify id", "counted verify id 0", "verdict verify 1"}},
-        {"blank F84", 3, true, 1,
+        {"blank F84", 3, true, Protection::None, 1,
          {"heading blank", "begin blank program", "mismatch blank program 0020 chip 0123 want 3FFF",
           "counted blank program 1", "begin blank id", "counted blank id 0", "begin blank data",
           "counted blank data 0", "verdict blank 1"}},
+        // Write All protected the chip a moment ago: read as always, told first, nothing counted.
+        {"verify F84 just protected", 3, false, Protection::Set, 0,
+         {"protected chip", "heading verify", "begin verify program",
+          "mismatch verify program 0010 chip 3FFF want 2803", "counted verify program 1", "begin verify id",
+          "counted verify id 0", "begin verify data", "mismatch verify data 2105 chip 00FF want 0042",
+          "counted verify data 1", "verdict verify 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,7 +57,7 @@ TEST_F(ReportTest, WholeChipCheckNamesEveryDifferenceAndCountsEachMemory) {
         progbuf[0x2105] = 0x0042;
         sim->setWord(0x20, 0x0123);
         progbuf[0x20] = 0x0123;
-        EXPECT_EQ(c.blank ? blankPic(fake) : verPic(fake), c.total);
+        EXPECT_EQ(c.blank ? blankPic(fake) : verPic(fake, c.protection), c.total);
         EXPECT_EQ(fake.events, c.events);
     }
 }
@@ -95,9 +102,11 @@ TEST_F(ReportTest, ProtectionIsAskedOnlyForAProtectingWordAndItsAnswerIsWritten)
         bool answer;
         bool asked;
         std::uint16_t written;
+        Protection kept;  // what the verify that follows is told
     };
-    for (const Case& c : {Case{0x3FFF, false, false, 0x3FFF}, Case{0x3FEF, true, true, 0x3FEF},
-                          Case{0x3FEF, false, true, 0x3FFF}}) {
+    for (const Case& c : {Case{0x3FEF, true, true, 0x3FEF, Protection::Set},
+                          Case{0x3FEF, false, true, 0x3FFF, Protection::LeftOut},
+                          Case{0x3FFF, false, false, 0x3FFF, Protection::None}}) {
         SCOPED_TRACE(c.config);
         resetImageState();
         useDevice(3);
@@ -107,6 +116,7 @@ TEST_F(ReportTest, ProtectionIsAskedOnlyForAProtectingWordAndItsAnswerIsWritten)
         EXPECT_EQ(wrID(fake), 0);
         EXPECT_EQ(fake.events, c.asked ? (Events{"begin write id", "protect?"}) : (Events{"begin write id"}));
         EXPECT_EQ(sim->word(0x2007), c.written);
+        EXPECT_EQ(fake.protection(), c.kept);
     }
 }
 

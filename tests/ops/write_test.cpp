@@ -329,26 +329,57 @@ TEST_F(WriteTest, ProtectionQuestion) {
         EXPECT_EQ(sim->word(0x2007), c.written);
         EXPECT_EQ(progbuf[0x2007], c.config | 0xC000);  // the image keeps its word
         EXPECT_EQ(term.left(), 0U);
+        const bool yes = c.answer == keys::ch('y') || c.answer == keys::ch('Y');
+        EXPECT_EQ(rep.protection(), !asked ? Protection::None : yes ? Protection::Set : Protection::LeftOut);
         std::vector<std::string> rows = {"        Запись ID, Config"};
         if (asked) {
-            const bool yes = c.answer == keys::ch('y') || c.answer == keys::ch('Y');
             rows.push_back(std::string("  Защиту устанавливать? (Y/N)  ") + (yes ? "Y" : "N"));
         }
         EXPECT_EQ(boxRows(), rows);
     }
 }
 
-TEST_F(WriteTest, DecliningProtectionLeavesOneConfigurationMismatch) {
-    useDevice(3);
-    progbuf[0x2007] = 0x3FE7;
-    term.push(keys::ch('n'));
-    EXPECT_EQ(wrID(rep), 0);
-    ser_pic16(cmdPowerOff, 0);
-    ser_pic16(cmdProgMode, 0);
-    openBox();
-    EXPECT_EQ(verPic(rep), 1);
-    EXPECT_EQ(boxRows()[2], "  ID, Config:         1 ошибок");
-    EXPECT_EQ(boxRows()[4], "  Несовпадение данных!");
+// After the answer N the chip's configuration word differs from the image in
+// its protection bits alone: a plain verify counts it; the one that leaves
+// the protection out (Write All's after N) does not, but any other bit still
+// counts.
+TEST_F(WriteTest, DeclinedProtectionIsLeftOutOfTheVerifyThatLeavesItOut) {
+    struct Case {
+        const char* name;
+        int device;
+        std::uint16_t image;
+        std::uint16_t flip;  // changed on the chip after the write
+        Protection protection;
+        std::uint16_t count;
+    };
+    const std::vector<Case> cases = {
+        {"EEPROM, every bit compared", 3, 0x3FE7, 0, Protection::None, 1},
+        {"EEPROM, protection left out", 3, 0x3FE7, 0, Protection::LeftOut, 0},
+        {"EEPROM, left out, bit 2 differs", 3, 0x3FE7, 0x0004, Protection::LeftOut, 1},
+        {"EPROM, every bit compared", 6, 0x3ECF, 0, Protection::None, 1},
+        {"EPROM, protection left out", 6, 0x3ECF, 0, Protection::LeftOut, 0},
+        {"EPROM, left out, bit 6 differs", 6, 0x3ECF, 0x0040, Protection::LeftOut, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        resetKeyboard();
+        resetImageState();
+        useDevice(c.device);
+        progbuf[0x2007] = c.image;
+        term.push(keys::ch('n'));
+        EXPECT_EQ(wrID(rep), 0);
+        EXPECT_EQ(rep.protection(), Protection::LeftOut);
+        sim->setWord(0x2007, static_cast<std::uint16_t>(sim->word(0x2007) ^ c.flip));
+        ser_pic16(cmdPowerOff, 0);
+        ser_pic16(cmdProgMode, 0);
+        openBox();
+        EXPECT_EQ(verPic(rep, c.protection), c.count);
+        const auto rows = boxRows();
+        ASSERT_GE(rows.size(), 4U);
+        EXPECT_EQ(rows[2], c.count == 0 ? "  ID, Config:         0 ошибок" : "  ID, Config:         1 ошибок");
+        EXPECT_EQ(rows.back(), c.count == 0 ? "  Все ОК!" : "  Несовпадение данных!");
+    }
 }
 
 TEST_F(WriteTest, WholeChipWriteThenVerify) {
