@@ -87,12 +87,11 @@ public:
     }
 
 private:
-    // Loads FILE as File Load does: onto a blank image.
+    // Loads FILE as File Load does: onto a blank image, which replaces the
+    // image only when the whole file read.
     bool load(const std::string& file) {
-        eraseImage();
-        filename = file;
         resetScreen();
-        if (readihex() != 0) {
+        if (loadihex(file) != 0) {
             rep_.error("lptpic: " + file + ": " + screenMessage());
             return false;
         }

@@ -20,6 +20,11 @@ char readihex();
 // The same from a stream that is already open, such as one over memory; the
 // stream stays open, inputfile points at it only while it is read.
 char readihexFrom(std::FILE* stream);
+// Loads the file `path` as the image, as File Load, the command line and
+// the batch operations do: read onto a blank scratch image, which becomes
+// progbuf, and `path` filename, only once the whole file was read. After a
+// failure (its message printed, 1) the image and filename are as they were.
+char loadihex(const std::string& path);
 // Next character of inputfile, carriage returns skipped; EOF at the end.
 int getachar();
 // One byte written as two hex digits (white space before it skipped), added to checksum.
