@@ -197,9 +197,11 @@ private:
             return stoppedOutcome();
         }
         filename = file;
-        resetScreen();
-        if (savePIC() != 0) {
-            rep_.error("lptpic: " + screenMessage());
+        SaveFailure failure;
+        const char saved = savePIC(failure);
+        resetScreen();  // the screen's copy of the message, shortened to its row
+        if (saved != 0) {
+            rep_.error("lptpic: " + failure.what + " " + file + ": " + failure.why);
             return {kBatchFileError, std::nullopt};
         }
         rep_.result("read: saved " + file);

@@ -35,6 +35,14 @@ std::uint8_t getbyte();
 char writePIC();
 // The same without the question: the old file, if any, is replaced (atomically).
 char savePIC();
+// Why a save failed, for a caller with no screen: the message without the
+// file's name ("Could not write output file") and what the system said
+// ("No space left on device").
+struct SaveFailure {
+    std::string what;
+    std::string why;
+};
+char savePIC(SaveFailure& failure);
 // Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
 void printhex(int val);
 // Words current..top (inclusive) of progbuf as data records of at most 8 words.

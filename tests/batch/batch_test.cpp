@@ -12,11 +12,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
 #include "port/port.h"
 #include "sim/sim.h"
+#include "support/file_size_limit.h"
 #include "support/platform_fixture.h"
 
 namespace lptpic::testing {
@@ -347,6 +349,41 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
     tippic = 3;
     EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
     EXPECT_EQ(lineStarting("note:"), "") << "nothing for the 16F84's socket";
+}
+
+// A save that fails says why, with the whole name; nothing is left behind.
+TEST_F(BatchTest, AReadThatCannotBeSavedSaysWhy) {
+    struct Case {
+        std::string file;
+        rlim_t limit;  // bytes a file may hold, 0 for no limit
+        const char* line;
+    };
+    const std::string full = (dir / "a-name-too-long-for-one-row-of-the-screen-and-more" / ".." / "out.hex").string();
+    const Case cases[] = {
+        {full, 1000, "Could not write output file %s: File too large"},
+        {"/dev/full", 0, "Could not open output file %s: not a regular file"},
+        {(dir / "none" / "out.hex").string(), 0, "Could not open output file %s: No such file or directory"},
+    };
+    fs::create_directory(dir / "a-name-too-long-for-one-row-of-the-screen-and-more");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        use(3);
+        BatchJob job;
+        job.ops = {{BatchKind::Read, c.file}};
+        job.force = true;
+        int status = 0;
+        {
+            const std::optional<FileSizeLimit> limit =
+                c.limit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.limit) : std::nullopt;
+            status = run(job);
+        }
+        EXPECT_EQ(status, kBatchFileError);
+        std::string want = c.line;
+        want.replace(want.find("%s"), 2, c.file);
+        EXPECT_EQ(lines.back(), "lptpic: " + want);
+        EXPECT_EQ(lineStarting("read:"), "");
+    }
+    EXPECT_FALSE(fs::exists(full));
 }
 
 // The device gone in the middle of a write: the run stops with the port's
