@@ -957,7 +957,9 @@ TEST_F(FileActionsTest, LoadThatFailsPartWayLeavesImageNameAndScreenAsTheyWere) 
     std::string verdict;
     term.onExhausted([&] {
         for (int r = 14; r <= 20; ++r) {
-            if (line(r, 23, 34).find("ОК") != std::string::npos) verdict = line(r, 23, 34);
+            if (line(r, 23, 34).find("ОК") != std::string::npos) {
+                verdict = line(r, 23, 34);
+            }
         }
         return ch('x');
     });

@@ -595,7 +595,9 @@ TEST_F(StartUpTest, ACommandLineFileRefusedPartWayLeavesTheBufferBlank) {
     std::string message;
     term.onExhausted([&message] {
         for (int r = 1; r <= 25; ++r) {
-            if (row(r).find("outside") != std::string::npos) message = row(r);
+            if (row(r).find("outside") != std::string::npos) {
+                message = row(r);
+            }
         }
         return keys::ch(' ');
     });
