@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "port/port.h"
+#include "port/trace_port.h"
 
 namespace lptpic {
 
@@ -59,6 +60,7 @@ std::uint16_t detectedWord() {
 struct Outcome {
     int status = kBatchOk;
     std::optional<std::uint16_t> failedAt;
+    bool endsRun = false;  // no further chip: a trace could not be written
 };
 
 class ChipRun {
@@ -67,6 +69,11 @@ public:
 
     Outcome run(const BatchOp& op) {
         rep_.start();
+        return traceChecked(perform(op));
+    }
+
+private:
+    Outcome perform(const BatchOp& op) {
         switch (op.kind) {
             case BatchKind::Write: return write(op.file);
             case BatchKind::Verify: return verify(op.file);
@@ -86,7 +93,18 @@ public:
         return {};
     }
 
-private:
+    // A trace that could not be written in full ends the run once the
+    // operation is over: the chip is switched off first, then one line.
+    Outcome traceChecked(Outcome o) {
+        const std::string lost = traceWriteFailure();
+        if (lost.empty()) {
+            return o;
+        }
+        ser_pic16(cmdPowerOff, 0);
+        rep_.error("lptpic: " + lost + "; the trace is incomplete and the chip is off");
+        return {kBatchFileError, o.failedAt, true};
+    }
+
     // Loads FILE as File Load does: onto a blank image, which replaces the
     // image only when the whole file read.
     bool load(const std::string& file) {
@@ -336,7 +354,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         if (o.status != kBatchOk && (status == kBatchOk || o.status > status)) {
             status = o.status;
         }
-        if (!job.repeat) {
+        if (!job.repeat || o.endsRun) {
             break;
         }
         std::fprintf(err, "chip %d: %s\nNext chip: Enter; quit: q and Enter\n", n,
