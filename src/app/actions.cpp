@@ -4,11 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "app/exit_dialog.h"
 #include "hexfile/hexfile.h"
@@ -61,21 +59,11 @@ void askKey() {
     mygetch();
 }
 
-// What the reader will accept: a readable regular file (it refuses directories,
-// FIFOs and devices, and a FIFO must not be opened here, where it would block).
-bool canOpen(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return false;
-    }
-    const std::ifstream probe(path);
-    return probe.is_open();
-}
-
 void fileLoadSave(bool save) {
     BoxBuffer buf1{};
     openBox(kFileBox, buf1);
     cprintf("%s", save ? tr(TextId::SavePrompt) : tr(TextId::LoadPrompt));
+    const std::string before = filename;
     const unsigned char j = pathName();
     if (j == kKeyEnter) {
         clrscr();
@@ -83,16 +71,15 @@ void fileLoadSave(bool save) {
         if (save) {
             failed = writePIC();
         } else {
-            // A name that cannot be opened must not cost the image: the reader
-            // then only reports it. A file that opens is read onto a blank image.
-            if (canOpen(filename)) {
-                eraseImage();
-            }
-            failed = readihex();
+            // The name becomes the current one only with its file: a load
+            // that fails leaves the image and the name as they were.
+            failed = loadihex(std::exchange(filename, before));
         }
         if (failed != 0) {
             getch();
-            filename.clear();
+            if (save) {
+                filename.clear();
+            }
         } else {
             ungetch(kKeyEsc);
         }

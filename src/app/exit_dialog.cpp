@@ -1,6 +1,12 @@
 #include "app/exit_dialog.h"
 
 #include <array>
+#include <string>
+
+#include "batch/batch.h"
+#include "image/image.h"
+#include "link/link.h"
+#include "port/trace_port.h"
 
 #include "platform/console.h"
 #include "platform/texts.h"
@@ -24,9 +30,23 @@ void vihod() {
         textattr(palette::kGreyOnBlack);
         clrscr();
         _setcursortype(2);
-        progExit(0);
+        leaveProgram();
     }
     puttext(30, 9, 53, 12, saved.data());
+}
+
+void leaveProgram() {
+    const std::string lost = traceWriteFailure();
+    if (lost.empty()) {
+        progExit(0);
+    }
+    // Without a programmer nothing was ever sent to switch off.
+    const bool chip = demo == 0;
+    if (chip) {
+        ser_pic16(cmdPowerOff, 0);
+    }
+    progExit(kBatchFileError,
+             "lptpic: " + lost + "; the trace is incomplete" + (chip ? " and the chip is off" : ""));
 }
 
 }  // namespace lptpic

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_dialog.h"
 #include "app/mainscreen.h"
 #include "app/options.h"
 #include "app/port_select.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         // The input line is read again every 50 ms while no key is pressed.
         lineTest(
             opts.port.text, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, link.wiring);
-        progExit(0);
+        leaveProgram();
     }
     lptpicMain(opts.hexFile);
 }

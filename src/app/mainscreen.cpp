@@ -52,9 +52,9 @@ void demoWarning() {
     delay(6000);
 }
 
+// A file that fails to load leaves the image blank and no name.
 void loadCommandLineFile(const std::string& path) {
-    filename = path;
-    if (readihex() != 0) {
+    if (loadihex(path) != 0) {
         outprintf("%s", tr(TextId::CommandLineLoadError));
         getch();
         filename.clear();

@@ -22,6 +22,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "port/port.h"
+#include "port/trace_port.h"
 
 namespace lptpic {
 
@@ -78,7 +79,7 @@ bool imageBlank() {
 struct Outcome {
     int status = kBatchOk;
     std::optional<std::uint16_t> failedAt;
-    bool endsRun = false;  // no further chip: the simulated one is not kept
+    bool endsRun = false;  // no further chip: the simulated one is not kept, or a trace could not be written
 };
 
 class ChipRun {
@@ -87,6 +88,11 @@ public:
 
     Outcome run(const BatchOp& op) {
         rep_.start();
+        return traceChecked(perform(op));
+    }
+
+private:
+    Outcome perform(const BatchOp& op) {
         switch (op.kind) {
             case BatchKind::Write: return write(op.file);
             case BatchKind::Verify: return verify(op.file);
@@ -106,13 +112,23 @@ public:
         return {};
     }
 
-private:
-    // Loads FILE as File Load does: onto a blank image.
+    // A trace that could not be written in full ends the run once the
+    // operation is over: the chip is switched off first, then one line.
+    Outcome traceChecked(Outcome o) {
+        const std::string lost = traceWriteFailure();
+        if (lost.empty()) {
+            return o;
+        }
+        ser_pic16(cmdPowerOff, 0);
+        rep_.error("lptpic: " + lost + "; the trace is incomplete and the chip is off");
+        return {kBatchFileError, o.failedAt, true};
+    }
+
+    // Loads FILE as File Load does: onto a blank image, which replaces the
+    // image only when the whole file read.
     bool load(const std::string& file) {
-        eraseImage();
-        filename = file;
         resetScreen();
-        if (readihex() != 0) {
+        if (loadihex(file) != 0) {
             rep_.error("lptpic: " + file + ": " + screenMessage());
             return false;
         }
@@ -249,9 +265,11 @@ private:
             return stoppedOutcome();
         }
         filename = file;
-        resetScreen();
-        if (savePIC() != 0) {
-            rep_.error("lptpic: " + screenMessage());
+        SaveFailure failure;
+        const char saved = savePIC(failure);
+        resetScreen();  // the screen's copy of the message, shortened to its row
+        if (saved != 0) {
+            rep_.error("lptpic: " + failure.what + " " + file + ": " + failure.why);
             return {kBatchFileError, std::nullopt};
         }
         rep_.result("read: saved " + file);
@@ -453,7 +471,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         if (!logged) {
             worst(kBatchFileError);
         }
-        if (!job.repeat) {
+        if (!job.repeat || o.endsRun) {
             break;
         }
         std::fprintf(err, "chip %d: %s\n", n, o.status == kBatchOk ? "passed" : "FAILED");

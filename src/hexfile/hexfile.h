@@ -20,6 +20,11 @@ char readihex();
 // The same from a stream that is already open, such as one over memory; the
 // stream stays open, inputfile points at it only while it is read.
 char readihexFrom(std::FILE* stream);
+// Loads the file `path` as the image, as File Load, the command line and
+// the batch operations do: read onto a blank scratch image, which becomes
+// progbuf, and `path` filename, only once the whole file was read. After a
+// failure (its message printed, 1) the image and filename are as they were.
+char loadihex(const std::string& path);
 // Next character of inputfile, carriage returns skipped; EOF at the end.
 int getachar();
 // One byte written as two hex digits (white space before it skipped), added to checksum.
@@ -30,6 +35,14 @@ std::uint8_t getbyte();
 char writePIC();
 // The same without the question: the old file, if any, is replaced (atomically).
 char savePIC();
+// Why a save failed, for a caller with no screen: the message without the
+// file's name ("Could not write output file") and what the system said
+// ("No space left on device").
+struct SaveFailure {
+    std::string what;
+    std::string why;
+};
+char savePIC(SaveFailure& failure);
 // Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
 void printhex(int val);
 // Words current..top (inclusive) of progbuf as data records of at most 8 words.

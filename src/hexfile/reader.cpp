@@ -1,4 +1,4 @@
-// Intel HEX8M reader: records into progbuf, every failure reported with its line.
+// Intel HEX8M reader: records into the image, every failure reported with its line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -140,17 +141,10 @@ std::uint8_t getbyte() {
     return byte;
 }
 
-char readihex() {
-    const FilePtr file = openRegular(filename);
-    if (!file) {
-        constexpr std::string_view kText = "  Could not open input file ";
-        outprintf("\n\a%s%s", kText.data(), shownFilename(kText.size()).c_str());
-        return 1;
-    }
-    return readihexFrom(file.get());
-}
+namespace {
 
-char readihexFrom(std::FILE* stream) {
+// The records of `stream` into `image`, up to the end record or the first failure.
+char readRecords(std::FILE* stream, Image& image) {
     const InputScope scope(stream);
     int lineCount = 1;
     // Byte address base from the extended address records (types 02 and 04).
@@ -186,7 +180,7 @@ char readihexFrom(std::FILE* stream) {
                 }
                 lo = getbyte();
                 hi = getbyte();
-                progbuf[address] = static_cast<std::uint16_t>(hi * 256U + lo);
+                image[address] = static_cast<std::uint16_t>(hi * 256U + lo);
                 ++address;
             }
         } else if (linetype <= 5) {
@@ -216,6 +210,35 @@ char readihexFrom(std::FILE* stream) {
         getachar();  // the line end, not examined
         ++lineCount;
     }
+}
+
+// `filename` into `image`.
+char readFileInto(Image& image) {
+    const FilePtr file = openRegular(filename);
+    if (!file) {
+        constexpr std::string_view kText = "  Could not open input file ";
+        outprintf("\n\a%s%s", kText.data(), shownFilename(kText.size()).c_str());
+        return 1;
+    }
+    return readRecords(file.get(), image);
+}
+
+}  // namespace
+
+char readihex() { return readFileInto(progbuf); }
+
+char readihexFrom(std::FILE* stream) { return readRecords(stream, progbuf); }
+
+char loadihex(const std::string& path) {
+    std::string before = std::exchange(filename, path);  // the reader's messages name the file
+    const auto scratch = std::make_unique<Image>();
+    scratch->fill(kErased);
+    if (readFileInto(*scratch) != 0) {
+        filename = std::move(before);
+        return 1;
+    }
+    progbuf = *scratch;
+    return 0;
 }
 
 }  // namespace lptpic

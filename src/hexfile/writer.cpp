@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
@@ -101,15 +103,19 @@ std::optional<fs::path> saveTarget(const fs::path& name) {
     return std::nullopt;
 }
 
-char saveFailed(std::string_view text) {
-    outprintf("\n\r\a%s%s", std::string(text).c_str(), shownFilename(text.size()).c_str());
+constexpr std::string_view kOpenFailed = "Could not open output file";
+constexpr std::string_view kWriteFailed = "Could not write output file";
+
+// The message on the screen; `failure` keeps it, with the system's reason, for a caller without one.
+char saveFailed(std::string_view text, std::string why, SaveFailure& failure) {
+    const std::string shown = "  " + std::string(text) + " ";
+    outprintf("\n\r\a%s%s", shown.c_str(), shownFilename(shown.size()).c_str());
     clreol();
+    failure = {std::string(text), std::move(why)};
     return 1;
 }
 
-char openFailed() { return saveFailed("  Could not open output file "); }
-
-char writeFailed() { return saveFailed("  Could not write output file "); }
+std::string reason(int err) { return std::strerror(err != 0 ? err : EIO); }
 
 constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
                                           '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
@@ -164,16 +170,27 @@ char writePIC() {
 }
 
 char savePIC() {
+    SaveFailure ignored;
+    return savePIC(ignored);
+}
+
+char savePIC(SaveFailure& failure) {
     const std::optional<fs::path> target = saveTarget(filename);
-    if (!target || target->filename().empty()) {
-        return openFailed();
+    if (!target) {
+        return saveFailed(kOpenFailed, reason(ELOOP), failure);
+    }
+    if (target->filename().empty()) {
+        return saveFailed(kOpenFailed, reason(EISDIR), failure);
     }
     struct stat old {};
     const bool replacing = ::stat(target->c_str(), &old) == 0;
     // Only what opening the file itself for writing would allow: a regular
     // file the user may write to (the rename alone would pass over a read-only one).
-    if (replacing && (!S_ISREG(old.st_mode) || ::access(target->c_str(), W_OK) != 0)) {
-        return openFailed();
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return saveFailed(kOpenFailed, S_ISDIR(old.st_mode) ? reason(EISDIR) : "not a regular file", failure);
+    }
+    if (replacing && ::access(target->c_str(), W_OK) != 0) {
+        return saveFailed(kOpenFailed, reason(errno), failure);
     }
     fs::path dir = target->parent_path();
     if (dir.empty()) {
@@ -182,20 +199,28 @@ char savePIC() {
     TempFile temp;
     const int fd = temp.create(dir, target->filename().string());
     if (fd < 0) {
-        return openFailed();
+        return saveFailed(kOpenFailed, reason(errno), failure);
     }
-    bool ok = true;
+    // The first failure's errno: the reason a failed save gives.
+    int err = 0;
+    const auto check = [&err](bool ok) {
+        if (!ok && err == 0) {
+            err = errno != 0 ? errno : EIO;
+        }
+    };
     if (replacing) {
         // The new file takes the old one's place, with its permissions and, where allowed, owner.
         // (Owner first: a change of owner may clear the set-id bits.)
         [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-        ok = ::fchmod(fd, old.st_mode & 07777U) == 0;
+        check(::fchmod(fd, old.st_mode & 07777U) == 0);
     }
     FilePtr file{::fdopen(fd, "w")};
     if (!file) {
+        const std::string why = reason(errno);
         ::close(fd);
-        return writeFailed();
+        return saveFailed(kWriteFailed, why, failure);
     }
+    errno = 0;
     {
         const OutputScope scope(file.get());
         writeihex(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
@@ -206,14 +231,19 @@ char savePIC() {
         if (dataEnd() > kDataFirst) {
             writeihex(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1));
         }
-        ok = std::fputs(":00000001FF\r\n", file.get()) >= 0 && ok;
+        check(std::fputs(":00000001FF\r\n", file.get()) >= 0);
     }
-    ok = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0 && ok;
+    // A write that failed on the way left its errno; a later call may still succeed.
+    check(std::ferror(file.get()) == 0);
+    check(std::fflush(file.get()) == 0);
     // On disk before the rename, so a crash leaves either the old file or the new one.
-    ok = ::fsync(fd) == 0 && ok;
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok || !temp.renameOver(*target)) {
-        return writeFailed();
+    check(::fsync(fd) == 0);
+    check(std::fclose(file.release()) == 0);
+    if (err == 0) {
+        check(temp.renameOver(*target));
+    }
+    if (err != 0) {
+        return saveFailed(kWriteFailed, reason(err), failure);
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 
 namespace lptpic {
 
-std::array<std::uint16_t, kImageWords> progbuf{};
+Image progbuf{};
 
 namespace {
 template <typename T, typename Field>

@@ -32,7 +32,8 @@ inline constexpr std::uint16_t kDataCount = 64;
 inline constexpr std::uint16_t kDataEnd = kDataFirst + kDataCount;  // one past the last
 inline constexpr std::uint16_t kDataLast = kDataEnd - 1;
 
-extern std::array<std::uint16_t, kImageWords> progbuf;
+using Image = std::array<std::uint16_t, kImageWords>;
+extern Image progbuf;
 
 // Device names as the menus show them (the original seven after "PIC16")
 // and program-memory sizes in words, by device index.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -70,7 +71,7 @@ void onFatalSignal(int sig) {
 
 }  // namespace
 
-void progExit(int status) {
+void progExit(int status, std::string_view farewell) {
     if (const auto& handler = exitHandler()) {
         handler(status);
     }
@@ -78,6 +79,9 @@ void progExit(int status) {
     // terminals that have no separate full-screen buffer.
     present();
     terminal().restore();
+    if (!farewell.empty()) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(farewell.size()), farewell.data());
+    }
     std::exit(status);
 }
 
@@ -120,6 +124,9 @@ void installSignalHandlers() {
     for (const int s : kAsyncSignals) {
         sigaddset(&sa.sa_mask, s);
     }
+    // A file-size limit makes a write fail (a trace, a save) instead of
+    // ending the program where it stands, with the chip powered.
+    ::signal(SIGXFSZ, SIG_IGN);
     for (const int sig : kFatalSignals) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);

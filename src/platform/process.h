@@ -6,11 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lptpic {
 
-// End the program: the terminal is restored, then the process exits.
-[[noreturn]] void progExit(int status);
+// End the program: the terminal is restored, then the process exits. A
+// `farewell` line goes to the standard error once the terminal is back.
+[[noreturn]] void progExit(int status, std::string_view farewell = {});
 
 // Tests replace the exit with their own (which must not return, e.g. throw).
 void setExitHandler(std::function<void(int)> handler);

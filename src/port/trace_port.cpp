@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -60,8 +62,10 @@ std::size_t formatAccess(std::array<char, 48>& buf, const TraceLog::Record& r) {
     return len;
 }
 
-// write(2) until every byte is out; a full disk must not stop the programmer.
-void writeAll(int fd, const char* data, std::size_t len) {
+// write(2) until every byte is out; 0, or the errno of the write that
+// failed. `data` holds whole lines: a part of one that went out before the
+// failure is cut off again, so the file ends on its last whole line.
+int writeAll(int fd, const char* data, std::size_t len) {
     std::size_t done = 0;
     while (done < len) {
         const ssize_t n = ::write(fd, data + done, len - done);
@@ -69,10 +73,19 @@ void writeAll(int fd, const char* data, std::size_t len) {
             continue;
         }
         if (n <= 0) {
-            return;
+            const int failed = n < 0 ? errno : EIO;
+            std::size_t whole = done;
+            while (whole > 0 && data[whole - 1] != '\n') {
+                --whole;
+            }
+            if (const off_t end = ::lseek(fd, 0, SEEK_END); end >= 0 && done > whole) {
+                (void)::ftruncate(fd, end - static_cast<off_t>(done - whole));
+            }
+            return failed;
         }
         done += static_cast<std::size_t>(n);
     }
+    return 0;
 }
 
 // The open logs, which a signal or a crash writes out before the program
@@ -102,6 +115,19 @@ std::uint8_t cmdByte(int cmd) { return static_cast<std::uint8_t>(cmd < 0 ? 0 : c
 
 }  // namespace
 
+std::string traceWriteFailure() {
+    std::string first;
+    for (TraceLog* log : g_logs) {
+        if (log != nullptr) {
+            log->flush();
+            if (first.empty()) {
+                first = log->writeFailure();
+            }
+        }
+    }
+    return first;
+}
+
 std::string traceLine(std::uint64_t us, int cmd, int byte, int status) {
     std::array<char, 48> buf{};
     const std::size_t len =
@@ -115,16 +141,18 @@ std::string rawTraceLine(std::uint64_t us, char reg, int value) {
     return {buf.data(), len};
 }
 
-std::unique_ptr<TraceLog> TraceLog::open(const std::string& path, Format format, std::string& error) {
+std::unique_ptr<TraceLog> TraceLog::open(const std::string& path, Format format, const char* option,
+                                         std::string& error) {
     // A FIFO that nobody reads, a directory or a socket is refused, never waited on.
     UniqueFd fd = openForAppend(path, error, 0644);
     if (!fd) {
         return nullptr;
     }
-    return std::unique_ptr<TraceLog>(new TraceLog(fd.release(), format));  // NOLINT: private constructor
+    // NOLINTNEXTLINE: private constructor
+    return std::unique_ptr<TraceLog>(new TraceLog(fd.release(), format, std::string(option) + "=" + path));
 }
 
-TraceLog::TraceLog(int fd, Format format) : fd_(fd), format_(format) {
+TraceLog::TraceLog(int fd, Format format, std::string name) : fd_(fd), format_(format), name_(std::move(name)) {
     if (const auto free = std::find(g_logs.begin(), g_logs.end(), nullptr); free != g_logs.end()) {
         *free = this;
     }
@@ -159,20 +187,26 @@ void TraceLog::add(const Record& record) {
 void TraceLog::flush() {
     std::array<char, 8192> text{};
     std::size_t len = 0;
-    const std::size_t count = used_;
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t count = failedErrno_ == 0 ? used_ : 0;  // after a failure the records are dropped
+    for (std::size_t i = 0; i < count && failedErrno_ == 0; ++i) {
         std::array<char, 48> line{};
         const std::size_t n = format_(line, records_[i]);
         if (len + n > text.size()) {
-            writeAll(fd_, text.data(), len);
+            failedErrno_ = writeAll(fd_, text.data(), len);
             len = 0;
         }
         std::copy_n(line.data(), n, text.data() + len);
         len += n;
     }
-    writeAll(fd_, text.data(), len);
+    if (failedErrno_ == 0) {
+        failedErrno_ = writeAll(fd_, text.data(), len);
+    }
     used_ = 0;
     ++flushes_;
+}
+
+std::string TraceLog::writeFailure() const {
+    return failedErrno_ == 0 ? std::string() : name_ + ": " + std::strerror(failedErrno_);
 }
 
 void TraceLog::amend(const Mark& mark, std::uint8_t c) {
@@ -183,7 +217,7 @@ void TraceLog::amend(const Mark& mark, std::uint8_t c) {
 
 std::unique_ptr<TracePort> TracePort::open(const std::string& path, std::unique_ptr<PrinterPort> inner,
                                            Clock& clock, std::string& error) {
-    auto log = TraceLog::open(path, &formatCall, error);
+    auto log = TraceLog::open(path, &formatCall, "--trace", error);
     if (!log) {
         return nullptr;
     }
@@ -245,7 +279,7 @@ int TracePort::collectStatus(int ticket) {
 }
 
 std::unique_ptr<TraceLog> RawTraceRegisters::openLog(const std::string& path, std::string& error) {
-    return TraceLog::open(path, &formatAccess, error);
+    return TraceLog::open(path, &formatAccess, "--trace-raw", error);
 }
 
 RawTraceRegisters::RawTraceRegisters(std::unique_ptr<TraceLog> log, std::unique_ptr<LptRegisters> inner, Clock& clock)

@@ -21,7 +21,9 @@ namespace lptpic {
 // whenever the program waits for a key, and when a signal or a crash ends
 // the program (and from then on at once); so the file is complete however
 // the program ends, and up to date while it waits. Safe inside a signal
-// handler: nothing is allocated once it is open.
+// handler: nothing is allocated once it is open. A write that fails (a full
+// disk) ends the file on its last whole line, and nothing more is written:
+// the failure is kept for the program to report once the chip is off.
 class TraceLog {
 public:
     // One entry, turned into its line only when written out.
@@ -32,8 +34,10 @@ public:
     // Formats `r` into `buf`; returns its length, newline included.
     using Format = std::size_t (*)(std::array<char, 48>& buf, const Record& r);
 
-    // Appends to `path`; null with the reason in `error` when it cannot be opened.
-    static std::unique_ptr<TraceLog> open(const std::string& path, Format format, std::string& error);
+    // Appends to `path`; null with the reason in `error` when it cannot be
+    // opened. `option` names the file in messages: "--trace".
+    static std::unique_ptr<TraceLog> open(const std::string& path, Format format, const char* option,
+                                          std::string& error);
     ~TraceLog();
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
@@ -55,13 +59,18 @@ public:
     // While held, a wait writes nothing out: the records gathered may still
     // be amended (only a full buffer is written out then).
     void hold(bool held) { held_ = held; }
+    // Why the file could not be written in full ("--trace=t.log: No space
+    // left on device"); empty while every line went out.
+    [[nodiscard]] std::string writeFailure() const;
 
 private:
-    TraceLog(int fd, Format format);
+    TraceLog(int fd, Format format, std::string name);
     static constexpr std::size_t kRecords = 4096;
 
     int fd_;
     Format format_;
+    std::string name_;  // "--trace=t.log"
+    int failedErrno_ = 0;  // of the first write that failed; nothing is written after it
     std::array<Record, kRecords> records_{};
     volatile std::size_t used_ = 0;
     std::uint64_t flushes_ = 0;  // how often the records were written out
@@ -135,6 +144,10 @@ private:
     std::unique_ptr<LptRegisters> inner_;
     Clock& clock_;
 };
+
+// Writes out every open trace; the first that could not be written in full,
+// as TraceLog::writeFailure says it, or empty when none.
+std::string traceWriteFailure();
 
 // One line of each trace, newline included.
 std::string traceLine(std::uint64_t us, int cmd, int byte, int status);

@@ -1038,8 +1038,8 @@ TEST_F(FileActionsTest, LoadPromptStandsOnTheBoxSecondRow) {
 }
 
 // A mistyped name (or one the reader refuses) must not wipe an image read
-// from a chip or edited by hand.
-TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImage) {
+// from a chip or edited by hand, nor the name of the file it came from.
+TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImageAndTheName) {
     fs::create_directory("sub.hex");
     ASSERT_EQ(mkfifo("pipe.hex", 0600), 0);
     for (const char* name : {"nosuch", "sub", "pipe"}) {
@@ -1047,6 +1047,7 @@ TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImage) {
         resetKeyboard();
         sampleImage();
         progbuf[0x2001] = 0x1234;
+        filename = (dir_ / "earlier.hex").string();
         const auto imageBefore = progbuf;
         std::string message;
         term.type(name);
@@ -1060,32 +1061,70 @@ TEST_F(FileActionsTest, LoadOfAFileThatCannotBeOpenedLeavesTheImage) {
         act(0, 0);
         EXPECT_FALSE(message.empty());
         EXPECT_TRUE(progbuf == imageBefore);
-        EXPECT_TRUE(filename.empty());
+        EXPECT_EQ(fs::path(filename), dir_ / "earlier.hex");
         EXPECT_EQ(nextKey(), '#');
         term.onExhausted(nullptr);
     }
 }
 
-TEST_F(FileActionsTest, LoadOfAMalformedFileKeepsTheFillAndWhatWasRead) {
-    writeFile("bad.hex",
-              ":0400000001020304F2\r\n"
-              ":04000800050607X8E2\r\n"
-              ":00000001FF\r\n");
-    sampleImage();
-    int waits = 0;
-    term.type("bad");
-    term.push(kEnter);
+// A file that fails part-way leaves everything as the last good load left
+// it: the image (so Write All programs that one), the name and the screen.
+TEST_F(FileActionsTest, LoadThatFailsPartWayLeavesImageNameAndScreenAsTheyWere) {
+    writeFile("prog.hex", kSmallHex);
+    typeName("prog");
+    act(0, 0);
+    ASSERT_EQ(progbuf[0], 0x0201);
+    const auto image = progbuf;
+    const std::string name = filename;
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"checksum on line 2", ":0400000005060708E2\r\n:04000800050607088E\r\n:00000001FF\r\n",
+         "  Got 8eH want daH at line 2"},
+        {"field that is no number", ":0400000001020304F2\r\n:04000800050607X8E2\r\n:00000001FF\r\n", "at line 2"},
+        {"no end record", ":0400000005060708E2\r\n", "  Colon missing in line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetKeyboard();
+        writeFile("bad.hex", c.content);
+        fillPattern();
+        const ScreenModel before = screen();
+        std::string message;
+        typeName("bad");
+        term.onExhausted([&] {
+            for (int r = 10; r <= 12; ++r) {
+                if (line(r).find("at line") != std::string::npos || line(r).find("in line") != std::string::npos) {
+                    message = line(r);
+                }
+            }
+            return ch('x');
+        });
+        act(0, 0);
+        term.onExhausted(nullptr);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_TRUE(progbuf == image);
+        EXPECT_EQ(filename, name);
+        EXPECT_TRUE(screen().cells == before.cells);
+        EXPECT_EQ(nextKey(), '#') << "the bar stays open";
+    }
+    std::string verdict;
     term.onExhausted([&] {
-        ++waits;
+        for (int r = 14; r <= 20; ++r) {
+            if (line(r, 23, 34).find("ОК") != std::string::npos) {
+                verdict = line(r, 23, 34);
+            }
+        }
         return ch('x');
     });
-    act(0, 0);
-    EXPECT_EQ(waits, 1);
-    EXPECT_EQ(progbuf[1], 0x0403);
-    EXPECT_EQ(progbuf[0x10], kErased);
-    EXPECT_EQ(progbuf[0x2000], kErased);
-    EXPECT_TRUE(filename.empty());
-    EXPECT_EQ(nextKey(), '#');
+    act(3, 0);
+    EXPECT_EQ(verdict, "  Все ОК!");
+    EXPECT_EQ(sim->word(0), 0x0201);
+    EXPECT_EQ(sim->word(4), kErased) << "nothing of the bad files";
+    EXPECT_TRUE(chipHoldsImage());
 }
 
 TEST_F(FileActionsTest, LoadEndedWithEscReadsNothing) {

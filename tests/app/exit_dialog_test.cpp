@@ -1,8 +1,14 @@
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/platform_fixture.h"
 #include "app/exit_dialog.h"
+#include "image/image.h"
+#include "link/link.h"
 #include "platform/texts.h"
+#include "port/trace_port.h"
+#include "sim/sim.h"
 
 namespace lptpic {
 namespace {
@@ -102,6 +108,45 @@ TEST_F(ExitDialogTest, AKeyTypedAheadAnswersIt) {
     term.setTypedAhead(true);
     term.push(keys::kEnter);
     EXPECT_THROW(vihod(), ProgramExited);
+}
+
+// Leaving normally sends nothing: a running chip keeps running. A trace that
+// could not be written in full switches the chip off first and ends with 4.
+TEST_F(ExitDialogTest, ATraceThatCouldNotBeWrittenEndsWithStatusFourAndTheChipOff) {
+    class Through final : public PrinterPort {
+    public:
+        explicit Through(PrinterPort& inner) : inner_(inner) {}
+        int biosprint(int cmd, int byte) override { return inner_.biosprint(cmd, byte); }
+
+    private:
+        PrinterPort& inner_;
+    };
+    const std::string whole = ::testing::TempDir() + "exit_trace.log";
+    resetImageState();  // a programmer answered: demo is 0
+    for (const std::string& path : {whole, std::string("/dev/full")}) {
+        SCOPED_TRACE(path);
+        SimOptions options;
+        options.fast = true;
+        SimPort sim(options, vclock);
+        std::string error;
+        auto trace = TracePort::open(path, std::make_unique<Through>(sim), vclock, error);
+        ASSERT_TRUE(trace) << error;
+        setPrinterPort(trace.get());
+        ser_pic16(cmdRun, 0);
+        ASSERT_TRUE(sim.powered());
+        answerWith(keys::kEnter);
+        int status = -1;
+        try {
+            vihod();
+        } catch (const ProgramExited& e) {
+            status = e.status;
+        }
+        const bool lost = path != whole;
+        EXPECT_EQ(status, lost ? 4 : 0);
+        EXPECT_EQ(sim.powered(), !lost);
+        setPrinterPort(&noPort);
+    }
+    std::remove(whole.c_str());
 }
 
 }  // namespace

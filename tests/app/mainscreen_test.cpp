@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/mainscreen.h"
+#include "device/device.h"
 #include "image/image.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
@@ -614,6 +618,54 @@ TEST_F(StartUpTest, ADeviceThatNeedsSomethingOfTheBoardIsToldOnceOverTheMainScre
     resetBoardNotes();
     tippic = 6;
     startUp(st, std::nullopt);
+    EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
+}
+
+// One data record of `words` at word address `addr`, with its checksum.
+std::string hexRecord(unsigned addr, const std::vector<std::uint16_t>& words) {
+    std::array<char, 8> b{};
+    std::string out = ":";
+    unsigned sum = 0;
+    const auto put = [&](unsigned v) {
+        std::snprintf(b.data(), b.size(), "%02X", v & 0xFFU);
+        out += b.data();
+        sum += v & 0xFFU;
+    };
+    put(static_cast<unsigned>(words.size() * 2));
+    put((addr * 2) >> 8U);
+    put(addr * 2);
+    put(0);
+    for (const std::uint16_t w : words) {
+        put(w);
+        put(w >> 8U);
+    }
+    put(0x100U - (sum & 0xFFU));
+    return out + "\r\n";
+}
+
+// A file for another device is refused where it leaves this one's memory:
+// nothing of the lines before stays, the buffer is blank and unnamed.
+TEST_F(StartUpTest, ACommandLineFileRefusedPartWayLeavesTheBufferBlank) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+    std::string body;
+    for (unsigned line = 0; line < 138; ++line) {
+        body += hexRecord(line * 8, std::vector<std::uint16_t>(8, 0x2805));
+    }
+    body += hexRecord(0x800, {0x2805}) + ":00000001FF\r\n";
+    const std::string path = writeFile("cmdline_628a.hex", body);
+    std::string message;
+    term.onExhausted([&message] {
+        for (int r = 1; r <= 25; ++r) {
+            if (row(r).find("outside") != std::string::npos) {
+                message = row(r);
+            }
+        }
+        return keys::ch(' ');
+    });
+    startUp(st, path);
+    EXPECT_NE(message.find("Got 0800H outside the PIC16F628A at line 139"), std::string::npos) << message;
+    EXPECT_TRUE(std::all_of(progbuf.begin(), progbuf.end(), [](std::uint16_t w) { return w == kErased; }));
+    EXPECT_TRUE(filename.empty());
     EXPECT_EQ(screen().cells, expectedView(0, 1).cells);
 }
 

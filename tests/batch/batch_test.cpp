@@ -14,10 +14,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
 #include "port/port.h"
+#include "port/trace_port.h"
 #include "sim/sim.h"
 #include "support/file_faults.h"
 #include "support/platform_fixture.h"
@@ -633,6 +635,106 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
     tippic = 3;
     EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
     EXPECT_EQ(lineStarting("note:"), "") << "nothing for the 16F84's socket";
+}
+
+// A save that fails says why, with the whole name; nothing is left behind.
+TEST_F(BatchTest, AReadThatCannotBeSavedSaysWhy) {
+    struct Case {
+        std::string file;
+        rlim_t limit;  // bytes a file may hold, 0 for no limit
+        const char* line;
+    };
+    const std::string full = (dir / "a-name-too-long-for-one-row-of-the-screen-and-more" / ".." / "out.hex").string();
+    const Case cases[] = {
+        {full, 1000, "Could not write output file %s: File too large"},
+        {"/dev/full", 0, "Could not open output file %s: not a regular file"},
+        {(dir / "none" / "out.hex").string(), 0, "Could not open output file %s: No such file or directory"},
+    };
+    fs::create_directory(dir / "a-name-too-long-for-one-row-of-the-screen-and-more");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        use(3);
+        BatchJob job;
+        job.ops = {{BatchKind::Read, c.file}};
+        job.force = true;
+        int status = 0;
+        {
+            const std::optional<FileSizeLimit> limit =
+                c.limit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.limit) : std::nullopt;
+            status = run(job);
+        }
+        EXPECT_EQ(status, kBatchFileError);
+        std::string want = c.line;
+        want.replace(want.find("%s"), 2, c.file);
+        EXPECT_EQ(lines.back(), "lptpic: " + want);
+        EXPECT_EQ(lineStarting("read:"), "");
+    }
+    EXPECT_FALSE(fs::exists(full));
+}
+
+// A trace the file cannot take: the operation runs to its end, then the chip
+// is switched off and one line says so; no further operation, no next chip.
+TEST_F(BatchTest, ATraceThatCannotBeWrittenInFullEndsTheRunWithTheChipOff) {
+    struct Case {
+        const char* name;
+        std::string trace;
+        rlim_t limit;              // bytes a file may hold, 0 for no limit
+        std::vector<BatchOp> ops;
+        const char* why;           // "" when the trace goes out whole
+        const char* done;          // the last result line
+    };
+    const std::string file = (dir / "trace.log").string();
+    const Case cases[] = {
+        {"whole", file, 0, {{BatchKind::Blank, {}}, {BatchKind::Go, {}}}, "", "go: the chip runs"},
+        {"full disk", "/dev/full", 0, {{BatchKind::Go, {}}, {BatchKind::Blank, {}}}, "No space left on device",
+         "go: the chip runs"},
+        {"file-size limit", file, 20000, {{BatchKind::Blank, {}}, {BatchKind::Go, {}}}, "File too large",
+         "blank: ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        use(3);
+        std::string error;
+        auto trace = TracePort::open(c.trace, std::make_unique<Recorded>(*sim), vclock, error);
+        ASSERT_TRUE(trace) << error;
+        setPrinterPort(trace.get());
+        BatchJob job;
+        job.ops = c.ops;
+        job.repeat = true;
+        int asked = 0;
+        int status = 0;
+        {
+            const std::optional<FileSizeLimit> limit =
+                c.limit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.limit) : std::nullopt;
+            status = run(job, [&] { return ++asked < 2; });
+        }
+        const bool lost = *c.why != '\0';
+        EXPECT_EQ(status, lost ? kBatchFileError : kBatchOk);
+        EXPECT_EQ(asked, lost ? 0 : 2) << "no next chip after a trace is lost";
+        const auto traceLines = std::count_if(lines.begin(), lines.end(),
+                                              [](const std::string& l) { return l.rfind("lptpic: --trace=", 0) == 0; });
+        EXPECT_EQ(traceLines, lost ? 1 : 0) << ::testing::PrintToString(lines);
+        if (lost) {
+            const auto at = std::find(lines.begin(), lines.end(),
+                                      "lptpic: --trace=" + c.trace + ": " + c.why +
+                                          "; the trace is incomplete and the chip is off");
+            ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+            EXPECT_EQ(*(at - 1), c.done) << "after the operation's own result";
+            EXPECT_EQ(lines.back(), "1 chips: 0 passed, 1 failed");
+        }
+        if (lost) {
+            EXPECT_FALSE(sim->powered());
+        }
+        setPrinterPort(nullptr);
+        trace.reset();
+        if (c.limit != 0) {
+            const std::string text = slurp(file);
+            EXPECT_GT(text.size(), c.limit / 2) << "written up to the failure";
+            EXPECT_LE(text.size(), c.limit);
+            EXPECT_EQ(text.back(), '\n') << "the trace ends on a whole line";
+        }
+    }
 }
 
 // The device gone in the middle of a write: the run stops with the port's

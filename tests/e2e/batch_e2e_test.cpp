@@ -75,6 +75,35 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     }
 }
 
+// Files that may grow no further (ulimit -f: 2 KB in sh's 512-byte blocks,
+// 4 KB in bash's): a save says why, a trace cut short ends the run once the
+// operation is over with the chip off; either way status 4, never a kill.
+TEST_F(BatchE2E, AFileThatCannotBeWrittenInFullEndsWithStatusFour) {
+    struct Case {
+        const char* args;
+        const char* says;
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        {"--port=sim:F84,fast --read=out.hex", "lptpic: Could not write output file out.hex: File too large\n",
+         "read: saved"},
+        {"--port=sim:F84,fast --trace=t.log --blank --go",
+         "blank: ok\nlptpic: --trace=t.log: File too large; the trace is incomplete and the chip is off\n", "go:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = runCommand("cd " + shellQuote(dir.string()) + " && ulimit -f 4 && " + LPTPIC_BINARY +
+                                           " " + c.args + " </dev/null 2>&1");
+        EXPECT_EQ(r.status, 4) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(c.notSaid), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.hex"));
+    const std::string trace = readWholeFile(dir / "t.log");
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+}
+
 // Code protection is never applied silently: without --protect the chip is
 // written unprotected with a warning, and it still reads back (not protected).
 TEST_F(BatchE2E, ProtectionOnlyWithProtect) {

@@ -3,6 +3,8 @@
 // saving over a file, and the demonstration mode.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +270,32 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
         std::ofstream(s.dir() / "before.trace", std::ios::binary) << before.text;
         EXPECT_EQ(linesAndSum(s.dir() / "before.trace"), std::pair(c.linesBefore, std::string(c.sha256Before)));
     }
+}
+
+// The full screen keeps its screens while its trace cannot be written: the
+// loss is said at the exit, once the chip is off and the terminal is back.
+TEST_F(MenuE2E, ATraceCutShortIsSaidAtTheExitWithStatusFour) {
+    const fs::path wrapper = fs::temp_directory_path() / ("lptpic-e2e-limited-" + std::to_string(::getpid()));
+    std::ofstream(wrapper) << "ulimit -f 8\nexec " << shellQuote(LPTPIC_BINARY) << " \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    TmuxSession::Config limited;
+    limited.binary = wrapper.string();
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84", "--trace=t.log"}, limited);
+    ASSERT_TRUE(ready(s));
+    readAll(s);  // far more calls than 4 KB of trace hold
+    ASSERT_TRUE(s.waitFor("0000:  3FFF 3FFF")) << s.capture();
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.waitFor("Выход из программы?")) << s.capture();
+    s.keys({"Enter"});
+    const auto status = s.waitExit();
+    fs::remove(wrapper);
+    ASSERT_TRUE(status.has_value()) << s.capture();
+    EXPECT_EQ(*status, 4);
+    EXPECT_EQ(s.stderrText(), "lptpic: --trace=t.log: File too large; the trace is incomplete and the chip is off\n");
+    EXPECT_NE(s.sttyAfterExit().find(" icanon"), std::string::npos);
+    const std::string trace = readWholeFile(s.dir() / "t.log");
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
 }
 
 // The command line's --write puts on the port exactly what loading the file

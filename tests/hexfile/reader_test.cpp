@@ -242,6 +242,41 @@ TEST_F(ReaderTest, ARecordAcrossTheDevicesEndKeepsTheWordsBelowIt) {
     EXPECT_EQ(screen().bells, 1U);
 }
 
+// A load reads onto a blank scratch image: the image and the name change
+// only once the whole file read, whatever failed and wherever.
+TEST_F(ReaderTest, LoadTakesTheImageAndTheNameOnlyWhenTheWholeFileRead) {
+    tippic = deviceNamed("16F628A");
+    const std::string good = put("good.hex", record(0, {0x2805}) + record(0x100, {0x0007}) + kEnd);
+    progbuf[0x200] = 0x1234;
+    ASSERT_EQ(loadihex(good), 0);
+    EXPECT_EQ(filename, good);
+    EXPECT_EQ(progbuf[0], 0x2805);
+    EXPECT_EQ(progbuf[0x100], 0x0007);
+    EXPECT_EQ(progbuf[0x200], kErased) << "read onto a blank image";
+    const auto image = progbuf;
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* message;
+    };
+    const Case failures[] = {
+        {"checksum on line 2", record(0, {1, 2}) + ":02000200785600\r\n" + kEnd, "at line 2"},
+        {"outside the device", record(0, {1}) + record(8, {2}) + record(0x800, {3}) + kEnd,
+         "outside the PIC16F628A at line 3"},
+        {"no end record", record(0, {1}), "Colon missing in line 2"},
+        {"missing", "", "Could not open input file"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        const std::string bad = c.content.empty() ? (dir / "none.hex").string() : put("bad.hex", c.content);
+        EXPECT_EQ(loadihex(bad), 1);
+        EXPECT_TRUE(progbuf == image);
+        EXPECT_EQ(filename, good);
+        EXPECT_NE(screenText().find(c.message), std::string::npos) << screenText();
+    }
+}
+
 TEST_F(ReaderTest, LongLineEndsInAMessage) {
     std::string huge = ":FF000000" + std::string(1 << 20, 'A') + "\r\n";
     EXPECT_EQ(load(huge), 1);

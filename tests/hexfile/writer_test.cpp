@@ -1,14 +1,15 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "hex_fixture.h"
 #include "platform/texts.h"
+#include "support/file_faults.h"
 
 namespace lptpic::testing {
 namespace {
@@ -228,28 +229,6 @@ TEST_F(WriterTest, NameEndingInSlashIsAnOpenFailure) {
     EXPECT_EQ(entries(), 0U);
 }
 
-// A file-size limit makes the writes themselves fail, for root as well.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_{};
-};
-
 TEST_F(WriterTest, FailedWriteKeepsTheOldFileAndSaysSo) {
     const std::string path = put("out.hex", "old");
     term.push(keys::kEnter);
@@ -263,6 +242,42 @@ TEST_F(WriterTest, FailedWriteKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(entries(), 1U);  // no temporary file left behind
     EXPECT_EQ(row(3), "  Could not write output file " + path + std::string(80 - 30 - path.size(), ' '));
     EXPECT_EQ(screen().bells, 1U);
+}
+
+// A caller without a screen (batch mode) gets the message's words and the
+// system's reason; the screen keeps its own text.
+TEST_F(WriterTest, AFailedSaveSaysWhy) {
+    fs::create_directory(dir / "sub.hex");
+    struct Case {
+        std::string name;
+        rlim_t limit;  // bytes a file may hold, 0 for no limit
+        const char* what;
+        const char* why;
+    };
+    const Case cases[] = {
+        {(dir / "no" / "out.hex").string(), 0, "Could not open output file", "No such file or directory"},
+        {(dir / "sub.hex").string(), 0, "Could not open output file", "Is a directory"},
+        {(dir / "sub.hex/").string(), 0, "Could not open output file", "Is a directory"},
+        {"/dev/null", 0, "Could not open output file", "not a regular file"},
+        {(dir / "out.hex").string(), 1000, "Could not write output file", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetScreen();
+        filename = c.name;
+        SaveFailure failure;
+        char result = 0;
+        {
+            const std::optional<FileSizeLimit> limit =
+                c.limit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.limit) : std::nullopt;
+            result = savePIC(failure);
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(failure.what, c.what);
+        EXPECT_EQ(failure.why, c.why);
+        EXPECT_EQ(screenText(), "\n  " + std::string(c.what) + " " + c.name);
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.hex"));
 }
 
 TEST_F(WriterTest, SymlinkStaysAndItsTargetIsReplaced) {

@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "support/file_faults.h"
 #include "support/scripted_terminal.h"
 #include "port/bios_printer.h"
 #include "port/io_port.h"
@@ -476,6 +477,39 @@ TEST(TracePort, EmergencyWritesOutEverythingAtOnce) {
     EXPECT_EQ(slurp(path), "0 0 08 d8\n0 0 34 d8\n");
     active = nullptr;
     trace.reset();
+    std::remove(path.c_str());
+}
+
+// A write that fails (the file may grow no further) ends the file on its
+// last whole line; nothing is written after it, even once there is room
+// again, so the trace never has a hole in its middle. The failure is kept.
+TEST(TracePort, AFailedWriteEndsOnAWholeLineAndStopsTheTrace) {
+    const std::string path = tempFile("trace-full");
+    std::remove(path.c_str());
+    VirtualClock clock;
+    std::string error;
+    auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
+    ASSERT_TRUE(trace) << error;
+    EXPECT_EQ(traceWriteFailure(), "");
+    for (int i = 0; i < 200; ++i) {
+        trace->biosprint(kPrinterWrite, i);
+        clock.advance(100);
+    }
+    {
+        const testing::FileSizeLimit limit(1000);
+        trace->flush();
+    }
+    const std::string cut = slurp(path);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LE(cut.size(), 1000U);
+    EXPECT_EQ(cut.back(), '\n');
+    EXPECT_EQ(cut.substr(0, 10), "0 0 00 d8\n");
+    trace->biosprint(kPrinterWrite, 0x34);
+    EXPECT_EQ(traceWriteFailure(), "--trace=" + path + ": File too large");
+    runEmergencyHooks();
+    trace.reset();
+    EXPECT_EQ(slurp(path), cut);
+    EXPECT_EQ(traceWriteFailure(), "") << "gone with its port";
     std::remove(path.c_str());
 }
 
