@@ -471,11 +471,11 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         if (!logged) {
             worst(kBatchFileError);
         }
-        if (!job.repeat || o.endsRun) {
+        if (!job.repeat) {
             break;
         }
         std::fprintf(err, "chip %d: %s\n", n, o.status == kBatchOk ? "passed" : "FAILED");
-        // No chip goes unlogged, nor on a simulated chip that is not kept.
+        // No chip goes unlogged, nor on a simulated chip that is not kept, nor untraced.
         if (!logged || o.endsRun) {
             break;
         }

@@ -386,10 +386,10 @@ TEST_F(BatchTest, VerifyWithoutProtectLeavesTheProtectionBitsOut) {
         const char* mismatch;
     };
     const std::vector<Case> cases = {
-        {"F84", fixture("protect84.hex"), 0x3FF3, "verify: 1 errors; first at 0x2007: chip 0x3FF3, file 0x3FE7"},
+        {"F84", fixture("protect84.hex"), 0x3FF3, "verify: 1 error; first at 0x2007: chip 0x3FF3, file 0x3FE7"},
         {"16F628A",
          file("protect628a.hex", ":100000000528000001308600831600308500831229\r\n:02400E007F1F12\r\n:00000001FF\r\n"),
-         0x3F7B, "verify: 1 errors; first at 0x2007: chip 0x3F7B, file 0x1F7F"},
+         0x3F7B, "verify: 1 error; first at 0x2007: chip 0x3F7B, file 0x1F7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -720,8 +720,13 @@ TEST_F(BatchTest, ATraceThatCannotBeWrittenInFullEndsTheRunWithTheChipOff) {
                                       "lptpic: --trace=" + c.trace + ": " + c.why +
                                           "; the trace is incomplete and the chip is off");
             ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
-            EXPECT_EQ(*(at - 1), c.done) << "after the operation's own result";
-            EXPECT_EQ(lines.back(), "1 chips: 0 passed, 1 failed");
+            // The operation's own result, and any hint that follows it.
+            auto before = at - 1;
+            while (before != lines.begin() && before->rfind("hint:", 0) == 0) {
+                --before;
+            }
+            EXPECT_EQ(*before, c.done) << "after the operation's own result";
+            EXPECT_EQ(lines.back(), "1 chip: 0 passed, 1 failed");
         }
         if (lost) {
             EXPECT_FALSE(sim->powered());

@@ -88,7 +88,8 @@ TEST_F(BatchE2E, AFileThatCannotBeWrittenInFullEndsWithStatusFour) {
         {"--port=sim:F84,fast --read=out.hex", "lptpic: Could not write output file out.hex: File too large\n",
          "read: saved"},
         {"--port=sim:F84,fast --trace=t.log --blank --go",
-         "blank: ok\nlptpic: --trace=t.log: File too large; the trace is incomplete and the chip is off\n", "go:"},
+         "blank: ok\nhint: every word reads blank: an empty socket or a chip without power reads the same\n"
+         "lptpic: --trace=t.log: File too large; the trace is incomplete and the chip is off\n", "go:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
