@@ -88,7 +88,9 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
 void BatchReport::mismatch(Op op, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) {
     // The configuration word written without the protection its file asks for
     // is what was meant, not a fault of the chip.
-    if (protectionLeftOut_ && op == Op::Verify && addr == kConfigAddr && chip == (expected | protectionBits())) {
+    const std::uint16_t held = device().implemented[0];  // the bits the chip has
+    if (protectionLeftOut_ && op == Op::Verify && addr == kConfigAddr &&
+        (chip & held) == ((expected | protectionBits()) & held)) {
         excused_ = true;
         return;
     }
@@ -123,6 +125,13 @@ void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::u
     endBar();
     error("warning: the file's calibration at " + hex4(addr) + " (" + hex4(image) + ") is left out; the chip's own (" +
           hex4(chip) + ") is kept");
+}
+
+void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) {
+    endBar();
+    error("lptpic: " + hex4(addr) + " reads " + hex4(chip) + "; " + hex4(wanted) +
+          " needs bits set that only an erase of the whole chip sets: write all memories (--memory=all)");
+    error("lptpic: nothing was erased or written");
 }
 
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {

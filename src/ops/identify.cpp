@@ -7,10 +7,10 @@
 namespace lptpic {
 
 void enterProgramming(Entry entry) {
-    if (entry == Entry::VppFirst) {
-        progModeVppFirst();
-    } else {
-        ser_pic16(cmdProgMode, 0);
+    switch (entry) {
+        case Entry::VppFirst: progModeVppFirst(); break;
+        case Entry::SupplyThenVpp: progModeSupplyFirst(); break;
+        case Entry::SupplyFirst: ser_pic16(cmdProgMode, 0); break;
     }
 }
 

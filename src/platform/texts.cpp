@@ -157,6 +157,12 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoCalibration, {kWin, 34, 1, 0, false},
      {"  Не RETLW: калибровка потеряна\n\r", "  No RETLW: calibration lost\n\r"}},
     {TextId::EraseAnyway, {kWin, 34, 1, 3, false}, {"  Стирать все равно? (Y/N)", "  Erase all the same? (Y/N)"}},
+    // After "  2001 = 0002"; the wanted word follows.
+    {TextId::WantedWord, {kWin, 34, 14, 4, false}, {", нужно ", ", wanted "}},
+    {TextId::BitNeedsErase, {kWin, 34, 1, 0, false},
+     {"  Бит 0->1 - только стиранием!\a\n\r", "  Bits 0->1 need an erase!\a\n\r"}},
+    {TextId::UseWriteAll, {kWin, 34, 1, 0, false},
+     {"  Нужен Write > All memory\n\r", "  Use Write > All memory\n\r"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -81,8 +81,13 @@ enum class TextId : std::uint8_t {
     CalibrationInFile,
     NoCalibration,     // after the calibration word's address and value
     EraseAnyway,       // answered Y or N
+    // Writing the IDs and configuration alone would have to set a bit: after
+    // the word's address and value, the wanted value follows WantedWord.
+    WantedWord,
+    BitNeedsErase,
+    UseWriteAll,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::EraseAnyway) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::UseWriteAll) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);
