@@ -140,6 +140,25 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(sim->word(0x3FF), 0x3FFF);  // nothing written back that was no calibration
 }
 
+// IDs written alone on a used 16F628A, whose program command only clears
+// bits: new IDs that need a bit set are refused before anything is sent.
+TEST_F(BatchTest, IdsThatNeedAnEraseAreRefusedAndSaySo) {
+    use(*deviceByName("16F628A"));
+    BatchJob job;
+    job.region = Region::Id;
+    job.ops = {{BatchKind::Write, file("ids.hex", ":084000000100020003000400AE\r\n:00000001FF\r\n")}};
+    ASSERT_EQ(run(job), kBatchOk);
+    job.ops = {{BatchKind::Write, file("other.hex", ":084000000400030002000100AE\r\n:00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: 0x2000"),
+              "lptpic: 0x2000 reads 0x0001; 0x0004 needs bits set that only an erase of the whole chip sets: write "
+              "all memories (--memory=all)");
+    EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
+    EXPECT_EQ(lineStarting("write:"), "");
+    EXPECT_EQ(sim->word(0x2000), 1);
+    EXPECT_FALSE(sim->powered());
+}
+
 TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     struct Case {
         const char* name;

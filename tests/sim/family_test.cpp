@@ -57,6 +57,14 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         lines->enter(info.entry);
         EXPECT_EQ(lines->read(4),
                   0x3FFF);  // leaving programming mode put the counter back at 0
+        // The configuration words read without the bits the device does not implement.
+        lines->load(0, 0x3FFF);
+        lines->increment(7);
+        EXPECT_EQ(lines->read(4), chip().word(0x2007) & info.implemented[0]);
+        if (info.configWords == 2) {
+            lines->increment(1);
+            EXPECT_EQ(lines->read(4), chip().word(0x2008) & info.implemented[1]);
+        }
         const bool oscCal = info.calibration == Calibration::OscCalBandGap;
         EXPECT_EQ(chip().word(info.progWords - 1), oscCal ? 0x3454 : 0x3FFF);
         EXPECT_EQ(chip().word(0x2007), oscCal ? 0x2FFF : 0x3FFF);
@@ -356,6 +364,46 @@ TEST_F(FamilyTest, RowErases) {
         lines->off();
         for (unsigned a = 0x3F; a <= 0x60; ++a) {
             EXPECT_EQ(chip().word(a), a >= c.first && a <= c.last ? 0x3FFF : 0) << std::hex << a;
+        }
+    }
+}
+
+// The erase of the configuration row, on the families that have one: the
+// IDs and configuration words go, the device ID, the calibration word and
+// program memory stay; a protected chip, or a wait cut short, keeps them.
+TEST_F(FamilyTest, ConfigurationRowErase) {
+    struct Case {
+        const char* device;
+        int cmd;
+        int end;
+    };
+    for (const Case& c : {Case{"16F88", 8, 23}, Case{"16F887", 17, -1}}) {
+        const DeviceInfo& info = deviceInfo(static_cast<std::size_t>(indexOf(c.device)));
+        for (const std::uint16_t config : {std::uint16_t{0x3FD2}, static_cast<std::uint16_t>(0x3FD2 & ~info.protect[0])}) {
+            for (const bool cut : {false, true}) {
+                const bool erased = config == 0x3FD2 && !cut;
+                SCOPED_TRACE(std::string(c.device) + " " + std::to_string(config) + (cut ? " cut short" : ""));
+                make(c.device);
+                const std::uint16_t calWord = chip().word(0x2009);
+                chip().setWord(0x10, 0x0123);
+                chip().setWord(0x2000, 0x0ABC);
+                chip().setWord(0x2003, 0x0001);
+                chip().setWord(0x2007, config);
+                chip().setWord(0x2008, 0x3EFC);
+                lines->enter(info.entry);
+                lines->load(0, 0x3FFF);
+                lines->command(c.cmd);
+                lines->wait(cut ? info.waits.rowErase / 2 : info.waits.rowErase);
+                lines->command(c.end >= 0 ? c.end : 6);
+                lines->off();
+                EXPECT_EQ(chip().word(0x2000), erased ? 0x3FFF : 0x0ABC);
+                EXPECT_EQ(chip().word(0x2003), erased ? 0x3FFF : 0x0001);
+                EXPECT_EQ(chip().word(0x2007), erased ? 0x3FFF : config);
+                EXPECT_EQ(chip().word(0x2008), erased ? 0x3FFF : 0x3EFC);
+                EXPECT_EQ(chip().word(0x2006), info.deviceId | 1);
+                EXPECT_EQ(chip().word(0x2009), calWord);
+                EXPECT_EQ(chip().word(0x10), 0x0123);
+            }
         }
     }
 }
