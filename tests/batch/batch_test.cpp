@@ -113,7 +113,7 @@ TEST_F(BatchTest, WriteVerifyReadRoundTripOnBothKinds) {
 }
 
 TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
-    use(*deviceByName("16F628A"));
+    use(static_cast<int>(*deviceByName("16F628A")));
     tippic = static_cast<std::uint8_t>(*deviceByName("16F877A"));
     BatchJob job;
     job.ops = {{BatchKind::Write, file("empty.hex", ":00000001FF\r\n")}};
@@ -123,7 +123,7 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lineStarting("write:"), "");
 
     // A 12F675 whose OSCCAL is gone: erased only with --force.
-    use(*deviceByName("12F675"));
+    use(static_cast<int>(*deviceByName("12F675")));
     sim->setWord(0x3FF, 0x0000);
     sim->setWord(0x000, 0x1234);
     job.ops = {{BatchKind::Erase, ""}};
@@ -143,7 +143,7 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
 // IDs written alone on a used 16F628A, whose program command only clears
 // bits: new IDs that need a bit set are refused before anything is sent.
 TEST_F(BatchTest, IdsThatNeedAnEraseAreRefusedAndSaySo) {
-    use(*deviceByName("16F628A"));
+    use(static_cast<int>(*deviceByName("16F628A")));
     BatchJob job;
     job.region = Region::Id;
     job.ops = {{BatchKind::Write, file("ids.hex", ":084000000100020003000400AE\r\n:00000001FF\r\n")}};
