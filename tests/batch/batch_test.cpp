@@ -231,6 +231,14 @@ TEST_F(BatchTest, ProtectionIsWrittenOnlyWhenAskedFor) {
         EXPECT_EQ(lineStarting("warning:").empty(), protect);
         EXPECT_EQ((sim->word(0x2007) & 0x3FF0) == 0x3FF0, !protect) << std::hex << sim->word(0x2007);
     }
+    // A 16F628A reads its unimplemented configuration bits as 0: the word
+    // written without protection still verifies.
+    use(static_cast<int>(*deviceByName("16F628A")));
+    BatchJob job;
+    job.ops = {{BatchKind::Write, file("cp628a.hex", ":02400E00F41F9D\r\n:00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
+    EXPECT_FALSE(lineStarting("warning:").empty());
 }
 
 TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
