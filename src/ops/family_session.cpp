@@ -570,16 +570,13 @@ Writer::Rewrite Writer::howToRewrite() {
             continue;
         }
         std::uint16_t want = imageWord(addr);
-        std::uint16_t bits = implementedBits(addr);
         if (configWordAt(addr)) {
             want = static_cast<std::uint16_t>(want | device().protect.at(addr - kConfigAddr));
-            if (oscCalDevice() && addr == kConfigAddr) {
-                bits = static_cast<std::uint16_t>(bits & ~kBandGapBits);  // the chip's are kept
-                want = static_cast<std::uint16_t>((want & ~kBandGapBits) | (chipAt(addr) & kBandGapBits));
-            }
         }
-        want = static_cast<std::uint16_t>(want & implementedBits(addr));
-        if ((want & bits & ~chipAt(addr)) != 0) {
+        // The band-gap bits stay the chip's; the word as it would read.
+        const std::uint16_t bits = compared(addr);
+        want = static_cast<std::uint16_t>((want & bits) | (chipAt(addr) & ~bits));
+        if ((want & ~chipAt(addr)) != 0) {
             rep_.needsErase(addr, chipAt(addr), want);
             rep_.setStopped(true);
             return Rewrite::Refused;
