@@ -119,6 +119,13 @@ void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::u
           hex4(chip) + ") is kept");
 }
 
+void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) {
+    endBar();
+    error("lptpic: " + hex4(addr) + " reads " + hex4(chip) + "; " + hex4(wanted) +
+          " needs bits set that only an erase of the whole chip sets: write all memories (--memory=all)");
+    error("lptpic: nothing was erased or written");
+}
+
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
     if (force_) {

@@ -58,6 +58,7 @@ public:
     bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
+    void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override;
 
 private:
     using Steady = std::chrono::steady_clock;

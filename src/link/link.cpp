@@ -184,6 +184,17 @@ void progModeVppFirst() {
     wait10ms();
 }
 
+void progModeSupplyFirst() {
+    presentIfDue();
+    del100();
+    postLines(linesOff);
+    wait10ms();
+    postLines(linesSupplyFirst);
+    del100();
+    postLines(linesProg);
+    wait10ms();
+}
+
 namespace {
 
 // What every chip command begins with: the wait before it and its six bits.

@@ -33,6 +33,10 @@ inline constexpr int linesOff = 0x34;
 // Programming voltage on with the supply still off: the first step of the
 // entry that families with a low-voltage or internal-oscillator start need.
 inline constexpr int linesVppFirst = 0x18;
+// The supply on with MCLR held low: the first step of the entry of the
+// families whose programming documents ask for the supply before the
+// programming voltage.
+inline constexpr int linesSupplyFirst = 0x00;
 
 // 100 microseconds through the BIOS wait.
 void del100();
@@ -60,6 +64,11 @@ int readAhead();
 // off for 10 ms, then linesVppFirst for 100 us, then linesProg for 10 ms.
 // The address counter is at 0, as after cmdProgMode.
 void progModeVppFirst();
+
+// Programming mode entered with the supply first: the lines off for 10 ms,
+// then linesSupplyFirst for 100 us while the supply settles, then linesProg
+// for 10 ms. The address counter is at 0, as after cmdProgMode.
+void progModeSupplyFirst();
 
 // Initialise the port and test its status; 0 when a programmer answered.
 // A port that fails during the probe is no programmer either.

@@ -9,11 +9,12 @@
 namespace lptpic::chipword {
 
 bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t& got,
-                       std::optional<std::uint16_t>& next) {
+                       std::optional<std::uint16_t>& next, std::uint16_t compared) {
     const auto masked = [mem](int word) { return static_cast<std::uint16_t>(static_cast<unsigned>(word) & maskOf(mem)); };
+    const auto differs = [&] { return (got & compared) != (data & compared); };
     if (!more || readAhead() == 1) {
         got = masked(ser_pic16(readCommand(mem), 0));
-        if (got != data) {
+        if (differs()) {
             return false;
         }
         incAddress();
@@ -24,7 +25,7 @@ bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t&
     const PostedRead ahead = postRead(readCommand(mem));
     got = masked(collectRead(back));
     const std::uint16_t nextWord = masked(collectRead(ahead));
-    if (got != data) {
+    if (differs()) {
         return false;
     }
     next = nextWord;

@@ -73,8 +73,10 @@ bool readEach(int cmd, std::uint16_t mask, unsigned count, Decide decide, Done d
 // (`more`), the increment and the pre-read of the next word go out with the
 // read-back in one round trip, the pre-read kept in `next`; after a
 // read-back that differs they have only read (the caller powers off).
+// Only the bits in `compared` count (a configuration word's unimplemented
+// bits read 0).
 bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t& got,
-                       std::optional<std::uint16_t>& next);
+                       std::optional<std::uint16_t>& next, std::uint16_t compared = kWordMask);
 
 // The word at the counter as the chip has it: the pre-read that came with
 // the word before, or a read now.

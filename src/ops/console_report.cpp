@@ -176,4 +176,14 @@ bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word)
     return false;
 }
 
+void ConsoleReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) {
+    cprintf("  %04X = %04X", static_cast<unsigned>(addr), static_cast<unsigned>(chip));
+    put(tr(TextId::WantedWord));
+    cprintf("%04X\n\r", static_cast<unsigned>(wanted));
+    put(tr(TextId::BitNeedsErase));
+    put(tr(TextId::UseWriteAll));
+    put(tr(TextId::NothingDone));
+    waitKey();
+}
+
 }  // namespace lptpic

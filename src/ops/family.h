@@ -41,6 +41,10 @@ struct FamilyAlgorithm {
     // with the counter at 0. The engine enters programming mode again after
     // every erase.
     void (*eraseAll)();
+    // The IDs and configuration words alone, with the counter at 0, on a
+    // chip that protects nothing; nullptr where the family cannot. Only for
+    // a family whose program command does not erase (eraseProgramFirst).
+    void (*eraseConfigRow)();
 };
 
 // The family's algorithm; nullptr for the original seven's two kinds.
@@ -74,6 +78,7 @@ std::uint16_t familyErase(Report& rep, const FamilyAlgorithm& fa);
 inline constexpr int cmdBulkEraseProg = 9;
 inline constexpr int cmdEndProg10 = 10;      // End Programming of the 12F629 and 16F88x ranges
 inline constexpr int cmdBulkEraseData = 11;
+inline constexpr int cmdRowErase = 17;       // Row Erase of the 16F88x range
 inline constexpr int cmdEndProg23 = 23;      // End Programming of the 16F87/88 and 16F87xA
 inline constexpr int cmdBeginProgOnly = 24;  // Begin Programming, externally timed (or program only)
 inline constexpr int cmdChipErase = 31;

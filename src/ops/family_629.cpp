@@ -32,6 +32,7 @@ const FamilyAlgorithm kAlgorithm629 = {
     eraseProgram,
     eraseData,
     eraseAll,
+    nullptr,
 };
 
 }  // namespace lptpic

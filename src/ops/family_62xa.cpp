@@ -33,6 +33,7 @@ const FamilyAlgorithm kAlgorithm62xA = {
     eraseProgram,
     eraseData,
     eraseAll,
+    nullptr,
 };
 
 }  // namespace lptpic

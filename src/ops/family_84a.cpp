@@ -31,6 +31,7 @@ const FamilyAlgorithm kAlgorithm84A = {
     nullptr,
     nullptr,
     eraseAll,
+    nullptr,
 };
 
 }  // namespace lptpic

@@ -34,6 +34,7 @@ const FamilyAlgorithm kAlgorithm87xA = {
     eraseProgram,
     eraseData,
     eraseAll,
+    nullptr,
 };
 
 }  // namespace lptpic

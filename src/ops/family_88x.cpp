@@ -13,6 +13,13 @@ namespace {
 void eraseProgram() { family::timed(cmdBulkEraseProg, device().waits.erase); }
 void eraseData() { family::timed(cmdBulkEraseData, device().waits.erase); }
 
+// Row Erase with the counter in configuration memory takes the IDs and the
+// configuration words; 0x2009 is kept.
+void eraseConfigRow() {
+    family::loadConfig();
+    family::timed(cmdRowErase, device().waits.rowErase);
+}
+
 void eraseAll() {
     eraseProgram();
     family::loadConfig();  // IDs and configuration words; 0x2009 is kept
@@ -31,6 +38,7 @@ const FamilyAlgorithm kAlgorithm88x = {
     eraseProgram,
     eraseData,
     eraseAll,
+    eraseConfigRow,
 };
 
 }  // namespace lptpic

@@ -1,7 +1,8 @@
 // 16F87/88: four words latched, then programmed by the externally timed
 // command 24 and ended by 23; 24 does not erase, so each memory is
 // bulk-erased first. The whole chip goes by Chip Erase, which also clears
-// code protection.
+// code protection; the IDs and configuration words alone by the erase of
+// their row.
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/family.h"
@@ -24,6 +25,14 @@ void eraseAll() {
     family::timed(cmdChipErase, device().waits.chipErase);
 }
 
+// Begin Erase with the counter in configuration memory takes its row: the
+// IDs and both configuration words.
+void eraseConfigRow() {
+    family::loadConfig();
+    family::timed(cmdBeginProg, device().waits.rowErase);
+    ser_pic16(cmdEndProg23, 0);
+}
+
 }  // namespace
 
 const FamilyAlgorithm kAlgorithm8x = {
@@ -35,6 +44,7 @@ const FamilyAlgorithm kAlgorithm8x = {
     eraseProgram,
     eraseData,
     eraseAll,
+    eraseConfigRow,
 };
 
 }  // namespace lptpic

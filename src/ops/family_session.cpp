@@ -103,20 +103,31 @@ void configWalk(bool all, Visit visit) {
     }
 }
 
+// The bits of a word the chip holds: a configuration word's unimplemented
+// bits read 0 whatever is written, so no comparison looks at them.
+std::uint16_t implementedBits(std::uint16_t addr) {
+    if (addr == kConfigAddr || addr == kConfig2Addr) {
+        return device().implemented.at(addr - kConfigAddr);
+    }
+    return kWordMask;
+}
+
+bool configWordAt(std::uint16_t addr) { return addr >= kConfigAddr && addr < configEnd(); }
+
 // ---- verify and blank check ----
 
 // The bits of a word that a verify or blank check compares: the chip's own
-// calibration is left out.
+// calibration is left out too.
 std::uint16_t compared(std::uint16_t addr) {
     if (oscCalDevice()) {
         if (addr == oscCalAddr()) {
             return 0;
         }
         if (addr == kConfigAddr) {
-            return kWordMask & ~kBandGapBits;
+            return implementedBits(addr) & ~kBandGapBits;
         }
     }
-    return kWordMask;
+    return implementedBits(addr);
 }
 
 void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
@@ -238,11 +249,16 @@ public:
     std::uint16_t data();
     // IDs then configuration word(s); the counter positioned here.
     std::uint16_t ids();
+    // The same on a chip that was not erased as a whole first.
+    std::uint16_t idsAlone();
 
 private:
     std::uint16_t erase(void (*fn)(), bool config, bool warn);
     bool saveCalibration(bool warn);
     std::uint16_t restoreCalibration(bool config);
+    [[nodiscard]] ProgramCycle cycleAt(std::uint16_t addr) const;
+    enum class Rewrite { EraseRow, Over, Refused };
+    Rewrite howToRewrite();
     std::uint16_t programWord(std::uint16_t addr) const;
     std::uint16_t writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more);
     void writeBlock(std::uint16_t base, std::uint16_t count);
@@ -328,19 +344,29 @@ std::uint16_t Writer::programWord(std::uint16_t addr) const {
     return imageWord(addr);
 }
 
+// The program cycle of a word: a configuration word has its own wait.
+ProgramCycle Writer::cycleAt(std::uint16_t addr) const {
+    ProgramCycle c = fa_.program;
+    if (configWordAt(addr)) {
+        c.wait = &Waits::config;
+    }
+    return c;
+}
+
 // One word at the counter: skipped when it already reads back equal,
 // otherwise loaded, programmed and read back; then the counter moves on.
 // `more`: the next call is for the word after, whose pre-read may come
 // with this one's read-back.
 std::uint16_t Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more) {
+    const std::uint16_t bits = implementedBits(addr);
     std::uint16_t got = preRead(mem, next_);
-    if (got == want) {
+    if ((got & bits) == (want & bits)) {
         incAddress();
         return 0;
     }
     ser_pic16(cmdLoadProgData, want);
-    family::cycle(fa_.program);
-    if (!readBackAndMoveOn(mem, want, more, got, next_)) {
+    family::cycle(cycleAt(addr));
+    if (!readBackAndMoveOn(mem, want, more, got, next_, bits)) {
         return failed(rep_, Op::Write, mem, addr, got, want, addr);
     }
     return 0;
@@ -477,6 +503,7 @@ std::uint16_t Writer::configs() {
 // band-gap bits stay the chip's.
 std::uint16_t Writer::configWord(unsigned k, std::uint16_t want) {
     const auto addr = static_cast<std::uint16_t>(kConfigAddr + k);
+    const std::uint16_t bits = implementedBits(addr);
     std::uint16_t got = readProgWord();
     if (oscCalDevice() && k == 0) {
         const auto chip = static_cast<std::uint16_t>(got & kBandGapBits);
@@ -486,15 +513,70 @@ std::uint16_t Writer::configWord(unsigned k, std::uint16_t want) {
         }
         want = static_cast<std::uint16_t>((want & ~kBandGapBits) | chip);
     }
-    if (got != want) {
+    if ((got & bits) != (want & bits)) {
         ser_pic16(cmdLoadProgData, want);
-        family::cycle(fa_.program);
+        family::cycle(cycleAt(addr));
         got = readProgWord();
     }
-    if (got != want) {
+    if ((got & bits) != (want & bits)) {
         return failed(rep_, Op::Write, Memory::Id, addr, got, want, addr);
     }
     return 0;
+}
+
+// Where the program command does not erase, the IDs and configuration
+// words of a used chip are written over what they hold, which only clears
+// bits. Their row is erased first where the family can and nothing
+// protects it (a protected chip needs the erase of the whole chip);
+// otherwise a write that would have to set a bit is refused before
+// anything is sent. The configuration words are taken as written without
+// protection, which needs the most bits set.
+std::uint16_t Writer::idsAlone() {
+    if (fa_.eraseProgramFirst) {
+        switch (howToRewrite()) {
+            case Rewrite::Refused: return kStopped;
+            case Rewrite::EraseRow:
+                fa_.eraseConfigRow();
+                enterProgramming();
+                break;
+            case Rewrite::Over: break;
+        }
+    }
+    return ids();
+}
+
+// From the IDs and configuration words the chip holds: erase their row, or
+// write over them, or (said through the report) nothing.
+Writer::Rewrite Writer::howToRewrite() {
+    std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
+    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
+    const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
+    bool protects = false;
+    for (unsigned k = 0; k < device().configWords; ++k) {
+        const std::uint16_t p = device().protect.at(k);
+        protects = protects || (chipAt(static_cast<std::uint16_t>(kConfigAddr + k)) & p) != p;
+    }
+    if (fa_.eraseConfigRow != nullptr && !protects) {
+        return Rewrite::EraseRow;
+    }
+    for (std::uint16_t addr = kIdFirst; addr < configEnd(); ++addr) {
+        if (addr > kIdLast && addr < kConfigAddr) {
+            continue;
+        }
+        std::uint16_t want = imageWord(addr);
+        if (configWordAt(addr)) {
+            want = static_cast<std::uint16_t>(want | device().protect.at(addr - kConfigAddr));
+        }
+        // The band-gap bits stay the chip's; the word as it would read.
+        const std::uint16_t bits = compared(addr);
+        want = static_cast<std::uint16_t>((want & bits) | (chipAt(addr) & ~bits));
+        if ((want & ~chipAt(addr)) != 0) {
+            rep_.needsErase(addr, chipAt(addr), want);
+            rep_.setStopped(true);
+            return Rewrite::Refused;
+        }
+    }
+    return Rewrite::Over;
 }
 
 // One stage of a write: its result handed on, the chip switched off, a
@@ -584,7 +666,7 @@ std::optional<std::uint16_t> familyWrite(Report& rep, const FamilyAlgorithm& fa,
             w.eraseData();
             err = w.data();
             break;
-        case Region::Id: err = w.ids(); break;
+        case Region::Id: err = w.idsAlone(); break;
     }
     return endStage(rep, err) ? std::optional<std::uint16_t>{0} : std::nullopt;
 }

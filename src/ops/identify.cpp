@@ -19,10 +19,10 @@ bool socketMayHoldSelected(const Identified& found) {
 }  // namespace
 
 void enterProgramming(Entry entry) {
-    if (entry == Entry::VppFirst) {
-        progModeVppFirst();
-    } else {
-        ser_pic16(cmdProgMode, 0);
+    switch (entry) {
+        case Entry::VppFirst: progModeVppFirst(); break;
+        case Entry::SupplyThenVpp: progModeSupplyFirst(); break;
+        case Entry::SupplyFirst: ser_pic16(cmdProgMode, 0); break;
     }
 }
 

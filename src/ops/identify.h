@@ -10,8 +10,9 @@
 
 namespace lptpic {
 
-// Programming mode, address counter at 0: supply first (cmdProgMode) or
-// programming voltage first, as `entry` says.
+// Programming mode, address counter at 0: supply and programming voltage
+// together (cmdProgMode), the supply first, or the programming voltage
+// first, as `entry` says.
 void enterProgramming(Entry entry);
 // The same for the selected device.
 void enterProgramming();

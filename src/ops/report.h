@@ -61,6 +61,10 @@ public:
     // erase all the same (for `op`: Write, or Blank for the erase)? Declined,
     // nothing is erased.
     virtual bool insistOnErase(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) { return false; }
+    // Writing the IDs and configuration alone would have to set a bit of
+    // `addr`, which holds `chip`, to give `wanted`: only an erase of the
+    // whole chip does that, so nothing was sent.
+    virtual void needsErase(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*wanted*/) {}
 
     // Whether the last session stopped before it touched the chip's memories
     // (the chip in the socket, its calibration); each session sets it.

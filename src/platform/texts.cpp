@@ -185,6 +185,12 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::StatusDemo, {kWin, 80, 74, 0, true}, {" ДЕМО ", " DEMO "}},
     // After "  Data Memory ............. " in the help window.
     {TextId::HelpNoDataMemory, {kWin, 61, 28, 0, false}, {"нет.", "none."}},
+    // After "  2001 = 0002"; the wanted word follows.
+    {TextId::WantedWord, {kWin, 34, 14, 4, false}, {", нужно ", ", wanted "}},
+    {TextId::BitNeedsErase, {kWin, 34, 1, 0, false},
+     {"  Бит 0->1 - только стиранием!\a\n\r", "  Bits 0->1 need an erase!\a\n\r"}},
+    {TextId::UseWriteAll, {kWin, 34, 1, 0, false},
+     {"  Нужен Write > All memory\n\r", "  Use Write > All memory\n\r"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -93,8 +93,13 @@ enum class TextId : std::uint8_t {
     NoteVpp135,        // a board note row, as NoteVpp12
     StatusDemo,        // the status row's mark of demonstration mode, at its right end
     HelpNoDataMemory,  // the help's data memory row for a device without one, in place of the range
+    // Writing the IDs and configuration alone would have to set a bit: after
+    // the word's address and value, the wanted value follows WantedWord.
+    WantedWord,
+    BitNeedsErase,
+    UseWriteAll,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::HelpNoDataMemory) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::UseWriteAll) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

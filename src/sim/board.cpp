@@ -202,9 +202,13 @@ void Board::setMode(Mode next) {
     const std::uint64_t now = clock_.nowUs();
     if (next == Mode::Prog) {
         // The programming voltage first: on, without the supply, long
-        // enough before the supply came; otherwise the supply came first.
+        // enough before the supply came. The supply first: on with MCLR low
+        // long enough to settle before the programming voltage. Otherwise
+        // both came at once.
         const bool vppFirst = mode_ == Mode::Off && vppAloneSinceUs_ && now - *vppAloneSinceUs_ >= kVppLeadUs;
-        listening_ = entersProgramming(now) && chip_.entryAllowed(vppFirst);
+        const bool supplyFirst = mode_ == Mode::Reset && now - resetSinceUs_ >= kSupplySettleUs;
+        const PowerUp how = vppFirst ? PowerUp::VppFirst : supplyFirst ? PowerUp::SupplyFirst : PowerUp::Together;
+        listening_ = entersProgramming(now) && chip_.entryAllowed(how);
         progSinceUs_ = now;
         commandSeen_ = false;
         chip_.enterProgramming();
@@ -213,6 +217,9 @@ void Board::setMode(Mode next) {
     }
     if (next == Mode::Off) {
         offSinceUs_ = now;
+    }
+    if (next == Mode::Reset) {
+        resetSinceUs_ = now;
     }
     phase_ = Phase::Command;
     bits_ = 0;

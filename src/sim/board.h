@@ -113,6 +113,7 @@ private:
     std::optional<std::uint64_t> lowSinceUs_;
     std::uint64_t progSinceUs_ = 0;
     std::optional<std::uint64_t> vppAloneSinceUs_;  // programming voltage on, supply off
+    std::uint64_t resetSinceUs_ = 0;                 // supply on, MCLR low (Mode::Reset) since
     bool commandSeen_ = false;
     Phase phase_ = Phase::Command;
     int bits_ = 0;

@@ -16,6 +16,10 @@
 
 namespace lptpic::sim {
 
+// How the supply and the programming voltage came on as programming mode
+// was entered.
+enum class PowerUp : std::uint8_t { Together, VppFirst, SupplyFirst };
+
 // Chip commands as the chip decodes them.
 inline constexpr int kLoadConfig = 0;
 inline constexpr int kEraseSetup1 = 1;
@@ -50,8 +54,10 @@ inline constexpr int kChipErase = 31;
 // at the last word of an aligned block, internally timed cycles (cut short
 // as above when something comes before their time), externally timed ones
 // (written only at End Programming, and only after their time), bulk, row
-// and chip erase, code and data protection, the device ID at 0x2006 and the
-// factory's calibration; each cycle's shortest time is a little below the
+// and chip erase (a row erase in configuration memory takes the IDs and
+// configuration words), code and data protection, the device ID at 0x2006,
+// the factory's calibration and the configuration bits the device does not
+// implement, which read 0; each cycle's shortest time is a little below the
 // device table's wait for it.
 class Chip {
 public:
@@ -82,9 +88,8 @@ public:
 
     // The serial side, as the board hands it over.
     void enterProgramming();  // address counter at 0, nothing latched
-    // Whether the chip takes programming mode entered so: with the
-    // programming voltage before the supply, or the supply first.
-    [[nodiscard]] bool entryAllowed(bool vppFirst) const;
+    // Whether the chip takes programming mode entered so.
+    [[nodiscard]] bool entryAllowed(PowerUp how) const;
     void leaveProgramming();  // a begun cycle is cut short, a pulse programs nothing
     void commandStarts();     // anything sent to the chip ends a begun cycle
     void command(int c);
@@ -148,6 +153,9 @@ private:
     void beginBulkErase(bool program, bool external);
     void beginChipErase();
     void beginRowErase(unsigned words, bool external);
+    void beginConfigRowErase(bool external);
+    void eraseConfigRow();
+    [[nodiscard]] std::uint16_t implementedAt(unsigned addr) const;
     void programWord(unsigned addr, std::uint16_t value, bool erase);
     void programByte(unsigned addr, std::uint16_t value, bool erase);
     void eraseProgram(unsigned pc, bool dataToo);

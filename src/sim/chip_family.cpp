@@ -78,11 +78,33 @@ bool Chip::dataProtected() const {
     return (memory_.config[kConfigAddr - kConfigBase] & bits) != bits;
 }
 
-bool Chip::entryAllowed(bool vppFirst) const {
-    if (vppFirst || info().entry != Entry::VppFirst) {
-        return true;
+// A Vpp-first family's chip that runs its program at power-up sees the
+// programming voltage only when it came first. A family that needs the
+// supply first takes programming mode only once its supply stood with MCLR
+// low (or, as every chip, with the programming voltage first), not when
+// both come at once.
+bool Chip::entryAllowed(PowerUp how) const {
+    switch (info().entry) {
+        case Entry::VppFirst:
+            return how == PowerUp::VppFirst || !runsAtPowerUp(family(), memory_.config[kConfigAddr - kConfigBase]);
+        case Entry::SupplyThenVpp:
+            return how != PowerUp::Together;
+        case Entry::SupplyFirst:
+            break;
     }
-    return !runsAtPowerUp(family(), memory_.config[kConfigAddr - kConfigBase]);
+    return true;
+}
+
+// The bits a read shows of the word at `addr`: a configuration word's
+// unimplemented bits read 0.
+std::uint16_t Chip::implementedAt(unsigned addr) const {
+    if (addr == kConfigAddr) {
+        return info().implemented[0];
+    }
+    if (addr == kConfig2Address && memory_.configWords() > kConfig2Address - kConfigBase) {
+        return info().implemented[1];
+    }
+    return kBlank;
 }
 
 // The words one program command writes at `addr`: the device's block in
@@ -120,7 +142,7 @@ std::optional<std::uint16_t> Chip::familyRead(int c) {
     if (addr < kConfigBase && codeProtected()) {
         return 0;
     }
-    return storedWord(addr).value_or(kBlank);
+    return static_cast<std::uint16_t>(storedWord(addr).value_or(kBlank) & implementedAt(addr));
 }
 
 void Chip::familyCommand(int c, int before, bool eraseArmed) {
@@ -151,7 +173,9 @@ void Chip::familyCommand(int c, int before, bool eraseArmed) {
             }
             break;
         case kRowErase:
-            if (f == Family::F88x) {
+            if (f == Family::F88x && counter_ >= kConfigBase) {
+                beginConfigRowErase(false);
+            } else if (f == Family::F88x) {
                 beginRowErase(kRowWords88x, false);
             }
             break;
@@ -189,6 +213,9 @@ void Chip::begin(std::function<void()> effect, std::uint64_t waitUs, bool extern
 
 void Chip::beginProgramCommand(int c, int before, bool eraseArmed) {
     const Waits& w = info().waits;
+    const unsigned at = progAddress();
+    // A configuration word takes its own time where the family gives it one.
+    const std::uint32_t prog = at == kConfigAddr || at == kConfig2Address ? w.config : w.program;
     const bool internal = c == kBeginProg;
     const bool afterErase = before == kBulkEraseProg || before == kBulkEraseData;
     switch (family()) {
@@ -199,40 +226,41 @@ void Chip::beginProgramCommand(int c, int before, bool eraseArmed) {
             } else if (internal && afterErase) {
                 beginBulkErase(before == kBulkEraseProg, false);
             } else if (internal) {
-                beginWrite(true, true, false, w.program, w.data);
+                beginWrite(true, true, false, prog, w.data);
             } else {
                 beginWrite(false, false, false, kProgramOnly84AUs, kProgramOnly84AUs);
             }
             break;
         case Family::F62xA:
             if (internal) {
-                beginWrite(false, true, false, w.program, w.data);
+                beginWrite(false, true, false, prog, w.data);
             }
             break;
         case Family::F8x:
             if (internal && afterErase) {
                 beginBulkErase(before == kBulkEraseProg, true);
-            } else if (internal && (latchKind_ == Latch::Data || counter_ >= kConfigBase)) {
-                // A data byte, or the ID and configuration words: erased, then written.
-                beginWrite(true, true, true, w.program, w.data);
+            } else if (internal && latchKind_ == Latch::Data) {
+                beginWrite(true, true, true, prog, w.data);  // a data byte: erased, then written
+            } else if (internal && counter_ >= kConfigBase) {
+                beginConfigRowErase(true);
             } else if (internal) {
                 beginRowErase(kRowWords8x, true);
             } else {
-                beginWrite(false, false, true, w.program, w.data);
+                beginWrite(false, false, true, prog, w.data);
             }
             break;
         case Family::F87xA:
             if (internal && afterErase) {
                 beginBulkErase(before == kBulkEraseProg, false);
             } else if (internal) {
-                beginWrite(true, true, false, w.program, w.data);
+                beginWrite(true, true, false, prog, w.data);
             } else {
                 beginWrite(false, false, true, kExternalProgramUs, kExternalProgramUs);
             }
             break;
         case Family::F629:
         case Family::F88x:
-            beginWrite(false, true, !internal, internal ? w.program : kExternalProgramUs, w.data);
+            beginWrite(false, true, !internal, internal ? prog : kExternalProgramUs, w.data);
             break;
         default:
             break;
@@ -311,7 +339,26 @@ void Chip::beginRowErase(unsigned words, bool external) {
         [this, base, words] {
             std::fill_n(memory_.prog.begin() + base, std::min<std::size_t>(words, memory_.prog.size() - base), kBlank);
         },
-        info().waits.erase, external);
+        info().waits.rowErase, external);
+}
+
+// A row erase with the counter in configuration memory: the IDs and the
+// configuration words. Refused on a protected chip, whose protection only
+// the chip or bulk erase may lift.
+void Chip::beginConfigRowErase(bool external) {
+    if (codeProtected() || dataProtected()) {
+        return;
+    }
+    begin([this] { eraseConfigRow(); }, info().waits.rowErase, external);
+}
+
+// The device ID and the calibration word at 0x2009 stay.
+void Chip::eraseConfigRow() {
+    std::fill_n(memory_.config.begin(), kIdWords, kBlank);
+    memory_.config[kConfigAddr - kConfigBase] = kBlank;
+    if (memory_.configWords() > kConfig2Address - kConfigBase) {
+        memory_.config[kConfig2Address - kConfigBase] = kBlank;
+    }
 }
 
 void Chip::programWord(unsigned addr, std::uint16_t value, bool erase) {
@@ -348,11 +395,7 @@ void Chip::eraseProgram(unsigned pc, bool dataToo) {
     if (pc < kConfigBase) {
         return;
     }
-    std::fill_n(memory_.config.begin(), kIdWords, kBlank);
-    memory_.config[kConfigAddr - kConfigBase] = kBlank;
-    if (memory_.configWords() > kConfig2Address - kConfigBase) {
-        memory_.config[kConfig2Address - kConfigBase] = kBlank;
-    }
+    eraseConfigRow();
     // The calibration word goes only when the counter points at it.
     if (pc == kCalWordAddress && memory_.configWords() > kCalWordAddress - kConfigBase) {
         memory_.config[kCalWordAddress - kConfigBase] = kBlank;

@@ -20,6 +20,9 @@ inline constexpr std::uint64_t kVppSettleUs = 9000;
 // The programming voltage on before the supply, for an entry with the
 // programming voltage first (the link gives it 100 us).
 inline constexpr std::uint64_t kVppLeadUs = 5;
+// The supply on with MCLR held low before the programming voltage, for an
+// entry with the supply first (the link gives it 100 us).
+inline constexpr std::uint64_t kSupplySettleUs = 90;
 // The shortest EEPROM programming cycle the simulated chip accepts (the writers wait 13 ms).
 inline constexpr std::uint64_t kEepromCycleUs = 10000;
 // The shortest EPROM programming pulse (begin to end programming) that

@@ -118,7 +118,7 @@ TEST_F(BatchTest, WriteVerifyReadRoundTripOnBothKinds) {
 }
 
 TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
-    use(*deviceByName("16F628A"));
+    use(static_cast<int>(*deviceByName("16F628A")));
     tippic = static_cast<std::uint8_t>(*deviceByName("16F877A"));
     BatchJob job;
     job.ops = {{BatchKind::Write, file("empty.hex", ":00000001FF\r\n")}};
@@ -143,7 +143,7 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
                          "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too"}));
 
     // A 12F675 whose OSCCAL is gone: erased only with --force.
-    use(*deviceByName("12F675"));
+    use(static_cast<int>(*deviceByName("12F675")));
     sim->setWord(0x3FF, 0x0000);
     sim->setWord(0x000, 0x1234);
     job.ops = {{BatchKind::Erase, ""}};
@@ -284,6 +284,25 @@ TEST_F(BatchTest, EveryWordBlankOnADeviceWithoutAnIdIsHinted) {
     }
 }
 
+// IDs written alone on a used 16F628A, whose program command only clears
+// bits: new IDs that need a bit set are refused before anything is sent.
+TEST_F(BatchTest, IdsThatNeedAnEraseAreRefusedAndSaySo) {
+    use(static_cast<int>(*deviceByName("16F628A")));
+    BatchJob job;
+    job.region = Region::Id;
+    job.ops = {{BatchKind::Write, file("ids.hex", ":084000000100020003000400AE\r\n:00000001FF\r\n")}};
+    ASSERT_EQ(run(job), kBatchOk);
+    job.ops = {{BatchKind::Write, file("other.hex", ":084000000400030002000100AE\r\n:00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: 0x2000"),
+              "lptpic: 0x2000 reads 0x0001; 0x0004 needs bits set that only an erase of the whole chip sets: write "
+              "all memories (--memory=all)");
+    EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
+    EXPECT_EQ(lineStarting("write:"), "");
+    EXPECT_EQ(sim->word(0x2000), 1);
+    EXPECT_FALSE(sim->powered());
+}
+
 TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     struct Case {
         const char* name;
@@ -373,6 +392,14 @@ TEST_F(BatchTest, ProtectionIsWrittenOnlyWhenAskedFor) {
         EXPECT_EQ(lineStarting("warning:").empty(), protect);
         EXPECT_EQ((sim->word(0x2007) & 0x3FF0) == 0x3FF0, !protect) << std::hex << sim->word(0x2007);
     }
+    // A 16F628A reads its unimplemented configuration bits as 0: the word
+    // written without protection still verifies.
+    use(static_cast<int>(*deviceByName("16F628A")));
+    BatchJob job;
+    job.ops = {{BatchKind::Write, file("cp628a.hex", ":02400E00F41F9D\r\n:00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
+    EXPECT_FALSE(lineStarting("warning:").empty());
 }
 
 // A chip written without --protect from a file that asks for protection

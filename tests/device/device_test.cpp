@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace lptpic {
 namespace {
@@ -50,6 +51,16 @@ TEST(DeviceTable, EveryIdIsOneDeviceAndTheRevisionIsTheRest) {
         EXPECT_EQ(got.what, Identified::What::Known) << d.name;
         EXPECT_EQ(got.device, i) << d.name;
         EXPECT_EQ(got.revision, rev) << d.name;
+    }
+}
+
+// The 16F87/88 revisions run into bit 4 in the field: the ID is bits 13-5.
+TEST(DeviceTable, RevisionsAboveFifteenAreStillTheDevice) {
+    for (const auto& [word, name, revision] : {std::tuple{0x0731, "PIC16F87", 0x11}, std::tuple{0x077F, "PIC16F88", 0x1F}}) {
+        const Identified got = identify(static_cast<std::uint16_t>(word));
+        EXPECT_EQ(got.what, Identified::What::Known) << name;
+        EXPECT_EQ(got.name, name);
+        EXPECT_EQ(got.revision, revision) << name;
     }
 }
 

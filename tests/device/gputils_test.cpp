@@ -1,8 +1,10 @@
 // The device table against the assembler's own include files: each newer
-// device's code-protection bits are the bits its _CP and _CPD settings clear.
+// device's code-protection bits are the bits its _CP and _CPD settings clear,
+// and the bits it implements in each configuration word those of its fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <regex>
@@ -33,21 +35,66 @@ std::uint16_t protectionFromHeader(std::ifstream& in) {
     return cleared;
 }
 
-TEST(DeviceTable, ProtectionBitsAreThoseTheAssemblersHeadersName) {
+// The bits of each configuration word that some setting clears: the union
+// of the word's fields ("----- CONFIG Options", or CONFIG1 and CONFIG2).
+std::array<std::uint16_t, 2> fieldsFromHeader(std::ifstream& in) {
+    const std::regex def(R"(^\s*\S+\s+EQU\s+H'([0-9A-Fa-f]{4})')");
+    std::array<std::uint16_t, 2> fields{};
+    int word = -1;  // -1: outside an Options section
+    int sections = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(";-----", 0) == 0) {
+            word = line.find("Options") != std::string::npos && sections < 2 ? sections++ : -1;
+            continue;
+        }
+        std::smatch m;
+        if (word >= 0 && std::regex_search(line, m, def)) {
+            fields.at(static_cast<std::size_t>(word)) |=
+                static_cast<std::uint16_t>(~std::stoul(m[1].str(), nullptr, 16) & 0x3FFF);
+        }
+    }
+    return fields;
+}
+
+// The newer devices' headers, each opened in turn; false when gputils is missing.
+template <typename Check>
+bool forEachHeader(Check check) {
     int checked = 0;
     for (std::size_t i = kOriginalDevices; i < kDevices.size(); ++i) {
         std::string name(kDevices[i].name.substr(3));
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         std::ifstream in(kHeaderDir + std::string("p") + name + ".inc");
-        if (!in) {
-            continue;
+        if (in) {
+            check(kDevices[i], in);
+            ++checked;
         }
-        EXPECT_EQ(kDevices[i].protect[0], protectionFromHeader(in)) << kDevices[i].name;
-        EXPECT_EQ(kDevices[i].protect[1], 0) << kDevices[i].name << ": the second word protects nothing";
-        ++checked;
     }
-    if (checked == 0) {
+    return checked != 0;
+}
+
+// The 12F629 range keeps its band-gap calibration in bits 13:12 of the
+// word, which no setting names: those bits are implemented too.
+TEST(DeviceTable, ImplementedConfigurationBitsAreTheHeadersFields) {
+    const bool found = forEachHeader([](const DeviceInfo& d, std::ifstream& in) {
+        std::array<std::uint16_t, 2> fields = fieldsFromHeader(in);
+        if (d.calibration == Calibration::OscCalBandGap) {
+            fields[0] |= 0x3000;
+        }
+        EXPECT_EQ(d.implemented[0], fields[0]) << d.name;
+        EXPECT_EQ(d.implemented[1], d.configWords == 2 ? fields[1] : 0) << d.name;
+    });
+    if (!found) {
+        GTEST_SKIP() << "gputils headers missing";
+    }
+}
+
+TEST(DeviceTable, ProtectionBitsAreThoseTheAssemblersHeadersName) {
+    const bool found = forEachHeader([](const DeviceInfo& d, std::ifstream& in) {
+        EXPECT_EQ(d.protect[0], protectionFromHeader(in)) << d.name;
+        EXPECT_EQ(d.protect[1], 0) << d.name << ": the second word protects nothing";
+    });
+    if (!found) {
         GTEST_SKIP() << "gputils headers missing";
     }
 }

@@ -276,6 +276,17 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{cmdRun, {"wait 100", "34", "wait 10000", "24"}, 0},
         PowerCase{67, {"wait 100"}, -2}, PowerCase{1000, {"wait 100"}, -2}));
 
+// The newer families' entries: the programming voltage before the supply
+// (0x18, both off but Vpp), or the supply before it (0x00, MCLR held low),
+// each held 100 us before both are on.
+TEST_F(LinkTest, TheTwoOrderedEntriesPutOneStepBetweenOffAndProgramming) {
+    progModeVppFirst();
+    EXPECT_EQ(log, (Log{"wait 100", "34", "wait 10000", "18", "wait 100", "08", "wait 10000"}));
+    log.clear();
+    progModeSupplyFirst();
+    EXPECT_EQ(log, (Log{"wait 100", "34", "wait 10000", "00", "wait 100", "08", "wait 10000"}));
+}
+
 struct CommandCase {
     int cmd;
     int data;

@@ -1,6 +1,7 @@
 // What the operation box shows when the chip in the socket is not the
-// selected device, when the image's calibration is left out, and when a
-// chip without calibration is to be erased.
+// selected device, when the image's calibration is left out, when a chip
+// without calibration is to be erased, and when IDs written alone would
+// need an erase.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +96,14 @@ TEST_F(ConsoleFamilyTest, CalibrationKeptAndTheEraseQuestion) {
     EXPECT_FALSE(rep.insistOnErase(Op::Write, 0x3FF, 0x3FFF));
     EXPECT_EQ(boxRows(), (Rows{"  03FF = 3FFF", "  No RETLW: calibration lost", "  Erase anyway? (Y/N)  N",
                                "  Nothing erased or written", "          Press any key"}));
+}
+
+TEST_F(ConsoleFamilyTest, AWriteThatNeedsAnEraseSaysSoAndWaitsForAKey) {
+    term.push(keys::kEnter);
+    rep.needsErase(0x2000, 0x0001, 0x0004);
+    EXPECT_EQ(term.left(), 0U);
+    EXPECT_EQ(boxRows(), (Rows{"  2000 = 0001, нужно 0004", "  Бит 0->1 - только стиранием!", "  Нужен Write > All memory",
+                               "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}));
 }
 
 }  // namespace

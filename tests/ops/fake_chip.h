@@ -44,7 +44,7 @@ private:
             entering_ = false;
             return;
         }
-        if (b == linesProgEntry || b == linesVppFirst) {
+        if (b == linesProgEntry || b == linesVppFirst || b == linesSupplyFirst) {
             entering_ = true;
             return;
         }

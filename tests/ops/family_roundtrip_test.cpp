@@ -148,9 +148,13 @@ protected:
         return out;
     }
 
-    // What the chip holds at `a` as the image compares with it.
+    // What the chip holds at `a` as a read shows it: a configuration word
+    // without the bits the device does not implement.
     [[nodiscard]] std::uint16_t chipWord(std::uint16_t a) const {
-        return static_cast<std::uint16_t>(sim->word(a) & (a >= kDataFirst ? 0xFFU : 0x3FFFU));
+        const std::uint16_t read = a == kConfigAddr || a == kConfig2Addr ? kDevices[dev].implemented.at(a - kConfigAddr)
+                                   : a >= kDataFirst                     ? 0xFF
+                                                                         : 0x3FFF;
+        return static_cast<std::uint16_t>(sim->word(a) & read);
     }
 
     // The words of the device where the chip keeps its own calibration.
@@ -177,7 +181,10 @@ TEST_P(FamilyRoundTrip, WritesVerifiesAndReadsBackTheImage) {
         if (calibration(a)) {
             continue;
         }
-        const std::uint16_t mask = a == kConfigAddr ? static_cast<std::uint16_t>(0x3FFF & ~bandGap) : 0xFFFF;
+        // A configuration word as far as the chip holds it, the calibration left out.
+        const std::uint16_t held = a == kConfigAddr || a == kConfig2Addr ? kDevices[dev].implemented.at(a - kConfigAddr)
+                                                                         : 0xFFFF;
+        const auto mask = static_cast<std::uint16_t>(held & (a == kConfigAddr ? ~bandGap : 0xFFFF));
         EXPECT_EQ(chipWord(a) & mask, (image[a] & (a >= kDataFirst ? 0xFFU : 0x3FFFU)) & mask) << std::hex << a;
     }
     eraseImage();

@@ -53,31 +53,33 @@ struct FamilyRow {
     std::uint32_t dataUs;
     std::uint32_t eraseUs;   // after a bulk erase
     std::uint32_t chipEraseUs;
+    std::uint32_t configUs;  // after a configuration word's program command
 };
 
 const std::vector<FamilyRow>& families() {
     static const std::vector<FamilyRow> rows = {
         // Erase+program per word; the whole chip by the sequence that also clears protection.
-        {"16F84A", cmdProgMode,
+        {"16F84A", kProgModeSupplyFirst,
          Cmds{kLoadConfig} + times({kInc}, 7) + Cmds{cmd(1), cmd(7), cmd(8), cmd(1), cmd(7)}, {}, {}, 1, {cmd(8)},
-         {cmd(8)}, false, 8000, 8000, 10000, 0},
+         {cmd(8)}, false, 8000, 8000, 10000, 0, 8000},
         // Program only; Load Configuration before Bulk Erase takes IDs and configuration too.
         {"16F627A", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, {cmd(cmdLoadProgData, 0x3FFF), cmd(9)},
          {cmd(11)}, 1, {cmd(8)}, {cmd(8)}, false, 4000, 6000,
-         6000, 0},
+         6000, 0, 4000},
         // Four latches, externally timed 24 ended by 23; Chip Erase after Load Configuration.
-        {"16F87", cmdProgMode, {kLoadConfig, cmd(31)}, {cmd(9), cmd(8), cmd(23)}, {cmd(11), cmd(8), cmd(23)}, 4, {cmd(24), cmd(23)}, {cmd(24), cmd(23)}, true, 2000,
-         2000, 2000, 8000},
+        {"16F87", kProgModeSupplyFirst, {kLoadConfig, cmd(31)}, {cmd(9), cmd(8), cmd(23)}, {cmd(11), cmd(8), cmd(23)}, 4,
+         {cmd(24), cmd(23)}, {cmd(24), cmd(23)}, true, 2000, 2000, 10000, 10000, 2000},
         // Eight latches erased and programmed by 8.
-        {"16F873A", cmdProgMode, {kLoadConfig, cmd(31)}, {}, {}, 8, {cmd(8)}, {cmd(8)}, true, 8000, 8000, 8000, 8000},
+        {"16F873A", kProgModeSupplyFirst, {kLoadConfig, cmd(31)}, {}, {}, 8, {cmd(8)}, {cmd(8)}, true, 10000, 10000,
+         10000, 10000, 10000},
         // Program only, calibration saved and restored around Load Configuration, 9, 11.
-        {"12F629", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 1, {cmd(8)}, {cmd(8)}, false, 2500, 6000,
-         8000, 0},
+        {"12F629", kProgModeVppFirst, {kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 1, {cmd(8)}, {cmd(8)}, false, 3000, 6000,
+         8000, 0, 3000},
         // 9; Load Configuration, 9; 11 (never with the counter on 0x2009). Internally timed 8.
         {"16F882", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 4, {cmd(8)}, {cmd(8)}, false, 3000,
-         6000, 6000, 0},
+         6000, 6000, 0, 5300},
         {"16F886", kProgModeVppFirst, {cmd(9), kLoadConfig, cmd(9), cmd(11)}, {cmd(9)}, {}, 8, {cmd(8)}, {cmd(8)}, false, 3000,
-         6000, 6000, 0},
+         6000, 6000, 0, 5300},
     };
     return rows;
 }
@@ -122,7 +124,7 @@ protected:
             progbuf[a] = static_cast<std::uint16_t>(a - kIdFirst + 1);
         }
         progbuf[kConfigAddr] = 0x3FF8;
-        progbuf[kConfig2Addr] = 0x3FFE;
+        progbuf[kConfig2Addr] = 0x3EFE;  // bits 8 and 0 implemented by both two-word families
         progbuf[kDataFirst] = 0x55;
         progbuf[kDataFirst + 1] = 0xAA;
     }
@@ -191,7 +193,7 @@ protected:
             device().calibration == Calibration::OscCalBandGap ? (0x3FF8 & 0x0FFF) | (chipConfig & 0x3000) : 0x3FF8);
         out = out + Cmds{kRd, cmd(cmdLoadProgData, config)} + r.cycle + Cmds{kRd};
         if (device().configWords == 2) {
-            out = out + Cmds{kInc, kRd, cmd(cmdLoadProgData, 0x3FFE)} + r.cycle + Cmds{kRd};
+            out = out + Cmds{kInc, kRd, cmd(cmdLoadProgData, 0x3EFE)} + r.cycle + Cmds{kRd};
         }
         return out + Cmds{kOff};
     }
@@ -222,15 +224,17 @@ protected:
         return (cal ? calibrationSaved(r) : Cmds{}) + r.eraseAll + entry(r) + (cal ? calibrationRestored(r) : Cmds{});
     }
 
-    // Every programming and erase command followed by at least its wait.
+    // Every programming and erase command followed by at least its wait; a
+    // configuration word is told by the small image's values.
     void expectWaits(const FamilyRow& r) const {
         const auto& s = log->sent;
         const auto gap = [&](std::size_t k) { return s.at(k + 1).atUs - s.at(k).atUs; };
         for (std::size_t k = 1; k + 1 < s.size(); ++k) {
             const int c = s[k].code;
             const int prev = s[k - 1].code;
+            const bool config = s[k - 1].data == 0x3FF8 || s[k - 1].data == 0x3EFE;
             if (c == r.cycle.front().code && prev == cmdLoadProgData) {
-                EXPECT_GE(gap(k), r.programUs) << "program command " << k;
+                EXPECT_GE(gap(k), config ? r.configUs : r.programUs) << "program command " << k;
             } else if (c == r.dataCycle.front().code && prev == cmdLoadDataMem) {
                 EXPECT_GE(gap(k), r.dataUs) << "data command " << k;
             } else if (c == 31) {
@@ -311,7 +315,7 @@ TEST_F(FamilyTest, ReadOfConfigurationMemoryKeepsTheDeviceIdAndCalibrationWord) 
         chip.mem[kConfigAddr] = 0x3F12;
         chip.mem[kConfig2Addr] = 0x3FFC;
         readRegion(rep, Region::Id);
-        const int entryCode = device().entry == Entry::VppFirst ? kProgModeVppFirst : cmdProgMode;
+        const int entryCode = device().entry == Entry::VppFirst ? kProgModeVppFirst : kProgModeSupplyFirst;
         const bool cal = device().calibration == Calibration::Word2009;
         // The walk from 0x2000: every word read but 0x2004/5, up to 0x2008 (0x2009 with a calibration word).
         const Cmds expected = Cmds{cmd(entryCode)} + idRead() + Cmds{cmd(entryCode), kLoadConfig} +
@@ -377,8 +381,8 @@ TEST_F(FamilyTest, TheSelectedDeviceOfAnyRevisionGoesOn) {
     chip.mem[kDeviceIdAddr] = 0x0E2F;  // revision 15
     checkRegion(rep, Op::Blank, Region::Data);
     EXPECT_FALSE(rep.stopped());
-    EXPECT_EQ(log->sent, Cmds{cmd(cmdProgMode)} + idRead() + Cmds{cmd(cmdProgMode)} + times({kRdData, kInc}, 256) +
-                             Cmds{kOff});
+    EXPECT_EQ(log->sent, Cmds{cmd(kProgModeSupplyFirst)} + idRead() + Cmds{cmd(kProgModeSupplyFirst)} +
+                             times({kRdData, kInc}, 256) + Cmds{kOff});
 }
 
 // Verify and blank check leave the chip's calibration out; an image's own

@@ -46,7 +46,7 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         const DeviceInfo& info = kDevices[d];
         SCOPED_TRACE(std::string(info.name));
         make(std::string(info.short_).c_str());
-        lines->enter(info.entry == Entry::VppFirst);
+        lines->enter(info.entry);
         const std::uint16_t id = lines->deviceId();
         EXPECT_EQ(id, info.deviceId | 1);
         const Identified what = identify(id);
@@ -54,9 +54,17 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         EXPECT_EQ(what.device, d);
         EXPECT_EQ(what.revision, 1);
         lines->off();
-        lines->enter(info.entry == Entry::VppFirst);
+        lines->enter(info.entry);
         EXPECT_EQ(lines->read(4),
                   0x3FFF);  // leaving programming mode put the counter back at 0
+        // The configuration words read without the bits the device does not implement.
+        lines->load(0, 0x3FFF);
+        lines->increment(7);
+        EXPECT_EQ(lines->read(4), chip().word(0x2007) & info.implemented[0]);
+        if (info.configWords == 2) {
+            lines->increment(1);
+            EXPECT_EQ(lines->read(4), chip().word(0x2008) & info.implemented[1]);
+        }
         const bool oscCal = info.calibration == Calibration::OscCalBandGap;
         EXPECT_EQ(chip().word(info.progWords - 1), oscCal ? 0x3454 : 0x3FFF);
         EXPECT_EQ(chip().word(0x2007), oscCal ? 0x2FFF : 0x3FFF);
@@ -167,9 +175,9 @@ const std::vector<WriteCase> kWriteCases = {
     WriteCase{"16F84A", false, 8, -1, 1, 8000, true},    WriteCase{"16F84A", false, 24, -1, 1, 4000, false},
     WriteCase{"16F84A", true, 8, -1, 1, 8000, true},     WriteCase{"16F628A", false, 8, -1, 1, 4000, false},
     WriteCase{"16F648A", true, 8, -1, 1, 6000, true},    WriteCase{"16F88", false, 24, 23, 4, 2000, false},
-    WriteCase{"16F87", true, 8, 23, 1, 2000, true},      WriteCase{"16F877A", false, 8, -1, 8, 8000, true},
-    WriteCase{"16F873A", false, 24, 23, 8, 1000, false}, WriteCase{"16F876A", true, 8, -1, 1, 8000, true},
-    WriteCase{"12F675", false, 8, -1, 1, 2500, false},   WriteCase{"16F630", false, 24, 10, 1, 1000, false},
+    WriteCase{"16F87", true, 8, 23, 1, 2000, true},      WriteCase{"16F877A", false, 8, -1, 8, 10000, true},
+    WriteCase{"16F873A", false, 24, 23, 8, 1000, false}, WriteCase{"16F876A", true, 8, -1, 1, 10000, true},
+    WriteCase{"12F675", false, 8, -1, 1, 3000, false},   WriteCase{"16F630", false, 24, 10, 1, 1000, false},
     WriteCase{"12F629", true, 8, -1, 1, 6000, true},     WriteCase{"16F882", false, 8, -1, 4, 3000, false},
     WriteCase{"16F887", false, 8, -1, 8, 3000, false},   WriteCase{"16F886", false, 24, 10, 8, 1000, false},
     WriteCase{"16F884", true, 8, -1, 1, 6000, true}};
@@ -223,8 +231,7 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
     const std::uint16_t config = chip().word(0x2007);
     chip().setWord(0x2105, 0x42);
     const std::uint16_t id = chip().word(0x2006);
-    const bool vppFirst = info.entry == Entry::VppFirst;
-    lines->enter(vppFirst);
+    lines->enter(info.entry);
     const std::uint32_t waitUs = std::max(info.waits.erase, info.waits.chipErase);
     for (const int step : c.steps) {
         switch (step) {
@@ -239,7 +246,7 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
                 break;
             case kReenter:
                 lines->off();
-                lines->enter(vppFirst);
+                lines->enter(info.entry);
                 break;
             case kTo2007:
                 lines->increment(7);
@@ -347,16 +354,56 @@ TEST_F(FamilyTest, RowErases) {
         for (unsigned a = 0x3F; a <= 0x60; ++a) {
             chip().setWord(a, 0x0000);
         }
-        lines->enter(info.entry == Entry::VppFirst);
+        lines->enter(info.entry);
         lines->increment(0x45);
         lines->command(c.cmd);
-        lines->wait(info.waits.erase);
+        lines->wait(info.waits.rowErase);
         if (c.end >= 0) {
             lines->command(c.end);
         }
         lines->off();
         for (unsigned a = 0x3F; a <= 0x60; ++a) {
             EXPECT_EQ(chip().word(a), a >= c.first && a <= c.last ? 0x3FFF : 0) << std::hex << a;
+        }
+    }
+}
+
+// The erase of the configuration row, on the families that have one: the
+// IDs and configuration words go, the device ID, the calibration word and
+// program memory stay; a protected chip, or a wait cut short, keeps them.
+TEST_F(FamilyTest, ConfigurationRowErase) {
+    struct Case {
+        const char* device;
+        int cmd;
+        int end;
+    };
+    for (const Case& c : {Case{"16F88", 8, 23}, Case{"16F887", 17, -1}}) {
+        const DeviceInfo& info = deviceInfo(static_cast<std::size_t>(indexOf(c.device)));
+        for (const std::uint16_t config : {std::uint16_t{0x3FD2}, static_cast<std::uint16_t>(0x3FD2 & ~info.protect[0])}) {
+            for (const bool cut : {false, true}) {
+                const bool erased = config == 0x3FD2 && !cut;
+                SCOPED_TRACE(std::string(c.device) + " " + std::to_string(config) + (cut ? " cut short" : ""));
+                make(c.device);
+                const std::uint16_t calWord = chip().word(0x2009);
+                chip().setWord(0x10, 0x0123);
+                chip().setWord(0x2000, 0x0ABC);
+                chip().setWord(0x2003, 0x0001);
+                chip().setWord(0x2007, config);
+                chip().setWord(0x2008, 0x3EFC);
+                lines->enter(info.entry);
+                lines->load(0, 0x3FFF);
+                lines->command(c.cmd);
+                lines->wait(cut ? info.waits.rowErase / 2 : info.waits.rowErase);
+                lines->command(c.end >= 0 ? c.end : 6);
+                lines->off();
+                EXPECT_EQ(chip().word(0x2000), erased ? 0x3FFF : 0x0ABC);
+                EXPECT_EQ(chip().word(0x2003), erased ? 0x3FFF : 0x0001);
+                EXPECT_EQ(chip().word(0x2007), erased ? 0x3FFF : config);
+                EXPECT_EQ(chip().word(0x2008), erased ? 0x3FFF : 0x3EFC);
+                EXPECT_EQ(chip().word(0x2006), info.deviceId | 1);
+                EXPECT_EQ(chip().word(0x2009), calWord);
+                EXPECT_EQ(chip().word(0x10), 0x0123);
+            }
         }
     }
 }
@@ -381,14 +428,14 @@ TEST_F(FamilyTest, ProtectionHidesWhatItProtects) {
         chip().setWord(0, 0x1234);
         chip().setWord(0x2100, 0x42);
         chip().setWord(0x2007, c.config);
-        lines->enter(info.entry == Entry::VppFirst);
+        lines->enter(info.entry);
         EXPECT_EQ(lines->read(4), c.progHidden ? 0 : 0x1234);
         EXPECT_EQ(lines->read(5), c.dataHidden ? 0 : 0x42);
         lines->load(0, 0x3FFF);
         lines->increment(6);
         EXPECT_EQ(lines->read(4), info.deviceId | 1);
         lines->increment(1);
-        EXPECT_EQ(lines->read(4), c.config);
+        EXPECT_EQ(lines->read(4), c.config & info.implemented[0]);  // unimplemented bits read 0
         // Writing the configuration word cannot lift the protection.
         lines->load(2, 0x3FFF);
         lines->command(8);
@@ -401,26 +448,52 @@ TEST_F(FamilyTest, ProtectionHidesWhatItProtects) {
 
 // A chip whose configuration runs its program at power-up (internal
 // oscillator, MCLR disabled) enters programming mode only with the
-// programming voltage first, where its family needs that.
+// programming voltage first, where its family needs that; a family that
+// needs the supply first refuses the supply and programming voltage in one
+// write (the original seven take it).
 TEST_F(FamilyTest, EntryOrder) {
     struct Case {
         const char* device;
         std::uint16_t config;
-        bool vppFirst;
+        Entry how;  // SupplyFirst: both in one write
         bool enters;
     };
     for (const Case& c :
-         {Case{"12F675", 0x2FDC, false, false}, Case{"12F675", 0x2FDC, true, true}, Case{"12F675", 0x2FFF, false, true},
-          Case{"12F629", 0x2FDD, false, false}, Case{"12F675", 0x2FFC, false, true},  // MCLR enabled
-          Case{"16F628A", 0x3FDC, false, false}, Case{"16F628A", 0x3FCC, false, true},
-          Case{"16F887", 0x3FDC, false, false}, Case{"16F887", 0x3FDC, true, true}, Case{"16F88", 0x3FDC, false, true},
-          Case{"F84", 0x3FFF, true, true}}) {
-        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.config) + (c.vppFirst ? " vpp first" : ""));
+         {Case{"12F675", 0x2FDC, Entry::SupplyFirst, false}, Case{"12F675", 0x2FDC, Entry::VppFirst, true},
+          Case{"12F675", 0x2FFF, Entry::SupplyFirst, true}, Case{"12F629", 0x2FDD, Entry::SupplyFirst, false},
+          Case{"12F675", 0x2FFC, Entry::SupplyFirst, true},  // MCLR enabled
+          Case{"12F675", 0x2FDC, Entry::SupplyThenVpp, false},  // MCLR low does not hold it
+          Case{"16F628A", 0x3FDC, Entry::SupplyFirst, false}, Case{"16F628A", 0x3FCC, Entry::SupplyFirst, true},
+          Case{"16F887", 0x3FDC, Entry::SupplyFirst, false}, Case{"16F887", 0x3FDC, Entry::VppFirst, true},
+          Case{"16F88", 0x3FDC, Entry::SupplyThenVpp, true}, Case{"16F88", 0x3FFF, Entry::SupplyFirst, false},
+          Case{"16F84A", 0x3FFF, Entry::SupplyFirst, false}, Case{"16F84A", 0x3FFF, Entry::SupplyThenVpp, true},
+          Case{"16F877A", 0x3FFF, Entry::SupplyFirst, false}, Case{"16F877A", 0x3FFF, Entry::SupplyThenVpp, true},
+          Case{"16F877A", 0x3FFF, Entry::VppFirst, true}, Case{"F84", 0x3FFF, Entry::SupplyFirst, true},
+          Case{"F84", 0x3FFF, Entry::VppFirst, true}}) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.config) + " entry " +
+                     std::to_string(static_cast<int>(c.how)));
         make(c.device);
         chip().setWord(0, 0x1234);
         chip().setWord(0x2007, c.config);
-        lines->enter(c.vppFirst);
+        lines->enter(c.how);
         EXPECT_EQ(lines->read(4), c.enters ? 0x1234 : 0x3FFF);
+    }
+}
+
+// The supply first: the supply must stand with MCLR low for its settle
+// time before the programming voltage comes.
+TEST_F(FamilyTest, SupplyFirstEntryNeedsTheSupplySettled) {
+    for (const std::uint64_t settleUs : {std::uint64_t{100}, std::uint64_t{50}}) {
+        SCOPED_TRACE(settleUs);
+        make("16F88");
+        chip().setWord(0, 0x1234);
+        board->writeData(0x34);
+        clock.advance(10000);
+        board->writeData(0x00);
+        clock.advance(settleUs);
+        board->writeData(0x08);
+        clock.advance(10000);
+        EXPECT_EQ(lines->read(4), settleUs >= 100 ? 0x1234 : 0x3FFF);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "device/device.h"
 #include "platform/clock.h"
 #include "sim/board.h"
 
@@ -18,6 +19,17 @@ public:
     void enter(bool vppFirst = false) {
         put(0x34, 10000);
         put(vppFirst ? 0x18 : 0x10, 100);
+        put(0x08, 10000);
+    }
+    // As the program enters it for a device of `entry`: the supply first
+    // is then off, 0x00 (MCLR low), 0x08.
+    void enter(Entry entry) {
+        if (entry != Entry::SupplyThenVpp) {
+            enter(entry == Entry::VppFirst);
+            return;
+        }
+        put(0x34, 10000);
+        put(0x00, 100);
         put(0x08, 10000);
     }
     void off() { put(0x34, 10000); }

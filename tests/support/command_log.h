@@ -26,6 +26,8 @@ struct SentCommand {
 
 // The programming-voltage-first entry (progModeVppFirst), as the log names it.
 inline constexpr int kProgModeVppFirst = 67;
+// The supply-first entry (progModeSupplyFirst), as the log names it.
+inline constexpr int kProgModeSupplyFirst = 68;
 
 inline void PrintTo(const SentCommand& c, std::ostream* os) { *os << "{" << c.code << ", " << c.data << "}"; }
 
@@ -85,7 +87,7 @@ private:
             } else if (b == linesRun && !sent.empty()) {
                 sent.back().code = cmdRun;
             }
-            state_ = b == linesProgEntry ? State::Entry : State::Idle;
+            state_ = b == linesProgEntry ? State::Entry : b == linesSupplyFirst ? State::SupplyEntry : State::Idle;
             return;
         }
         switch (state_) {
@@ -95,6 +97,10 @@ private:
                 return;
             case State::VppEntry:
                 sent.back().code = kProgModeVppFirst;
+                state_ = State::Idle;
+                return;
+            case State::SupplyEntry:
+                sent.back().code = kProgModeSupplyFirst;
                 state_ = State::Idle;
                 return;
             case State::Trailing:
@@ -127,7 +133,7 @@ private:
         }
     }
 
-    enum class State { Idle, Command, Trailing, Entry, VppEntry };
+    enum class State { Idle, Command, Trailing, Entry, VppEntry, SupplyEntry };
     PrinterPort& inner_;
     Clock& clock_;
     State state_ = State::Idle;

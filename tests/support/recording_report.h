@@ -66,6 +66,9 @@ public:
         add(std::string("insist? ") + name(op) + " " + hex(addr) + " " + hex(word));
         return insistAnswer;
     }
+    void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override {
+        add("needs erase " + hex(addr) + " chip " + hex(chip) + " want " + hex(wanted));
+    }
 
     struct Progress {
         Op op;
