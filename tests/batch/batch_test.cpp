@@ -416,7 +416,8 @@ TEST_F(BatchTest, VerifyWithoutProtectLeavesTheProtectionBitsOut) {
         {"F84", fixture("protect84.hex"), 0x3FF3, "verify: 1 error; first at 0x2007: chip 0x3FF3, file 0x3FE7"},
         {"16F628A",
          file("protect628a.hex", ":100000000528000001308600831600308500831229\r\n:02400E007F1F12\r\n:00000001FF\r\n"),
-         0x3F7B, "verify: 1 error; first at 0x2007: chip 0x3F7B, file 0x1F7F"},
+         // It reads its unimplemented bits as 0.
+         0x3F7B, "verify: 1 error; first at 0x2007: chip 0x217B, file 0x1F7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
