@@ -521,6 +521,8 @@ std::string boardNote(std::size_t device) {
     }
     if (needs.vpp12()) {
         note += "; programming voltage 12 V at most";
+    } else if (needs.vppMax < kBoardVppMax) {
+        note += "; programming voltage 13.5 V at most (the board is built for 12-14 V)";
     }
     return note;
 }

@@ -639,12 +639,14 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
             << note;
         EXPECT_EQ(note.find("PGM") != std::string::npos, d.family != Family::F629) << note;
         EXPECT_EQ(note.find("12 V") != std::string::npos, d.family == Family::F88x) << note;
+        EXPECT_EQ(note.find("13.5 V at most") != std::string::npos, d.family != Family::F88x) << note;
     }
     EXPECT_EQ(boardNote(*deviceByName("16F877A")),
               "PIC16F877A needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31); hold RB3/PGM (pin "
-              "36) low with a pull-down");
+              "36) low with a pull-down; programming voltage 13.5 V at most (the board is built for 12-14 V)");
     EXPECT_EQ(boardNote(*deviceByName("12F675")),
-              "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)");
+              "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8); programming voltage 13.5 V at "
+              "most (the board is built for 12-14 V)");
 
     // A production run of two chips: the note once, before the first result.
     sim->setWord(kDeviceIdAddr, 0x2062);
