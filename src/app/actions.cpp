@@ -75,6 +75,7 @@ void fileLoadSave(bool save) {
     BoxBuffer buf1{};
     openBox(kFileBox, buf1);
     cprintf("%s", save ? tr(TextId::SavePrompt) : tr(TextId::LoadPrompt));
+    const std::string kept = filename;  // the buffer's name changes only with a load or save that succeeds
     const unsigned char j = pathName();
     if (j == kKeyEnter) {
         clrscr();
@@ -91,7 +92,7 @@ void fileLoadSave(bool save) {
         }
         if (failed != 0) {
             getch();
-            filename.clear();
+            filename = kept;
         } else {
             ungetch(kKeyEsc);
         }
