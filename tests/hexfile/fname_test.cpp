@@ -238,11 +238,11 @@ TEST_F(FnameTest, TabCompletesFromTheDirectory) {
 }
 
 TEST_F(FnameTest, EscLeavesTheNameAsItWas) {
-    filename = "/work/old.hex";
+    filename = "/srv/hex/old.hex";
     term.type("AB");
     term.push(keys::kEsc);
     EXPECT_EQ(pathName(), 27);
-    EXPECT_EQ(filename, "/work/old.hex");
+    EXPECT_EQ(filename, "/srv/hex/old.hex");
 }
 
 TEST_F(FnameTest, RootDirectoryGetsNoSecondSlash) {
