@@ -63,7 +63,7 @@ void fileLoadSave(bool save) {
     BoxBuffer buf1{};
     openBox(kFileBox, buf1);
     cprintf("%s", save ? tr(TextId::SavePrompt) : tr(TextId::LoadPrompt));
-    const std::string before = filename;
+    const std::string kept = filename;  // the buffer's name changes only with a load or save that succeeds
     const unsigned char j = pathName();
     if (j == kKeyEnter) {
         clrscr();
@@ -73,13 +73,11 @@ void fileLoadSave(bool save) {
         } else {
             // The name becomes the current one only with its file: a load
             // that fails leaves the image and the name as they were.
-            failed = loadihex(std::exchange(filename, before));
+            failed = loadihex(std::exchange(filename, kept));
         }
         if (failed != 0) {
             getch();
-            if (save) {
-                filename.clear();
-            }
+            filename = kept;
         } else {
             ungetch(kKeyEsc);
         }

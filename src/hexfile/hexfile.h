@@ -1,10 +1,11 @@
 // Intel HEX8M files: reader, writer and the file-name entry.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lptpic {
 
@@ -48,12 +49,30 @@ void printhex(int val);
 // Words current..top (inclusive) of progbuf as data records of at most 8 words.
 void writeihex(std::uint16_t current, std::uint16_t top);
 
-// Asks for a name in the current directory and builds `filename`; the key that ended the entry.
+// Where a typed name is looked up: the directory a relative one is in (with
+// its trailing '/'; empty when unknown) and the character set of names.
+struct NamePlace {
+    std::string dir;
+    std::string charset;
+};
+
+// Asks for a name or path behind the current directory; with Enter it becomes
+// `filename` (Esc leaves that as it was). The key that ended the entry.
 unsigned char pathName();
+// The path typed text (CP866) names: absolute with a leading '/', under $HOME
+// with a leading "~/", otherwise in place.dir; ".hex" added when its last
+// component has no extension (a dot behind its first character). nullopt when
+// a character has no place in the names' character set.
+std::optional<std::string> namedPath(std::string_view typed, const NamePlace& place);
+// What Tab adds behind `typed`: the rest of the one entry its last component
+// begins (a directory with '/'), or what all such entries have in common
+// beyond it; nullopt when nothing matches or nothing more is common.
+std::optional<std::string> completion(std::string_view typed, const NamePlace& place);
 // `filename` in CP866 as it fits on a message row beside `besides` cells of
 // text, shortened at the front, so the message never wraps out of its box.
 std::string shownFilename(std::size_t besides);
-// The one-line name editor: 11 characters at most, zero bytes behind them; returns 13 or 27.
-unsigned char vvodFname(std::array<unsigned char, 13>& string);
+// The one-line name editor: 11 cells on screen, the text scrolling within
+// them; returns 13 or 27.
+unsigned char vvodFname(std::string& string, const NamePlace& place);
 
 }  // namespace lptpic

@@ -6,7 +6,7 @@
 
 #include "image/image.h"
 #include "platform/console.h"
-#include "platform/cp866.h"
+#include "platform/fsnames.h"
 #include "platform/texts.h"
 #include "ui/palette.h"
 
@@ -30,7 +30,7 @@ constexpr unsigned kBandGapBits = 0x3000;
 // characters, and shortened at the front (the end names the file) when
 // `room` cells cannot hold it.
 std::string statusName(std::size_t room) {
-    std::string shown = utf8ToCp866(filename);
+    std::string shown = shownName(filename);
     std::replace_if(
         shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
     return fitLeft(shown, room);

@@ -25,6 +25,7 @@
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
 #include "ui/boardnote.h"
+#include "ui/views.h"
 
 namespace lptpic {
 namespace {
@@ -1173,6 +1174,43 @@ TEST_F(FileActionsTest, SaveOntoAnExistingFileAsksFirst) {
         EXPECT_EQ(filename.empty(), !c.written);
         EXPECT_EQ(term.left(), 0U);  // declining costs no extra key
         EXPECT_EQ(nextKey(), c.written ? 27 : '#');
+    }
+}
+
+// The buffer's file name changes only with a load or a save that succeeds:
+// after a prompt left with Esc, a declined overwrite or a save that fails the
+// status line still names what the buffer holds.
+TEST_F(FileActionsTest, TheFileNameChangesOnlyWithASuccess) {
+    struct Case {
+        const char* name;
+        int choice;
+        const char* typed;
+        std::vector<KeyStroke> keys;
+    };
+    const Case cases[] = {
+        {"LoadLeftWithEsc", 0, "prog", {kEsc}},
+        {"SaveLeftWithEsc", 1, "prog", {kEsc}},
+        {"OverwriteDeclined", 1, "old", {kEnter, ch('n')}},
+        {"SaveFailed", 1, "nodir/prog", {kEnter, ch('x')}},  // a key after the message
+    };
+    writeFile("prog.hex", kSmallHex);
+    const std::string held = (dir_ / "held.hex").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetKeyboard();
+        writeFile("old.hex", "keep\r\n");
+        filename = held;
+        term.type(c.typed);
+        for (const KeyStroke& k : c.keys) {
+            term.push(k);
+        }
+        act(0, c.choice);
+        EXPECT_EQ(filename, held);
+        EXPECT_EQ(readFile("old.hex"), "keep\r\n");
+        EXPECT_EQ(term.left(), 0U);
+        EXPECT_EQ(nextKey(), '#') << "the bar stays open";
+        pechatPic();
+        EXPECT_EQ(line(24), "  PIC16F84 (400H)   " + held);
     }
 }
 

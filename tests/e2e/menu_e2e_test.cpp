@@ -356,6 +356,38 @@ TEST_F(MenuE2E, SaveOntoAnExistingFileDeclinedThenAccepted) {
     EXPECT_EQ(readWholeFile(s.dir() / "old.hex"), original);
 }
 
+// Whole names in the file box: Tab completes them, a name longer than 8.3
+// loads and saves the file it names, and a prompt left with Esc keeps the
+// status line's name.
+TEST_F(MenuE2E, WholeNamesTabAndEscInTheFileBox) {
+    TmuxSession s({"--port=sim:F84,fast", "--device=F84"});
+    ASSERT_TRUE(ready(s));
+    putFixture(s, "f84.hex", "firmware.hex");
+    put(s, "firmware-v2.hex", ":020000003412B8\r\n:00000001FF\r\n");
+
+    choose(s, "M-f", 0);
+    ASSERT_TRUE(s.waitFor(kLoadPrompt)) << s.capture();
+    s.text("fi");
+    s.keys({"Tab"});  // firmware.hex and firmware-v2.hex: "firmware"
+    s.text("-v");
+    s.keys({"Tab", "Enter"});
+    ASSERT_TRUE(s.waitGone(kLoadPrompt)) << s.capture();
+    ASSERT_TRUE(s.waitFor("0000:  1234 3FFF")) << s.capture();
+    EXPECT_TRUE(rowWith(s.capture(), "PIC16F84 (400H)").ends_with("/firmware-v2.hex")) << s.capture();
+
+    ASSERT_NO_FATAL_FAILURE(saveAndWait(s, "prog.v1.backup"));
+    EXPECT_TRUE(fs::exists(s.dir() / "prog.v1.backup"));
+
+    choose(s, "M-f", 0);
+    ASSERT_TRUE(s.waitFor(kLoadPrompt)) << s.capture();
+    s.text("other");
+    s.keys({"Escape"});
+    ASSERT_TRUE(s.waitGone(kLoadPrompt)) << s.capture();
+    s.keys({"Escape"});  // the bar closes, the main screen is drawn anew
+    ASSERT_TRUE(s.waitFor("Программатор контроллеров")) << s.capture();
+    EXPECT_TRUE(rowWith(s.capture(), "PIC16F84 (400H)").ends_with("/prog.v1.backup")) << s.capture();
+}
+
 TEST_F(MenuE2E, DemonstrationModeLeavesChipCommandsSilent) {
     TmuxSession s({"--port=/dev/lptpic-e2e-no-such-port"});
     ASSERT_TRUE(ready(s, "Program Memory", 20s));

@@ -223,7 +223,8 @@ TEST_F(TerminalE2E, InAKoi8rLocaleTheScreenIsRussianAndTypedCyrillicNamesTheFile
     ASSERT_TRUE(s.waitFor("жук")) << s.capture();
     s.keys({"Enter"});
     ASSERT_TRUE(s.waitGone("Сохранить файл")) << s.capture();
-    EXPECT_TRUE(fs::exists(s.dir() / "жук.hex")) << "the name arrived as CP866 and went to the disk as UTF-8";
+    EXPECT_TRUE(fs::exists(s.dir() / "\xD6\xD5\xCB.hex")) << "the name arrived as CP866 and went to the disk in KOI8-R";
+    EXPECT_FALSE(fs::exists(s.dir() / "жук.hex")) << "not in UTF-8";
     EXPECT_NE(s.line(24).find("жук.hex"), std::string::npos) << s.capture();
 }
 

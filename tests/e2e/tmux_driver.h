@@ -147,7 +147,7 @@ public:
     }
     // Literal characters (UTF-8), as if typed.
     void text(const std::string& literal) {
-        runCommand(tmux() + " send-keys -t main -l " + shellQuote(literal) + " 2>&1");
+        runCommand(tmux() + " send-keys -t main -l -- " + shellQuote(literal) + " 2>&1");
         std::this_thread::sleep_for(100ms);
     }
 

@@ -1,64 +1,23 @@
 // The locale's own character set where it can show Russian: drawn in it, a
 // character it lacks drawn with the terminal's line-drawing set (never as some
 // other letter), and typed text read in it. The locales are made for the test.
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "pty_terminal.h"
+#include "support/locales.h"
 
 namespace lptpic {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-// ru_RU in KOI8-R and ISO-8859-5, compiled once into a directory of their own.
-class LocaleDir {
-public:
-    LocaleDir() {
-        std::string dir = (fs::temp_directory_path() / "lptpic-locales-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) {
-            return;
-        }
-        dir_ = dir;
-        for (const char* charset : {"KOI8-R", "ISO-8859-5"}) {
-            const std::string cmd = std::string("localedef -i ru_RU -f ") + charset + " '" + dir_ + "/ru_RU." +
-                                    charset + "' >/dev/null 2>&1";
-            if (std::system(cmd.c_str()) != 0) {  // NOLINT(cert-env33-c): the test's own fixed command
-                return;
-            }
-        }
-        made_ = true;
-    }
-    LocaleDir(const LocaleDir&) = delete;
-    LocaleDir& operator=(const LocaleDir&) = delete;
-    ~LocaleDir() {
-        std::error_code ec;
-        if (!dir_.empty()) {
-            fs::remove_all(dir_, ec);
-        }
-    }
-    [[nodiscard]] bool made() const { return made_; }
-    [[nodiscard]] const std::string& path() const { return dir_; }
-
-private:
-    std::string dir_;
-    bool made_ = false;
-};
-
-const LocaleDir& locales() {
-    static const LocaleDir dir;
-    return dir;
-}
 
 class LocaleTerminal : public testing::PtyTerminal, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        if (!locales().made()) {
+        if (!testing::russianLocales().made()) {
             GTEST_SKIP() << "localedef cannot make the ru_RU locales here";
         }
-        env_ = {{"LOCPATH", locales().path()}, {"LC_ALL", std::string("ru_RU.") + GetParam()}};
+        env_ = {{"LOCPATH", testing::russianLocales().path()}, {"LC_ALL", std::string("ru_RU.") + GetParam()}};
         PtyTerminal::SetUp();
     }
 };

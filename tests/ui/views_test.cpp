@@ -3,6 +3,7 @@
 
 #include "image/image.h"
 #include "platform/texts.h"
+#include "support/locales.h"
 #include "support/platform_fixture.h"
 #include "ui/views.h"
 
@@ -263,6 +264,30 @@ TEST_F(ViewsTest, StatusLineNamesDeviceSizeAndFile) {
         for (int col = 1 + len; col <= 80; ++col) {
             EXPECT_EQ(attrAt(col, 24) & 0x70, 0x10) << "blue background at column " << col;
         }
+    }
+}
+
+// A name as the file system holds it, in the locale's character set (from the
+// command line, or built by the file prompt), is shown as what it says.
+TEST_F(ViewsTest, StatusLineShowsANameInTheLocalesCharacterSet) {
+    if (!testing::russianLocales().made()) {
+        GTEST_SKIP() << "localedef cannot make the ru_RU locales here";
+    }
+    struct Case {
+        const char* locale;
+        const char* file;  // тест.hex
+    };
+    const Case cases[] = {
+        {"ru_RU.KOI8-R", "\xD4\xC5\xD3\xD4.hex"},
+        {"ru_RU.ISO-8859-5", "\xE2\xD5\xE1\xE2.hex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const testing::LocaleEnv env(c.locale);
+        resetScreen();
+        filename = c.file;
+        draw(0, 1);
+        EXPECT_EQ(row(24, 1, 32), "  PIC16CE625 (800H)   тест.hex  ");
     }
 }
 
