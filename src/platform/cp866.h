@@ -34,6 +34,15 @@ constexpr int unicodeToCp866(char32_t u) {
     if (u < 0x80) {
         return static_cast<int>(u);
     }
+    // The Russian letters directly: the texts, made at compile time, are
+    // mostly these, and a search for each would run past a compiler's
+    // step limit for constant evaluation.
+    if (u >= 0x0410 && u <= 0x043F) {
+        return static_cast<int>(0x80 + (u - 0x0410));
+    }
+    if (u >= 0x0440 && u <= 0x044F) {
+        return static_cast<int>(0xE0 + (u - 0x0440));
+    }
     for (std::size_t i = 0; i < kCp866High.size(); ++i) {
         if (kCp866High[i] == u) {
             return static_cast<int>(0x80 + i);
