@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace lptpic {
 namespace {
@@ -30,6 +31,39 @@ std::string upper(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return out;
+}
+
+// "16F84" for "pic16f84": the name in capitals without "PIC".
+std::string bareName(std::string_view name) {
+    std::string n = upper(name);
+    if (n.rfind("PIC", 0) == 0) {
+        n.erase(0, 3);
+    }
+    return n;
+}
+
+// Edits (a character changed, dropped, added, or two neighbours swapped)
+// that turn `a` into `b`.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    const std::size_t cols = b.size() + 1;
+    std::vector<std::size_t> d((a.size() + 1) * cols);
+    const auto at = [&d, cols](std::size_t i, std::size_t j) -> std::size_t& { return d[i * cols + j]; };
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        at(i, 0) = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        at(0, j) = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+            }
+        }
+    }
+    return at(a.size(), b.size());
 }
 
 std::string buildNameList() {
@@ -63,10 +97,7 @@ BoardNeeds boardNeeds(std::size_t device) {
 }
 
 std::optional<std::size_t> deviceByName(std::string_view name) {
-    std::string n = upper(name);
-    if (n.rfind("PIC", 0) == 0) {
-        n.erase(0, 3);
-    }
+    const std::string n = bareName(name);
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const std::string_view full = kDevices[i].name.substr(3);  // without "PIC"
         if (n == full || (i < kOriginalDevices && n == kDevices[i].short_)) {
@@ -79,6 +110,49 @@ std::optional<std::size_t> deviceByName(std::string_view name) {
 std::string_view deviceNameList() {
     static const std::string list = buildNameList();
     return list;
+}
+
+std::optional<std::string_view> refusedByName(std::string_view name) {
+    const std::string n = bareName(name);
+    for (const Refused& r : kRefused) {
+        if (n == r.name.substr(3)) {
+            return r.name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> devicesNear(std::string_view name) {
+    const std::string n = bareName(name);
+    // Short names differ from each other in one character: one slip is all they allow.
+    const std::size_t allowed = n.size() >= 5 ? 2 : 1;
+    std::size_t best = allowed + 1;
+    std::vector<std::string_view> near;
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        std::string_view form = kDevices[i].name.substr(3);
+        std::size_t distance = editDistance(n, form);
+        if (i < kOriginalDevices) {
+            if (const std::size_t d = editDistance(n, kDevices[i].short_); d < distance) {
+                form = kDevices[i].short_;
+                distance = d;
+            }
+        }
+        if (distance > allowed) {
+            continue;
+        }
+        if (distance < best) {
+            best = distance;
+            near.clear();
+        }
+        if (distance == best) {
+            near.push_back(form);
+        }
+    }
+    constexpr std::size_t kMostNamed = 3;
+    if (near.size() > kMostNamed) {
+        near.clear();
+    }
+    return near;
 }
 
 Identified identify(std::uint16_t word) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace lptpic {
 
@@ -157,6 +158,17 @@ std::optional<std::size_t> deviceByName(std::string_view name);
 
 // The names --device accepts, for messages: "C83 ... CE625 16F84A ... 16F887".
 std::string_view deviceNameList();
+
+// A part named as deviceByName takes names ("16F628", "pic16f877") that is
+// known only to be refused, since it needs another algorithm: its name as
+// printed on the chip.
+std::optional<std::string_view> refusedByName(std::string_view name);
+
+// For a name that names no device: the devices a slip of one or two keys
+// (a letter wrong, left out, added, or two swapped) would have named, each
+// as the name was typed (short or without "PIC"), at most three; none when
+// no device is that near or more than three are.
+std::vector<std::string_view> devicesNear(std::string_view name);
 
 // What a word read at 0x2006 says is in the socket.
 struct Identified {
