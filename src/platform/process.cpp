@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +39,10 @@ volatile std::sig_atomic_t hooksRunning = 0;
 volatile std::sig_atomic_t hooksStarted = 0;
 volatile std::sig_atomic_t restoreStarted = 0;
 
+// Read inside the signal handler: a pointer swapped whole.
+std::atomic<const char*> signalFarewell{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
 constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                       SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 // Signals a user sends; they wait while a handler runs. Crash signals cannot wait.
@@ -57,6 +63,18 @@ constexpr std::array kAsyncSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
     std::_Exit(128 + sig);
 }
 
+// write(2) alone: it may be called in a signal handler.
+void writeStderr(const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, size);
+        if (n <= 0) {
+            return;
+        }
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 void onFatalSignal(int sig) {
     if (hooksStarted == 0) {
         hooksStarted = 1;
@@ -65,6 +83,12 @@ void onFatalSignal(int sig) {
     if (restoreStarted == 0) {
         restoreStarted = 1;
         terminal().restore();
+    }
+    // A crash interrupts nothing the user asked for: only a signal sent is told.
+    const bool sent = std::find(kAsyncSignals.begin(), kAsyncSignals.end(), sig) != kAsyncSignals.end();
+    if (const char* line = signalFarewell.exchange(nullptr); sent && line != nullptr) {
+        writeStderr(line, std::strlen(line));
+        writeStderr("\n", 1);
     }
     dieBy(sig);
 }
@@ -84,6 +108,8 @@ void progExit(int status, std::string_view farewell) {
     }
     std::exit(status);
 }
+
+void setSignalFarewell(const char* line) { signalFarewell.store(line); }
 
 void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
 

@@ -29,6 +29,12 @@ bool emergencyRunning();
 // hooks, restore the terminal and end the process.
 void installSignalHandlers();
 
+// The line (without its line end) that SIGTERM, SIGHUP, SIGINT or SIGQUIT
+// leaves on the standard error once the hooks have run, saying what it
+// interrupted; null for none. The text must stay as it is until it is
+// replaced or the program ends.
+void setSignalFarewell(const char* line);
+
 // SIGPIPE and SIGXFSZ ignored, so that a write to a pipe that nobody reads
 // any more, or past the file size limit (ulimit -f), fails (EPIPE, EFBIG)
 // and is reported where it is made, instead of ending the program, perhaps

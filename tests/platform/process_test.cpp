@@ -134,6 +134,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                                            SIGABRT));
 
+// A signal sent leaves one line saying what it interrupted, once the hooks
+// have switched the chip off; a crash interrupts nothing the user asked for.
+TEST_F(ProcessTest, ASignalSentSaysWhatItInterruptedOnceTheChipIsOff) {
+    const auto endedBy = [](int sig) {
+        noCoreDumps();
+        addEmergencyHook(markingHook);
+        setSignalFarewell("lptpic: interrupted during write; the chip is off");
+        installSignalHandlers();
+        std::raise(sig);
+    };
+    EXPECT_EXIT(endedBy(SIGTERM), ::testing::KilledBySignal(SIGTERM),
+                "^\\[chip off\\]\\[restored\\]lptpic: interrupted during write; the chip is off\n$");
+    EXPECT_EXIT(endedBy(SIGINT), ::testing::KilledBySignal(SIGINT), "\\]lptpic: interrupted during write");
+    EXPECT_EXIT(endedBy(SIGSEGV), ::testing::KilledBySignal(SIGSEGV), "^\\[chip off\\]\\[restored\\]$");
+}
+
 TEST_F(ProcessTest, CrashInsideAHookStillRestoresTheTerminal) {
     EXPECT_EXIT(
         {
