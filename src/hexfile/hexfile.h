@@ -43,7 +43,13 @@ struct SaveFailure {
     std::string what;
     std::string why;
 };
-char savePIC(SaveFailure& failure);
+// Which words a save writes: every word of the device's memories (File Save),
+// or those that do not read blank (0x3FFF; 0xFF in data memory), a record
+// ending before a blank word and the next beginning after it.
+enum class SaveWords : std::uint8_t { All, NotBlank };
+char savePIC(SaveFailure& failure, SaveWords words = SaveWords::All);
+// The records of a save, and the end record, to `stream`; false when a write failed.
+bool putPIC(std::FILE* stream, SaveWords words);
 // Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
 void printhex(int val);
 // Words current..top (inclusive) of progbuf as data records of at most 8 words.

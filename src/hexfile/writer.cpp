@@ -156,6 +156,55 @@ void writeihex(std::uint16_t current, std::uint16_t top) {
     }
 }
 
+namespace {
+
+// Words current..top as writeihex lays them out, each record of 8 words
+// without its blank ones: a word is blank when its bits in `mask` are those
+// of the erased word.
+void writeNotBlank(std::uint16_t current, std::uint16_t top, unsigned mask) {
+    const unsigned end = std::min<unsigned>(top + 1U, kImageWords);
+    const auto blank = [mask](unsigned a) { return (progbuf[a] & mask) == (kErased & mask); };
+    for (unsigned record = current; record < end; record += 8) {
+        const unsigned recordEnd = std::min(record + 8, end);
+        unsigned a = record;
+        while (a < recordEnd) {
+            if (blank(a)) {
+                ++a;
+                continue;
+            }
+            const unsigned first = a;
+            while (a < recordEnd && !blank(a)) {
+                ++a;
+            }
+            writeihex(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(a - 1));
+        }
+    }
+}
+
+}  // namespace
+
+bool putPIC(std::FILE* stream, SaveWords words) {
+    const OutputScope scope(stream);
+    const auto write = [words](std::uint16_t first, std::uint16_t last, unsigned mask) {
+        if (words == SaveWords::All) {
+            writeihex(first, last);
+        } else {
+            writeNotBlank(first, last, mask);
+        }
+    };
+    constexpr unsigned kWord = 0xFFFF;  // the whole word as read
+    constexpr unsigned kDataByte = 0xFF;
+    write(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1), kWord);
+    write(kIdFirst, kIdLast, kWord);
+    // The second configuration word goes with the first in one record;
+    // the calibration word (0x2009) is the chip's own and is not saved.
+    write(kConfigAddr, device().configWords == 2 ? kConfig2Addr : kConfigAddr, kWord);
+    if (dataEnd() > kDataFirst) {
+        write(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1), kDataByte);
+    }
+    return std::fputs(":00000001FF\r\n", stream) >= 0;
+}
+
 char writePIC() {
     if (::access(filename.c_str(), F_OK) == 0) {
         const std::string before(tr(TextId::OverwriteBefore));
@@ -174,7 +223,7 @@ char savePIC() {
     return savePIC(ignored);
 }
 
-char savePIC(SaveFailure& failure) {
+char savePIC(SaveFailure& failure, SaveWords words) {
     const std::optional<fs::path> target = saveTarget(filename);
     if (!target) {
         return saveFailed(kOpenFailed, reason(ELOOP), failure);
@@ -221,18 +270,7 @@ char savePIC(SaveFailure& failure) {
         return saveFailed(kWriteFailed, why, failure);
     }
     errno = 0;
-    {
-        const OutputScope scope(file.get());
-        writeihex(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1));
-        writeihex(kIdFirst, kIdLast);
-        // The second configuration word goes with the first in one record;
-        // the calibration word (0x2009) is the chip's own and is not saved.
-        writeihex(kConfigAddr, device().configWords == 2 ? kConfig2Addr : kConfigAddr);
-        if (dataEnd() > kDataFirst) {
-            writeihex(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1));
-        }
-        check(std::fputs(":00000001FF\r\n", file.get()) >= 0);
-    }
+    check(putPIC(file.get(), words));
     // A write that failed on the way left its errno; a later call may still succeed.
     check(std::ferror(file.get()) == 0);
     check(std::fflush(file.get()) == 0);
