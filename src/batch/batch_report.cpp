@@ -1,8 +1,10 @@
 #include "batch/batch_report.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "image/image.h"
 
@@ -10,10 +12,9 @@ namespace lptpic {
 
 namespace {
 
-constexpr int kBarWidth = 30;  // the whole line within 80 columns
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
-const char* verb(Op op) {
+constexpr const char* verb(Op op) {
     switch (op) {
         case Op::Read: return "Reading";
         case Op::Verify: return "Verifying";
@@ -24,7 +25,7 @@ const char* verb(Op op) {
     return "";
 }
 
-const char* memoryName(Memory mem) {
+constexpr const char* memoryName(Memory mem) {
     switch (mem) {
         case Memory::Program: return "program memory";
         case Memory::Id: return "ID and configuration";
@@ -32,6 +33,21 @@ const char* memoryName(Memory mem) {
     }
     return "";
 }
+
+// The widest label ("Blank-checking ID and configuration"), so that every bar starts in one column.
+constexpr int labelWidth() {
+    std::size_t widest = 0;
+    for (const Op op : {Op::Read, Op::Verify, Op::Blank, Op::Write, Op::WriteCheck}) {
+        for (const Memory mem : {Memory::Program, Memory::Id, Memory::Data}) {
+            widest = std::max(widest, std::string_view(verb(op)).size() + 1 + std::string_view(memoryName(mem)).size());
+        }
+    }
+    return static_cast<int>(widest);
+}
+constexpr int kLabelWidth = labelWidth();
+// The whole line within 80 columns: label | bar | 100% and up to 999.99 s.
+constexpr int kBarWidth = 80 - kLabelWidth - static_cast<int>(std::string_view(" |  | 100% 999.99s").size()) - 1;
+static_assert(kBarWidth >= 20);
 
 }  // namespace
 
@@ -153,8 +169,8 @@ void BatchReport::drawBar(double done, bool final) {
         bar[static_cast<std::size_t>(i)] = i < filled ? '#' : ' ';
     }
     const double secs = std::chrono::duration<double>(drawn_ - started_).count();
-    std::fprintf(out_, "\r%-28s | %s | %3d%% %.2fs", label_.c_str(), bar.data(), static_cast<int>(std::lround(done * 100)),
-                 secs);
+    std::fprintf(out_, "\r%-*s | %s | %3d%% %.2fs", kLabelWidth, label_.c_str(), bar.data(),
+                 static_cast<int>(std::lround(done * 100)), secs);
     if (final) {
         std::fputc('\n', out_);
     }

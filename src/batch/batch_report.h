@@ -40,6 +40,8 @@ public:
     // A result line (not with quiet), and an error line (always).
     void result(const std::string& line);
     void error(const std::string& line);
+    // The bar on the current line is finished, so that what follows starts a line.
+    void endBar();
 
     [[nodiscard]] const std::optional<Difference>& first() const { return first_; }
 
@@ -63,7 +65,6 @@ public:
 private:
     using Steady = std::chrono::steady_clock;
     void drawBar(double done, bool final);
-    void endBar();
 
     std::FILE* out_;
     Style style_;
