@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/port_select.h"
 #include "image/image.h"
@@ -22,6 +23,22 @@ std::optional<std::string> valueOf(const std::string& arg, const std::string& na
         return arg.substr(prefix.size());
     }
     return std::nullopt;
+}
+
+// Why `name` is no device: a part of another algorithm, a slip of the keys, or the list.
+std::string unknownDevice(const std::string& name) {
+    if (const auto refused = refusedByName(name)) {
+        return "--device=" + name + ": the " + std::string(*refused) + " needs another algorithm: not supported";
+    }
+    const std::vector<std::string_view> near = devicesNear(name);
+    if (near.empty()) {
+        return "unknown device '" + name + "' (one of " + std::string(deviceNameList()) + ")";
+    }
+    std::string names;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + std::string(near[i]);
+    }
+    return "unknown device '" + name + "': did you mean " + names + "?";
 }
 
 std::string unknownLanguage(const std::string& name) {
@@ -62,7 +79,7 @@ std::string needsFile(const std::string& name) { return "option --" + name + " n
 
 // An operation of the command-line mode, or false when `arg` is none.
 bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
-    for (const BatchKind kind : {BatchKind::Write, BatchKind::Verify, BatchKind::Read}) {
+    for (const BatchKind kind : {BatchKind::Write, BatchKind::Verify, BatchKind::Read, BatchKind::ReadAll}) {
         const std::string name = batchName(kind);
         if (arg == "--" + name || arg == "--" + name + "=") {
             error = needsFile(name);
@@ -115,6 +132,22 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
     return true;
 }
 
+// "-" for a file: the standard input is read once (every "-" reader gets
+// the same text), so it cannot also answer a production run's question; the
+// standard output takes one HEX file.
+bool checkStandardStreams(const BatchJob& job, std::string& error) {
+    const auto readers = std::count_if(job.ops.begin(), job.ops.end(), fromStdin);
+    const auto writers = std::count_if(job.ops.begin(), job.ops.end(), toStdout);
+    if (writers > 1) {
+        error = "--read=- goes once: the standard output takes one HEX file";
+    } else if (job.repeat && readers > 0) {
+        error = "--repeat does not go with --write=- or --verify=-: the standard input answers the next-chip question";
+    } else if (job.repeat && writers > 0) {
+        error = "--repeat does not go with --read=-: the standard output takes one HEX file, not one per chip";
+    }
+    return error.empty();
+}
+
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     if (opts.lineTest && (opts.isBatch() || settingsGiven || opts.hexFile)) {
@@ -124,7 +157,7 @@ bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     if (!opts.isBatch()) {
         if (settingsGiven) {
             error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
-                    "(--write=FILE, --verify=FILE, --read=FILE, --blank, --erase, --go, --reset, --detect)";
+                    "(--write=FILE, --verify=FILE, --read=FILE, --read-all=FILE, --blank, --erase, --go, --reset, --detect)";
             return false;
         }
         return true;
@@ -133,7 +166,7 @@ bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
         error = "a HEX file argument goes with the full screen; with an operation use --write=FILE or --verify=FILE";
         return false;
     }
-    return true;
+    return checkStandardStreams(opts.batch, error);
 }
 
 // The rules that depend on the device, once it is known; false with a reason.
@@ -206,17 +239,18 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             settingsGiven = settingsGiven || given;
             continue;
         }
+        // The short forms a user tries first; any other single dash stays a file name.
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--h") {
+            return ParseResult::Help;
+        }
+        if (arg == "--version" || arg == "-V" || arg == "-v") {
+            return ParseResult::Version;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (!opts.hexFile) {
                 opts.hexFile = arg;  // further file arguments are ignored
             }
             continue;
-        }
-        if (arg == "--help") {
-            return ParseResult::Help;
-        }
-        if (arg == "--version") {
-            return ParseResult::Version;
         }
         if (arg == "--line-test") {
             opts.lineTest = true;
@@ -268,7 +302,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         } else if (auto d = valueOf(arg, "device")) {
             const auto index = deviceIndex(*d);
             if (!index) {
-                error = "unknown device '" + *d + "' (one of " + std::string(deviceNameList()) + ")";
+                error = unknownDevice(*d);
                 return ParseResult::Error;
             }
             opts.device = *index;
@@ -356,14 +390,19 @@ std::string usageText() {
            "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
            "  --bit-delay=US   wait US microseconds after every line change within a frame\n"
            "  --line-test      a screen for checking a board: every line by its own key\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n"
+           "  --help, -h       show this text (also -? and --h)\n"
+           "  --version, -V    show the version (also -v)\n"
            "\n"
            "Operations (run in the order given; --device is then required but for --detect\n"
            "alone, and with --port=sim:DEVICE it defaults to that device):\n"
            "  --write=FILE     load FILE, write every memory as Write All does, then verify\n"
            "  --verify=FILE    compare the chip with FILE\n"
-           "  --read=FILE      read the chip and save it to FILE (never over a file without --force)\n"
+           "  --read=FILE      read the chip and save it to FILE (never over a file without\n"
+           "                   --force), leaving out the words that read blank (0x3FFF;\n"
+           "                   0xFF in data memory)\n"
+           "  --read-all=FILE  the same with every word, blank ones too, as File Save does\n"
+           "                   (FILE - is the standard input of --write and --verify, read\n"
+           "                   once, and the standard output of --read and --read-all)\n"
            "  --blank          check that the chip is blank\n"
            "  --erase          bulk-erase the chip (not the CE623/624/625)\n"
            "  --detect         read the chip's device ID and print what is in the socket\n"
@@ -375,7 +414,7 @@ std::string usageText() {
            "                   Protection of the CE623/624/625 is permanent.\n"
            "  --force          let --read replace an existing file, and an erase go ahead on\n"
            "                   a chip whose calibration (the RETLW at 0x3FF) is already lost\n"
-           "  -q               print errors only\n"
+           "  -q               print errors and warnings only: no progress, results or notes\n"
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
            "Exit status: 0 done, 1 an operation failed (--detect: no chip it programs),\n"

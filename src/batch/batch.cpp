@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "port/port.h"
 #include "port/trace_port.h"
 
@@ -75,6 +78,86 @@ bool imageBlank() {
            blankFrom(kDataFirst, dataEnd(), 0xFFU);
 }
 
+// The standard input as one text, read whole when the first "-" file is
+// loaded and kept for every later one: it can be read only once.
+class StdinText {
+public:
+    // The text; null with the reason in `why` when it could not be read.
+    const std::string* get(std::string& why) {
+        if (!read_) {
+            read_ = true;
+            failure_ = readAll();
+        }
+        if (!failure_.empty()) {
+            why = failure_;
+            return nullptr;
+        }
+        return &text_;
+    }
+
+private:
+    // A HEX file of the largest device is some 50 KB; a stream without end is refused.
+    static constexpr std::size_t kMaxBytes = std::size_t{1} << 20U;
+
+    std::string readAll() {
+        std::array<char, 65536> buf{};
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return std::strerror(errno);
+            }
+            if (n == 0) {
+                return {};
+            }
+            text_.append(buf.data(), static_cast<std::size_t>(n));
+            if (text_.size() > kMaxBytes) {
+                return "more than 1 MB, larger than any HEX file of these devices";
+            }
+        }
+    }
+
+    bool read_ = false;
+    std::string text_;
+    std::string failure_;
+};
+
+// The line a signal that ends the run leaves once the chip is off: what it
+// interrupted. Two texts in turn, so that the one the handler may be reading
+// is never the one being changed.
+class InterruptLine {
+public:
+    InterruptLine() = default;
+    InterruptLine(const InterruptLine&) = delete;
+    InterruptLine& operator=(const InterruptLine&) = delete;
+    ~InterruptLine() { setSignalFarewell(nullptr); }
+    void say(std::string line) {
+        next_ ^= 1U;
+        text_.at(next_) = std::move(line);
+        setSignalFarewell(text_.at(next_).c_str());
+    }
+
+private:
+    std::array<std::string, 2> text_;
+    unsigned next_ = 0;
+};
+
+// What the chips of one run share.
+struct RunShared {
+    StdinText stdinText;
+    InterruptLine interrupted;
+};
+
+// How messages name an operation's file.
+std::string shownName(const BatchOp& op) {
+    if (fromStdin(op)) {
+        return "standard input";
+    }
+    return toStdout(op) ? "standard output" : op.file;
+}
+
 // The outcome of one operation on one chip.
 struct Outcome {
     int status = kBatchOk;
@@ -84,19 +167,21 @@ struct Outcome {
 
 class ChipRun {
 public:
-    ChipRun(const BatchJob& job, BatchReport& rep) : job_(job), rep_(rep) {}
+    ChipRun(const BatchJob& job, BatchReport& rep, RunShared& shared) : job_(job), rep_(rep), shared_(shared) {}
 
     Outcome run(const BatchOp& op) {
         rep_.start();
+        shared_.interrupted.say("lptpic: interrupted during " + std::string(batchName(op.kind)) + "; the chip is off");
         return traceChecked(perform(op));
     }
 
 private:
     Outcome perform(const BatchOp& op) {
         switch (op.kind) {
-            case BatchKind::Write: return write(op.file);
-            case BatchKind::Verify: return verify(op.file);
-            case BatchKind::Read: return read(op.file);
+            case BatchKind::Write: return write(op);
+            case BatchKind::Verify: return verify(op);
+            case BatchKind::Read: return read(op, SaveWords::NotBlank);
+            case BatchKind::ReadAll: return read(op, SaveWords::All);
             case BatchKind::Blank: return counted("blank", checkRegion(rep_, Op::Blank, job_.region), "not blank");
             case BatchKind::Erase: return counted("erase", eraseChip(rep_), "not blank after the erase");
             case BatchKind::Go:
@@ -126,14 +211,38 @@ private:
 
     // Loads FILE as File Load does: onto a blank image, which replaces the
     // image only when the whole file read.
-    bool load(const std::string& file) {
+    bool load(const BatchOp& op) {
         resetScreen();
-        if (loadihex(file) != 0) {
-            rep_.error("lptpic: " + file + ": " + screenMessage());
+        if ((fromStdin(op) ? loadStdin() : loadihex(op.file)) != 0) {
+            rep_.error("lptpic: " + shownName(op) + ": " + screenMessage());
             return false;
         }
         resetScreen();
         return true;
+    }
+
+    // The standard input's text as loadihex loads a file; a text that
+    // cannot be had says why on the screen, as the reader's messages do.
+    char loadStdin() {
+        std::string why;
+        const std::string* text = shared_.stdinText.get(why);
+        if (text == nullptr) {
+            outprintf("%s", why.c_str());
+            return 1;
+        }
+        const auto kept = std::make_unique<Image>(progbuf);
+        progbuf.fill(kErased);
+        std::FILE* stream = ::fmemopen(const_cast<char*>(text->data()), text->size(), "r");
+        const char failed = stream != nullptr ? readihexFrom(stream) : char{1};
+        if (stream != nullptr) {
+            std::fclose(stream);
+        } else {
+            outprintf("%s", std::strerror(errno));
+        }
+        if (failed != 0) {
+            progbuf = *kept;
+        }
+        return failed;
     }
 
     // "N errors; first at ADDR: chip X, file Y", or the count alone; `one`
@@ -188,10 +297,11 @@ private:
         }
     }
 
-    Outcome write(const std::string& file) {
-        if (!load(file)) {
+    Outcome write(const BatchOp& op) {
+        if (!load(op)) {
             return {kBatchFileError, std::nullopt};
         }
+        const std::string file = shownName(op);
         const std::optional<std::uint16_t> verified = writeRegion(rep_, job_.region);
         if (rep_.stopped()) {
             return stoppedOutcome();
@@ -227,10 +337,11 @@ private:
         return {};
     }
 
-    Outcome verify(const std::string& file) {
-        if (!load(file)) {
+    Outcome verify(const BatchOp& op) {
+        if (!load(op)) {
             return {kBatchFileError, std::nullopt};
         }
+        const std::string file = shownName(op);
         // A chip written from the file without --protect is unprotected: its
         // protection bits differ from the file's by design.
         const bool leaveOut = !job_.protect && job_.region != Region::Program && job_.region != Region::Data &&
@@ -253,9 +364,10 @@ private:
         return {};
     }
 
-    Outcome read(const std::string& file) {
+    Outcome read(const BatchOp& op, SaveWords words) {
+        const std::string& file = op.file;
         std::error_code ec;
-        if (!job_.force && std::filesystem::exists(file, ec)) {
+        if (!toStdout(op) && !job_.force && std::filesystem::exists(file, ec)) {
             rep_.error("lptpic: " + file + " exists; --force replaces it");
             return {kBatchFileError, std::nullopt};
         }
@@ -264,9 +376,21 @@ private:
         if (rep_.stopped()) {
             return stoppedOutcome();
         }
+        if (toStdout(op)) {
+            rep_.endBar();  // the file's lines never follow a bar on a terminal
+            errno = 0;
+            if (!putPIC(stdout, words) || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+                rep_.error("lptpic: Could not write to standard output: " +
+                           std::string(std::strerror(errno != 0 ? errno : EIO)));
+                return {kBatchFileError, std::nullopt};
+            }
+            rep_.result("read: written to standard output");
+            hintIfAllBlank(imageBlank());
+            return {};
+        }
         filename = file;
         SaveFailure failure;
-        const char saved = savePIC(failure);
+        const char saved = savePIC(failure, words);
         resetScreen();  // the screen's copy of the message, shortened to its row
         if (saved != 0) {
             rep_.error("lptpic: " + failure.what + " " + file + ": " + failure.why);
@@ -313,6 +437,7 @@ private:
 
     const BatchJob& job_;
     BatchReport& rep_;
+    RunShared& shared_;
 };
 
 // The 16-bit sum of the device's words as written, the usual checksum of a PIC image.
@@ -344,18 +469,48 @@ std::string nowIso8601() {
     return buf.data();
 }
 
-// One line of the production log.
-std::string logLine(const BatchJob& job, const Outcome& o) {
+// A field of the log as it is, or in double quotes when it holds a blank,
+// a quote, a backslash or a control character (those escaped), so that
+// the fields stay apart and the line one line.
+std::string logField(const std::string& text) {
+    const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= ' ' || u == 0x7F || c == '"' || c == '\\';
+    });
+    if (plain) {
+        return text;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < ' ' || u == 0x7F) {
+            std::array<char, 8> esc{};
+            std::snprintf(esc.data(), esc.size(), "\\x%02X", u);
+            out += esc.data();
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// One line of the production log: time, the chip's number in the run, device,
+// file ("-" for none), checksum, operations, result, first failing address.
+std::string logLine(const BatchJob& job, const Outcome& o, int chip) {
     std::string file = "-";
     std::string ops;
     for (const BatchOp& op : job.ops) {
         ops += (ops.empty() ? "" : ",") + std::string(batchName(op.kind));
         if (op.kind == BatchKind::Write || op.kind == BatchKind::Verify) {
-            file = op.file;
+            file = fromStdin(op) ? "<stdin>" : logField(op.file);
         }
     }
-    return nowIso8601() + " " + std::string(deviceName(tippic)) + " " + file + " " + hex4(imageChecksum()) + " " +
-           ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " + (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
+    return nowIso8601() + " " + std::to_string(chip) + " " + std::string(deviceName(tippic)) + " " + file + " " +
+           hex4(imageChecksum()) + " " + ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " +
+           (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
 }
 
 // What went wrong with the log, as one line.
@@ -386,7 +541,7 @@ public:
         if (!fd_) {
             return true;
         }
-        if (!appendWhole(fd_.get(), logLine(job, o))) {
+        if (!appendWhole(fd_.get(), logLine(job, o, chip))) {
             logFailed(err, job, std::strerror(errno) + std::string("; chip ") + std::to_string(chip) + " not logged");
             return false;
         }
@@ -404,9 +559,9 @@ private:
     UniqueFd fd_;
 };
 
-// The board note as a line, once before the operations.
-void noteBoard(std::FILE* err) {
-    if (const std::string note = boardNote(tippic); !note.empty()) {
+// The board note as a line, once before the operations; a note, so not with -q.
+void noteBoard(const BatchJob& job, std::FILE* err) {
+    if (const std::string note = boardNote(tippic); !note.empty() && !job.quiet) {
         std::fprintf(err, "note: %s\n", note.c_str());
     }
 }
@@ -421,8 +576,8 @@ bool portFileFailed(const std::function<void(const std::string&)>& say) {
     return false;
 }
 
-Outcome runChip(const BatchJob& job, BatchReport& rep) {
-    ChipRun chip(job, rep);
+Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
+    ChipRun chip(job, rep, shared);
     for (const BatchOp& op : job.ops) {
         Outcome o = chip.run(op);
         if (portFileFailed([&rep](const std::string& line) { rep.error(line); })) {
@@ -442,7 +597,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
         return kBatchFileError;  // before anything is done to a chip
     }
-    noteBoard(err);
+    noteBoard(job, err);
     if (probePic() != 0) {
         if (const std::string why = printerPort().failure(); !why.empty()) {
             std::fprintf(err, "lptpic: no programmer answers: %s\n", why.c_str());
@@ -463,8 +618,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
             status = s;
         }
     };
+    RunShared shared;
     for (int n = 1;; ++n) {
-        const Outcome o = runChip(job, rep);
+        const Outcome o = runChip(job, rep, shared);
         const bool logged = log.add(job, o, n, err);
         (o.status == kBatchOk ? passed : failed) += 1;
         worst(o.status);
@@ -479,6 +635,10 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         if (!logged || o.endsRun) {
             break;
         }
+        // Every operation but --go ends with the chip off.
+        const bool runs = o.status == kBatchOk && !job.ops.empty() && job.ops.back().kind == BatchKind::Go;
+        shared.interrupted.say(std::string("lptpic: interrupted at the next-chip question; the chip ") +
+                               (runs ? "runs" : "is off"));
         std::fputs("Next chip: Enter; quit: q and Enter\n", err);
         if (!next()) {
             break;
@@ -547,8 +707,18 @@ const char* batchName(BatchKind kind) {
         case BatchKind::Go: return "go";
         case BatchKind::Reset: return "reset";
         case BatchKind::Detect: return "detect";
+        case BatchKind::ReadAll: return "read-all";
     }
     return "";
+}
+
+bool fromStdin(const BatchOp& op) {
+    return (op.kind == BatchKind::Write || op.kind == BatchKind::Verify) && (op.file == "-" || op.file == "/dev/stdin");
+}
+
+bool toStdout(const BatchOp& op) {
+    return (op.kind == BatchKind::Read || op.kind == BatchKind::ReadAll) &&
+           (op.file == "-" || op.file == "/dev/stdout");
 }
 
 int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {

@@ -12,12 +12,20 @@
 
 namespace lptpic {
 
-enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset, Detect };
+// Read saves the words that do not read blank, ReadAll every word.
+enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset, Detect, ReadAll };
 
 struct BatchOp {
     BatchKind kind;
-    std::string file;  // write, verify, read
+    std::string file;  // write, verify, read, read-all
 };
+
+// The operation reads its file from the standard input: "-" (or /dev/stdin)
+// for --write or --verify.
+bool fromStdin(const BatchOp& op);
+// The operation saves to the standard output: "-" (or /dev/stdout) for
+// --read or --read-all.
+bool toStdout(const BatchOp& op);
 
 struct BatchJob {
     std::vector<BatchOp> ops;

@@ -162,9 +162,21 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         EXPECT_NE(help.find(" " + std::string(kDevices[i].short_) + " "), std::string::npos) << "--help lists " << name;
     }
     const Refused refused[] = {
-        {{"--device=16F628"}, "16F628"},       // a part that needs another algorithm
-        {{"--device=F628A"}, "F628A"},         // short names are the seven's alone
+        // Parts that need another algorithm, said as --detect says it.
+        {{"--device=16F628"}, "--device=16F628: the PIC16F628 needs another algorithm: not supported"},
+        {{"--device=PIC16F628"}, "--device=PIC16F628: the PIC16F628 needs another algorithm: not supported"},
+        {{"--device=pic16f877"}, "the PIC16F877 needs another algorithm"},
+        // A slip of the keys: the nearest names, as the name was typed.
+        {{"--device=16F682A"}, "unknown device '16F682A': did you mean 16F628A?"},  // two swapped
+        {{"--device=PIC16F628B"}, "unknown device 'PIC16F628B': did you mean 16F628A?"},
+        {{"--device=12F765"}, "did you mean 12F675?"},
+        {{"--device=16F8877"}, "did you mean 16F887?"},
+        {{"--device=F85"}, "unknown device 'F85': did you mean F83 or F84?"},
+        {{"--device=ce62"}, "did you mean CE623, CE624 or CE625?"},
+        {{"--device=F628A"}, "unknown device 'F628A': did you mean 16F628A?"},  // short names are the seven's alone
         {{"--device=PIC12F675X"}, "12F675X"},
+        // Nothing near, or too many: the whole list.
+        {{"--device=PIC18F452"}, "unknown device 'PIC18F452' (one of C83 "},
         {{"--device=16F8"}, "(one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A 16F627A 16F628A 16F648A 16F87 16F88 "
                              "16F873A 16F874A 16F876A 16F877A 12F629 12F675 16F630 16F676 16F882 16F883 16F884 16F886 "
                              "16F887)"},
@@ -231,7 +243,7 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
     std::string error;
     ASSERT_EQ(parseOptions({"--device=F84", "--erase", "--write=a.hex", "--memory=program", "--go", "-q",
                             "--protect", "--verify=b.hex", "--read=c.hex", "--force", "--repeat", "--log=l.txt",
-                            "--blank", "--reset", "--detect"},
+                            "--blank", "--reset", "--detect", "--read-all=d.hex"},
                            o, error),
               ParseResult::Run)
         << error;
@@ -241,7 +253,7 @@ TEST(OptionsTest, OperationsMakeTheCommandLineMode) {
         ops.push_back(std::string(batchName(op.kind)) + (op.file.empty() ? "" : ":" + op.file));
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"erase", "write:a.hex", "go", "verify:b.hex", "read:c.hex", "blank",
-                                             "reset", "detect"}));
+                                             "reset", "detect", "read-all:d.hex"}));
     EXPECT_EQ(o.batch.region, Region::Program);
     EXPECT_TRUE(o.batch.protect && o.batch.force && o.batch.quiet && o.batch.repeat);
     EXPECT_EQ(o.batch.log, "l.txt");
@@ -283,8 +295,19 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         {{"--device=F84", "--go", "x.hex"}, "--write=FILE"},
         {{"--detect", "--write=a.hex"}, "--device=NAME (C83 C84 F83 F84 CE623 CE624 CE625 16F84A"},
         {{"--device=CE624", "--detect", "--erase"}, "cannot be erased"},
+        {{"--device=F84", "--read-all"}, "--read-all=FILE"},
+        // The standard input is read once and cannot answer the next-chip
+        // question as well; the standard output takes one file.
+        {{"--device=F84", "--read=-", "--read-all=/dev/stdout"}, "--read=- goes once"},
+        {{"--device=F84", "--write=-", "--repeat"}, "--repeat does not go with --write=- or --verify=-"},
+        {{"--device=F84", "--repeat", "--verify=/dev/stdin"}, "--repeat does not go with --write=- or --verify=-"},
+        {{"--device=F84", "--read=-", "--repeat"}, "--repeat does not go with --read=-"},
     };
     expectRefused(cases);
+    Options both;
+    std::string error;
+    EXPECT_EQ(parseOptions({"--device=F84", "--write=-", "--verify=-", "--read=-"}, both, error), ParseResult::Run)
+        << error;
 
     // The rules that need the device a state file names: applied once it is settled.
     const std::string dir = ::testing::TempDir();
@@ -342,6 +365,16 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     std::string error;
     EXPECT_EQ(parseOptions({"x.hex", "--help", "--bogus"}, o, error), ParseResult::Help);
     EXPECT_EQ(parseOptions({"--version"}, o, error), ParseResult::Version);
+    // The short forms a new user tries: never a file name for the full screen.
+    for (const char* help : {"-h", "-?", "--h"}) {
+        Options h;
+        EXPECT_EQ(parseOptions({help}, h, error), ParseResult::Help) << help;
+        EXPECT_EQ(parseOptions({"--port=sim", help, "--bogus"}, h, error), ParseResult::Help) << help;
+    }
+    for (const char* version : {"-V", "-v"}) {
+        Options v;
+        EXPECT_EQ(parseOptions({version}, v, error), ParseResult::Version) << version;
+    }
     EXPECT_NE(usageText().find("--port=PORT"), std::string::npos);
     // The port forms come from the table of port kinds, laid out as ever.
     const std::string sim = "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)";

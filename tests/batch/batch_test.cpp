@@ -1,6 +1,7 @@
 // The command-line mode on the simulated programmer: result lines, exit
 // statuses, the protection rule, production runs and their log.
 #include "batch/batch.h"
+#include "batch/batch_report.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,81 @@ TEST_F(BatchTest, WriteVerifyReadRoundTripOnBothKinds) {
         const std::string out = (dir / "back.hex").string();
         fs::remove(out);
         BatchJob job;
-        job.ops = {{BatchKind::Write, in}, {BatchKind::Verify, in}, {BatchKind::Read, out}};
+        job.ops = {{BatchKind::Write, in}, {BatchKind::Verify, in}, {BatchKind::ReadAll, out}};
         EXPECT_EQ(run(job), kBatchOk);
         EXPECT_EQ(lineStarting("write:"), "write: ok");
         EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
-        EXPECT_EQ(slurp(out), slurp(in));
+        EXPECT_EQ(slurp(out), slurp(in)) << "every word, as File Save writes them";
         EXPECT_FALSE(sim->powered());
+    }
+}
+
+// --read leaves out the words that read blank: a record ends before one and
+// the next begins after it, on the 8-word records --read-all writes.
+TEST_F(BatchTest, ReadLeavesOutTheWordsThatReadBlank) {
+    const std::vector<std::pair<unsigned, std::uint16_t>> words = {
+        {0x0000, 0x2805}, {0x0002, 0x0123}, {0x0007, 0x0001}, {0x0008, 0x0002},  // 0x0001 blank between
+        {0x2001, 0x0005}, {0x2007, 0x3FF3}, {0x2100, 0x0012}, {0x213F, 0x0000},  // a data byte of 0 is no blank
+    };
+    for (const auto& [addr, word] : words) {
+        sim->setWord(static_cast<std::uint16_t>(addr), word);
+    }
+    const std::string out = (dir / "used.hex").string();
+    BatchJob job;
+    job.ops = {{BatchKind::Read, out}};
+    ASSERT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(slurp(out),
+              ":020000000528D1\r\n"
+              ":020004002301D6\r\n"
+              ":02000E000100EF\r\n"
+              ":020010000200EC\r\n"
+              ":024002000500B7\r\n"
+              ":02400E00F33F7E\r\n"
+              ":024200001200AA\r\n"
+              ":02427E0000003E\r\n"
+              ":00000001FF\r\n");
+    EXPECT_EQ(lineStarting("hint:"), "");
+
+    // A blank chip: the end record alone, and the hint that an empty socket reads so.
+    use(3);
+    job.force = true;
+    ASSERT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(slurp(out), ":00000001FF\r\n");
+    EXPECT_NE(lineStarting("hint: every word reads blank"), "");
+
+    // --read-all: 128 records of program memory, IDs, configuration, 8 of data, the end.
+    job.ops = {{BatchKind::ReadAll, out}};
+    ASSERT_EQ(run(job), kBatchOk);
+    const std::string all = slurp(out);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 139);
+}
+
+// Every progress bar starts in one column, the widest label's, and the line
+// stays within 80 columns.
+TEST(BatchReportTest, EveryBarStartsInOneColumnWithinEightyColumns) {
+    std::optional<std::size_t> column;
+    for (const Op op : {Op::Read, Op::Verify, Op::Blank, Op::Write, Op::WriteCheck}) {
+        for (const Memory mem : {Memory::Program, Memory::Id, Memory::Data}) {
+            char* buf = nullptr;
+            std::size_t len = 0;
+            std::FILE* out = ::open_memstream(&buf, &len);
+            BatchReport rep(out, {true, false}, false);
+            rep.begin(op, mem);
+            rep.progress(op, mem, 0x3FF, 0, 0x400);
+            rep.endBar();
+            std::fclose(out);
+            const std::unique_ptr<char, decltype(&std::free)> owned(buf, &std::free);
+            std::string text(buf, len);
+            ASSERT_EQ(text.back(), '\n');
+            text.pop_back();
+            const std::string last = text.substr(text.rfind('\r') + 1);  // as the terminal shows it
+            SCOPED_TRACE(last);
+            EXPECT_LE(last.size(), 79U);
+            EXPECT_NE(last.find("| 100% "), std::string::npos);
+            const std::size_t bar = last.find(" | ");
+            EXPECT_EQ(bar, column.value_or(bar));
+            column = bar;
+        }
     }
 }
 
@@ -468,15 +538,50 @@ TEST_F(BatchTest, ProductionRunGoesChipAfterChipAndLogsEach) {
     for (std::string l; std::getline(log, l);) {
         entries.push_back(l.substr(l.find(' ') + 1));  // after the time
     }
-    const std::string head = "PIC16F84 " + hex + " 0x";
     ASSERT_EQ(entries.size(), 3U);
-    EXPECT_EQ(entries[0].substr(0, head.size()), head);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string head = std::to_string(i + 1) + " PIC16F84 " + hex + " 0x";  // each chip by its number
+        EXPECT_EQ(entries[i].substr(0, head.size()), head);
+    }
     EXPECT_EQ(entries[0].substr(entries[0].size() - 11), " write ok -");
     EXPECT_EQ(entries[1].substr(entries[1].size() - 20), " write failed 0x0005");
 
     use(3);
     EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
     EXPECT_EQ(lines.back(), "1 chip: 1 passed, 0 failed");
+}
+
+// A file name with blanks, quotes or control characters is one field of the
+// log, in double quotes, and the line stays one line.
+TEST_F(BatchTest, TheLogKeepsEachFileNameOneField) {
+    struct Case {
+        const char* name;
+        bool quoted;
+        const char* written;  // the name as the field holds it
+    };
+    const Case cases[] = {
+        {"my prog.hex", true, "my prog.hex"},
+        {"tab\there.hex", true, "tab\\x09here.hex"},
+        {"line\nend.hex", true, "line\\x0Aend.hex"},
+        {"say \"hi\".hex", true, "say \\\"hi\\\".hex"},
+        {"back\\slash.hex", true, "back\\\\slash.hex"},
+        {"plain-name.hex", false, "plain-name.hex"},
+    };
+    const std::string hex = slurp(fixture("f84.hex"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(3);
+        BatchJob job;
+        job.ops = {{BatchKind::Verify, file(c.name, hex)}};
+        job.log = (dir / "run.log").string();
+        fs::remove(job.log);
+        ASSERT_EQ(run(job), kBatchFailed);  // a blank chip
+        const std::string log = slurp(job.log);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        const std::string path = dir.string() + "/" + c.written;
+        const std::string field = c.quoted ? "\"" + path + "\"" : path;
+        EXPECT_NE(log.find(" 1 PIC16F84 " + field + " 0x"), std::string::npos) << log;
+    }
 }
 
 // The log is part of the run: one that cannot be opened stops it before
@@ -648,19 +753,24 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
               "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8); programming voltage 13.5 V at "
               "most (the board is built for 12-14 V)");
 
-    // A production run of two chips: the note once, before the first result.
+    // A production run of two chips: the note once, before the first result;
+    // a note, so not with -q.
     sim->setWord(kDeviceIdAddr, 0x2062);
     tippic = static_cast<std::uint8_t>(*deviceByName("16F886"));
     BatchJob job;
     job.ops = {{BatchKind::Detect, {}}};
     job.repeat = true;
-    job.quiet = true;
     int chips = 1;
     EXPECT_EQ(run(job, [&] { return ++chips <= 2; }), kBatchOk);
     const std::string note = "note: " + boardNote(tippic);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines.front(), note) << "said even with -q";
+    EXPECT_EQ(lines.front(), note);
     EXPECT_NE(note.find("12 V at most"), std::string::npos);
+    job.quiet = true;
+    chips = 1;
+    EXPECT_EQ(run(job, [&] { return ++chips <= 2; }), kBatchOk);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lineStarting("chip 2:"), "chip 2: passed") << "a production run's own lines stay";
 
     tippic = 3;
     EXPECT_EQ(run(job, [] { return false; }), kBatchOk);
@@ -685,7 +795,7 @@ TEST_F(BatchTest, AReadThatCannotBeSavedSaysWhy) {
         SCOPED_TRACE(c.file);
         use(3);
         BatchJob job;
-        job.ops = {{BatchKind::Read, c.file}};
+        job.ops = {{BatchKind::ReadAll, c.file}};  // every word: more than the limit
         job.force = true;
         int status = 0;
         {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -44,8 +45,28 @@ protected:
         std::ofstream(dir / "input") << input;
         return runCommand("cd " + shellQuote(dir.string()) + " && " + LPTPIC_BINARY + " " + args + " <input 2>&1");
     }
+    // A shell command line in the test's directory, `lptpic` standing for the binary.
+    CommandResult shell(const std::string& line) const {
+        std::string cmd = line;
+        const std::string binary = LPTPIC_BINARY;
+        for (std::size_t at = cmd.find("lptpic "); at != std::string::npos;
+             at = cmd.find("lptpic ", at + binary.size())) {
+            cmd.replace(at, 6, binary);
+        }
+        return runCommand("cd " + shellQuote(dir.string()) + " && " + cmd);
+    }
     fs::path dir;
 };
+
+// A program of ten words, IDs, a configuration word and two data bytes for
+// a PIC16F84, none of them blank, as an assembler writes such a file.
+constexpr const char* kNoBlankWords =
+    ":100000000528000001308600831600308500831229\n"
+    ":040010006400082858\n"
+    ":084000000100020003000400AE\n"
+    ":02400E00F33F7E\n"
+    ":0442000003000A00AD\n"
+    ":00000001FF\n";
 
 TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     struct Case {
@@ -66,6 +87,13 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
          "lptpic: --log=/dev/full: No space left on device; chip 1 not logged"},
         {"--port=sim:F84,fast --blank --log=no-dir/run.log", 4,
          "lptpic: --log=no-dir/run.log: No such file or directory"},
+        // What a new user tries first: help, never the full screen on a file named -h.
+        {"-h", 0, "Usage: lptpic"},
+        {"-?", 0, "Usage: lptpic"},
+        {"-V", 0, "lptpic 1.0.0"},
+        {"--port=sim:F84,fast --device=16F682A --blank", 2, "lptpic: unknown device '16F682A': did you mean 16F628A?"},
+        {"--port=sim:F84,fast --device=PIC16F628 --blank", 2,
+         "lptpic: --device=PIC16F628: the PIC16F628 needs another algorithm: not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -85,7 +113,7 @@ TEST_F(BatchE2E, AFileThatCannotBeWrittenInFullEndsWithStatusFour) {
         const char* notSaid;
     };
     const Case cases[] = {
-        {"--port=sim:F84,fast --read=out.hex", "lptpic: Could not write output file out.hex: File too large\n",
+        {"--port=sim:F84,fast --read-all=out.hex", "lptpic: Could not write output file out.hex: File too large\n",
          "read: saved"},
         {"--port=sim:F84,fast --trace=t.log --blank --go",
          "blank: ok\nhint: every word reads blank: an empty socket or a chip without power reads the same\n"
@@ -137,9 +165,71 @@ TEST_F(BatchE2E, DetectPrintsTheChipAndSaysByItsStatus) {
 
 TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
     ASSERT_EQ(lptpic("--port=sim:F84,state=chip.txt --write=f84.hex -q").status, 0);
-    const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read=back.hex");
+    const CommandResult again = lptpic("--port=sim:F84,fast,state=chip.txt --verify=f84.hex --read-all=back.hex");
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(readWholeFile(dir / "back.hex"), readWholeFile(dir / "f84.hex"));
+}
+
+// A file read back compares equal with the file written, as another tool
+// compares them: --read leaves out the words that read blank, which the
+// file never held; --read-all keeps them, and so differs.
+TEST_F(BatchE2E, AFileReadBackComparesEqualWithTheFileWritten) {
+    if (runCommand("command -v srec_cmp >/dev/null 2>&1").status != 0) {
+        GTEST_SKIP() << "srecord is not installed";
+    }
+    std::ofstream(dir / "prog.hex") << kNoBlankWords;
+    const CommandResult r =
+        lptpic("--port=sim:F84,fast,state=chip.txt --write=prog.hex --read=back.hex --read-all=all.hex");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const CommandResult same = shell("srec_cmp prog.hex -intel back.hex -intel 2>&1");
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_NE(shell("srec_cmp prog.hex -intel all.hex -intel 2>&1").status, 0);
+}
+
+// "-" for a file: the standard input of --write and --verify, read once for
+// both, and the standard output of --read, the messages staying on stderr.
+TEST_F(BatchE2E, DashReadsTheStandardInputAndWritesTheStandardOutput) {
+    std::ofstream(dir / "prog.hex") << kNoBlankWords;
+    const CommandResult r = shell("lptpic --port=sim:F84,fast --write=- --verify=- --read=- <prog.hex >out.hex "
+                                  "2>err.txt; echo $?");
+    EXPECT_EQ(r.out, "0\n");
+    const std::string err = readWholeFile(dir / "err.txt");
+    EXPECT_NE(err.find("write: ok\nverify: 0 errors\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("verify: 0 errors\nread: written to standard output\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find(':'), err.find(": ")) << "no record on stderr: " << err;
+    const std::string out = readWholeFile(dir / "out.hex");
+    EXPECT_EQ(out, ":100000000528000001308600831600308500831229\r\n"
+                   ":040010006400082858\r\n"
+                   ":084000000100020003000400AE\r\n"
+                   ":02400E00F33F7E\r\n"
+                   ":0442000003000A00AD\r\n"
+                   ":00000001FF\r\n");
+    EXPECT_FALSE(fs::exists(dir / "-"));
+
+    // /dev/stdout is the standard output too: into a pipe, with no --force.
+    const CommandResult piped =
+        shell("{ lptpic --port=sim:F84,fast --read-all=/dev/stdout 2>err.txt; echo $? >rc.txt; } | cat >piped.hex");
+    EXPECT_EQ(readWholeFile(dir / "rc.txt"), "0\n") << readWholeFile(dir / "err.txt");
+    const std::string all = readWholeFile(dir / "piped.hex");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 139) << all;
+
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"lptpic --port=sim:F84,fast --write=- </dev/zero",
+         "lptpic: standard input: more than 1 MB, larger than any HEX file of these devices\n"},
+        {"lptpic --port=sim:F84,fast --verify=- </dev/null", "lptpic: standard input: Need a colon"},
+        {"lptpic --port=sim:F84,fast --read=- >/dev/full",
+         "lptpic: Could not write to standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandResult failed = shell("{ " + std::string(c.line) + "; } 2>&1");
+        EXPECT_EQ(failed.status, 4) << failed.out;
+        EXPECT_NE(failed.out.find(c.says), std::string::npos) << failed.out;
+    }
 }
 
 // A disk that fills as the state file is made: told as the file, with
@@ -239,7 +329,7 @@ TEST_F(BatchE2E, ProductionRunOfThreeChipsWithItsLog) {
 // off and the status tells the signal.
 TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {
     const std::string cmd = std::string(LPTPIC_BINARY) + " --port=sim:CE625 --device=CE625 --trace=t.trace " +
-                            "--write=f84.hex -q";
+                            "--write=f84.hex -q 2>err.txt";
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -258,6 +348,8 @@ TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {
     ASSERT_GT(trace.size(), 20U);
     const std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
     EXPECT_NE(last.find(" 0 34 "), std::string::npos) << last;
+    // Once the chip is off, one line says what was interrupted, even with -q.
+    EXPECT_EQ(readWholeFile(dir / "err.txt"), "lptpic: interrupted during write; the chip is off\n");
 }
 
 // --slow and --bit-delay change only the time between the bytes: the trace
@@ -297,7 +389,9 @@ TEST_F(BatchE2E, ProgressBarsOnATerminal) {
     ASSERT_TRUE(s.started());
     ASSERT_EQ(s.waitExit(), 0) << s.capture();
     const std::string screen = s.capture();
-    EXPECT_NE(screen.find("Writing program memory       | ######"), std::string::npos) << screen;
+    // The labels in one column, as wide as the widest ("Blank-checking ID and configuration").
+    EXPECT_NE(screen.find("Writing program memory              | ######"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Verifying ID and configuration      | ######"), std::string::npos) << screen;
     EXPECT_NE(screen.find("| 100% "), std::string::npos) << screen;
     EXPECT_NE(screen.find("verify: 0 errors"), std::string::npos) << screen;
 }
