@@ -36,7 +36,7 @@ check() {
 }
 
 check "lptpic --dev" --device=
-check "lptpic --re" --read= --repeat --reset
+check "lptpic --re" --read= --read-all= --repeat --reset
 check "lptpic -q" -q
 check "lptpic --li" --line-test
 check "lptpic --device=F" F83 F84
@@ -61,6 +61,7 @@ check "lptpic --port=sim,fault=st" stuck0: stuck1:
 check "lptpic --port=sim:F84,state=$tmp/a" "$tmp/a.hex"
 check "lptpic --write=$tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
 check "lptpic --verify=$tmp/n"
+check "lptpic --read-all=$tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
 check "lptpic --log=$tmp/n" "$tmp/notes.txt"
 check "lptpic --trace-raw=$tmp/n" "$tmp/notes.txt"
 check "lptpic --tr" --trace= --trace-raw=
