@@ -352,6 +352,42 @@ TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {
     EXPECT_EQ(readWholeFile(dir / "err.txt"), "lptpic: interrupted during write; the chip is off\n");
 }
 
+// A production run's question after --go: the chip runs on, and the line says so.
+TEST_F(BatchE2E, SignalAtTheNextChipQuestionSaysWhetherTheChipRuns) {
+    std::array<int, 2> answer{};  // the question's standard input, never answered
+    ASSERT_EQ(::pipe(answer.data()), 0);
+    const std::string cmd = std::string(LPTPIC_BINARY) + " --port=sim:F84,fast --write=f84.hex --go --repeat -q " +
+                            "--trace=t.trace 2>err.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(answer[0], STDIN_FILENO);
+        ::close(answer[1]);
+        if (::chdir(dir.c_str()) == 0) {
+            ::execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ::close(answer[0]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readWholeFile(dir / "err.txt").find("Next chip") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ::close(answer[1]);
+    ASSERT_TRUE(WIFSIGNALED(st)) << st;
+    const std::string err = readWholeFile(dir / "err.txt");
+    EXPECT_TRUE(err.ends_with("Next chip: Enter; quit: q and Enter\n"
+                              "lptpic: interrupted at the next-chip question; the chip runs\n"))
+        << err;
+    const std::string trace = readWholeFile(dir / "t.trace");
+    EXPECT_NE(trace.substr(trace.rfind('\n', trace.size() - 2) + 1).find(" 0 24 "), std::string::npos)
+        << "the run byte stays";
+}
+
 // --slow and --bit-delay change only the time between the bytes: the trace
 // holds the same calls and bytes, at later times, and the chip still verifies.
 TEST_F(BatchE2E, TimingMarginsOnlyStretchTheTrace) {
