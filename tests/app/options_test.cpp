@@ -397,7 +397,7 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
         << usageText();
     // Below: the simulator's options, faults among them.
     for (const char* form : {"state=FILE", "fault=F", "never@ADDR", "pulses:N@ADDR", "stuck0:MASK@ADDR",
-                             "stuck1:MASK@ADDR", "empty", "noprogrammer"}) {
+                             "stuck1:MASK@ADDR", "empty", "noprogrammer", "portfail@N"}) {
         EXPECT_NE(usageText().find(form), std::string::npos) << form;
     }
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);
