@@ -19,7 +19,6 @@
 #include "ops/identify.h"
 #include "ops/ops.h"
 #include "platform/console.h"
-#include "platform/cp866.h"
 #include "platform/files.h"
 #include "port/port.h"
 #include "port/trace_port.h"
@@ -27,21 +26,6 @@
 namespace lptpic {
 
 namespace {
-
-// What the HEX reader and writer printed on the screen model, as one line.
-std::string screenMessage() {
-    std::string out;
-    for (int r = 1; r <= kScreenRows; ++r) {
-        std::string text = cp866ToUtf8(screen().text(r, 1, kScreenCols));
-        text.erase(text.find_last_not_of(' ') + 1);
-        text.erase(0, text.find_first_not_of(' '));
-        if (!text.empty()) {
-            out += (out.empty() ? "" : "; ") + text;
-        }
-    }
-    resetScreen();
-    return out;
-}
 
 // The device ID word. Programming voltage first: every device with an ID can
 // be entered so, and those whose MCLR pin may be configured away need it. A
@@ -127,12 +111,10 @@ private:
     // Loads FILE as File Load does: onto a blank image, which replaces the
     // image only when the whole file read.
     bool load(const std::string& file) {
-        resetScreen();
-        if (loadihex(file) != 0) {
-            rep_.error("lptpic: " + file + ": " + screenMessage());
+        if (HexError error; loadihex(file, error) != 0) {
+            rep_.error("lptpic: " + hexErrorText(error, file));
             return false;
         }
-        resetScreen();
         return true;
     }
 
