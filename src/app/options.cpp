@@ -202,6 +202,24 @@ const SimOptions* deviceInStateFile(const Options& opts) {
     return sim != nullptr && !opts.deviceGiven && !sim->stateFile.empty() ? sim : nullptr;
 }
 
+// The simulator's faults against the chip that runs: the one its state
+// file holds when the port names none (the board's own default otherwise).
+bool simFaultsFitTheChip(const Options& opts, std::string& error) {
+    const auto* sim = std::get_if<SimOptions>(&opts.port.value);
+    if (sim == nullptr || sim->faults.empty()) {
+        return true;
+    }
+    int chip = sim->device;
+    if (namedSimDevice(*sim, chip) == SimDevice::StateUnusable) {
+        return true;  // the board refuses the file and says why; nothing runs on it
+    }
+    if (!simFaultsFit(*sim, chip, error)) {
+        error = "--port: " + error;
+        return false;
+    }
+    return true;
+}
+
 // The device names as rows of the help text, each after `indent`, within 80 columns.
 std::string deviceRows(const std::string& indent) {
     constexpr std::size_t kWidth = 80;
@@ -225,7 +243,18 @@ std::string deviceRows(const std::string& indent) {
 
 ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error) {
     bool settingsGiven = false;
+    bool optionsEnded = false;  // after "--" every argument is a file, "-x.hex" too
     for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            if (!opts.hexFile) {
+                opts.hexFile = arg;
+            }
+            continue;
+        }
         if (batchOperation(arg, opts.batch, error)) {
             if (!error.empty()) {
                 return ParseResult::Error;
@@ -239,12 +268,16 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             settingsGiven = settingsGiven || given;
             continue;
         }
-        // The short forms a user tries first; any other single dash stays a file name.
+        // The short forms a user tries first, before single-dash words are refused.
         if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--h") {
             return ParseResult::Help;
         }
         if (arg == "--version" || arg == "-V" || arg == "-v") {
             return ParseResult::Version;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            error = "unknown option '" + arg + "' (try --help; a file named so goes after --)";
+            return ParseResult::Error;
         }
         if (arg.rfind("--", 0) != 0) {
             if (!opts.hexFile) {
@@ -333,6 +366,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
 }
 
 bool settleDevice(Options& opts, std::string& error) {
+    if (!simFaultsFitTheChip(opts, error)) {
+        return false;
+    }
     const SimOptions* sim = deviceInStateFile(opts);
     if (sim == nullptr) {
         return true;  // parseOptions has settled it
@@ -352,6 +388,9 @@ bool settleDevice(Options& opts, std::string& error) {
 }
 
 std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error) {
+    if (opts.isBatch()) {
+        return Language::English;  // the command-line mode speaks English, whatever the environment says
+    }
     if (opts.language) {
         return opts.language;
     }

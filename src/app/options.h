@@ -39,8 +39,9 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
 
 // After parseOptions, once root is given up (the file is the user's to
 // read): without --device, the device of the chip that the simulator's
-// state file holds, and the rules of the command-line mode that depend on
-// the device. False with one line in `error` (a bad command line).
+// state file holds, the rules of the command-line mode that depend on the
+// device, and the simulator's faults checked against the chip that runs.
+// False with one line in `error` (a bad command line).
 bool settleDevice(Options& opts, std::string& error);
 
 // The device index of a name such as "F84" or "pic16ce625"; nullopt when unknown.
@@ -48,6 +49,7 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name);
 
 // The screens' language: --lang, else the environment's LPTPIC_LANG (`env`, null or
 // empty when unset), else Russian; nullopt with a one-line reason for a name it does not know.
+// The command-line mode is English, and LPTPIC_LANG is not looked at.
 std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error);
 
 std::string usageText();

@@ -21,7 +21,6 @@
 #include "ops/identify.h"
 #include "ops/ops.h"
 #include "platform/console.h"
-#include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "port/port.h"
@@ -30,21 +29,6 @@
 namespace lptpic {
 
 namespace {
-
-// What the HEX reader and writer printed on the screen model, as one line.
-std::string screenMessage() {
-    std::string out;
-    for (int r = 1; r <= kScreenRows; ++r) {
-        std::string text = cp866ToUtf8(screen().text(r, 1, kScreenCols));
-        text.erase(text.find_last_not_of(' ') + 1);
-        text.erase(0, text.find_first_not_of(' '));
-        if (!text.empty()) {
-            out += (out.empty() ? "" : "; ") + text;
-        }
-    }
-    resetScreen();
-    return out;
-}
 
 // The device ID word. Programming voltage first: every device with an ID can
 // be entered so, and those whose MCLR pin may be configured away need it. A
@@ -212,36 +196,29 @@ private:
     // Loads FILE as File Load does: onto a blank image, which replaces the
     // image only when the whole file read.
     bool load(const BatchOp& op) {
-        resetScreen();
-        if ((fromStdin(op) ? loadStdin() : loadihex(op.file)) != 0) {
-            rep_.error("lptpic: " + shownName(op) + ": " + screenMessage());
+        HexError error;
+        std::string unread;  // why the standard input could not be had
+        if ((fromStdin(op) ? loadStdin(error, unread) : loadihex(op.file, error)) != 0) {
+            rep_.error("lptpic: " + (unread.empty() ? hexErrorText(error, shownName(op)) : shownName(op) + ": " + unread));
             return false;
         }
-        resetScreen();
         return true;
     }
 
-    // The standard input's text as loadihex loads a file; a text that
-    // cannot be had says why on the screen, as the reader's messages do.
-    char loadStdin() {
-        std::string why;
-        const std::string* text = shared_.stdinText.get(why);
+    // The standard input's text as loadihex loads a file; 1 with `error`
+    // set, or with `unread` when the text could not be had.
+    char loadStdin(HexError& error, std::string& unread) {
+        const std::string* text = shared_.stdinText.get(unread);
         if (text == nullptr) {
-            outprintf("%s", why.c_str());
             return 1;
         }
-        const auto kept = std::make_unique<Image>(progbuf);
-        progbuf.fill(kErased);
         std::FILE* stream = ::fmemopen(const_cast<char*>(text->data()), text->size(), "r");
-        const char failed = stream != nullptr ? readihexFrom(stream) : char{1};
-        if (stream != nullptr) {
-            std::fclose(stream);
-        } else {
-            outprintf("%s", std::strerror(errno));
+        if (stream == nullptr) {
+            unread = std::strerror(errno);
+            return 1;
         }
-        if (failed != 0) {
-            progbuf = *kept;
-        }
+        const char failed = loadihexFrom(stream, error);
+        std::fclose(stream);
         return failed;
     }
 

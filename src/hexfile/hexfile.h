@@ -16,6 +16,45 @@ extern std::uint8_t checksum;
 extern std::FILE* inputfile;
 extern std::FILE* outputfile;
 
+// Why a HEX file did not load. The full screen prints its fixed messages
+// from it (printHexError); the command line says it in words
+// (hexErrorText), with what lies behind it when the file shows it.
+struct HexError {
+    enum class Kind : std::uint8_t {
+        None,
+        Open,           // the file cannot be opened; `reason` says why
+        NoColon,        // record `line` does not begin with ':'; `found` stood there (EOF at the end)
+        OutOfRange,     // the word at `address` lies beyond the image
+        OutsideDevice,  // the word at `address` is not in the selected device
+        UnknownType,    // record type `found`
+        Checksum,       // the record carries `found` where `want` belongs
+    };
+    // What the file shows behind the failure, first found first.
+    enum class Cause : std::uint8_t {
+        None,
+        Empty,          // nothing in the file
+        NoEndRecord,    // the file ends after record `line` - 1
+        BlankLine,      // record `line` is an empty line
+        SRecord,        // a Motorola S-record file
+        Binary,         // not text
+        ByteOrderMark,  // a UTF-8 byte-order mark before the first record
+        NonHex,         // `cause` found where a hex digit belongs, in record `causeLine`
+        ShortLine,      // record `causeLine` ends before its byte count's data and checksum
+        LineEnd,        // `cause` found after the checksum of record `causeLine`, where the line ends
+        OddCount,       // the data record's byte count `count` is odd: half a word
+    };
+    Kind kind = Kind::None;
+    Cause why = Cause::None;
+    int line = 0;       // the record the full screen names
+    int causeLine = 0;  // the record where the cause lies
+    int found = 0;
+    int cause = 0;      // the character behind NonHex or LineEnd
+    unsigned address = 0;
+    unsigned want = 0;
+    int count = -1;  // the byte count of the record where the cause lies (-1: not read)
+    std::string reason;
+};
+
 // Reads `filename` into progbuf; 0 at the end record, 1 after a printed failure.
 char readihex();
 // The same from a stream that is already open, such as one over memory; the
@@ -26,7 +65,18 @@ char readihexFrom(std::FILE* stream);
 // progbuf, and `path` filename, only once the whole file was read. After a
 // failure (its message printed, 1) the image and filename are as they were.
 char loadihex(const std::string& path);
-// Next character of inputfile, carriage returns skipped; EOF at the end.
+// The same without a word on the screen: 1 with `error` set.
+char loadihex(const std::string& path, HexError& error);
+// The same from a stream that is already open (it stays open); filename stays as it is.
+char loadihexFrom(std::FILE* stream, HexError& error);
+// The messages of the full screen for `error`, at the cursor; the file is
+// `filename`, the device the selected one.
+void printHexError(const HexError& error);
+// `error` in words for the command line, such as "prog.hex:3: checksum
+// 0xC1 where the record's bytes want 0xC0"; `path` is the file.
+std::string hexErrorText(const HexError& error, const std::string& path);
+// Next character of inputfile; a line end (CR LF, LF or CR alone, further
+// CRs before it included) as one '\n'; EOF at the end.
 int getachar();
 // One byte written as two hex digits (white space before it skipped), added to checksum.
 std::uint8_t getbyte();

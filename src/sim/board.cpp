@@ -110,6 +110,9 @@ void Board::addFault(const SimFault& fault) {
         case SimFault::Kind::NoProgrammer:
             setNoProgrammer(true);
             break;
+        case SimFault::Kind::PortFail:
+            portFailsAfter_ = fault.value;
+            break;
     }
 }
 

@@ -54,6 +54,9 @@ public:
     void setNoChip(bool absent);                                   // socket empty: data line reads idle
     void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
     [[nodiscard]] bool powered() const { return mode_ != Mode::Off; }
+    // After how many printer-service calls the port in front of the board
+    // fails (fault portfail@N), if it does.
+    [[nodiscard]] std::optional<unsigned> portFailsAfter() const { return portFailsAfter_; }
 
     // Writes the state file now.
     bool saveState(std::string& error);
@@ -94,6 +97,7 @@ private:
     Chip chip_;
     bool noChip_ = false;
     bool noProgrammer_ = false;
+    std::optional<unsigned> portFailsAfter_;
     // Set while a write runs: a write that arrives meanwhile comes from a
     // signal handler (the emergency switch-off) and must not touch the file or
     // the heap; nor must one that comes from the emergency hooks between writes.

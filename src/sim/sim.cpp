@@ -1,8 +1,10 @@
 #include "sim/sim.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "platform/process.h"
 #include "port/wired_registers.h"
 #include "sim/board_pins.h"
 
@@ -43,6 +45,21 @@ SimPort::SimPort(const SimOptions& options, Clock& clock, const Wiring& wiring, 
 
 // The board needs no hold on the init line, and a real sleep there would only slow it.
 SimPort::SimPort(std::unique_ptr<sim::Board> board, const Wiring& wiring, const RegisterTap& tap)
-    : owned_(std::move(board)), board_(*owned_), printer_(portRegisters(board_, wiring, tap), [] {}) {}
+    : owned_(std::move(board)),
+      board_(*owned_),
+      printer_(portRegisters(board_, wiring, tap), [] {}),
+      failsAfter_(board_.portFailsAfter()) {}
+
+int SimPort::biosprint(int cmd, int byte) {
+    if (failsAfter_ && calls_ >= *failsAfter_) {
+        if (emergencyRunning()) {
+            return 0;  // nothing is thrown in a signal handler
+        }
+        const std::string n = std::to_string(*failsAfter_);
+        throw PortFailure("sim: the port failed after " + n + " calls (fault=portfail@" + n + ")");
+    }
+    ++calls_;
+    return printer_.biosprint(cmd, byte);
+}
 
 }  // namespace lptpic

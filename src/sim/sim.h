@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -31,7 +32,9 @@ public:
             const RegisterTap& tap = {});
     SimPort(std::unique_ptr<sim::Board> board, const Wiring& wiring, const RegisterTap& tap = {});
 
-    int biosprint(int cmd, int byte) override { return printer_.biosprint(cmd, byte); }
+    // Once the fault portfail@N has let N calls through, every call throws
+    // PortFailure as a port that is gone does, and nothing reaches the board.
+    int biosprint(int cmd, int byte) override;
 
     // The chip's memories by chip word address: program memory from 0,
     // ID 0x2000-0x2003, device ID 0x2006, configuration 0x2007 (0x2008 and
@@ -70,6 +73,8 @@ private:
     std::unique_ptr<sim::Board> owned_;
     sim::Board& board_;
     BiosPrinter printer_;
+    std::optional<unsigned> failsAfter_;
+    unsigned calls_ = 0;
 };
 
 }  // namespace lptpic

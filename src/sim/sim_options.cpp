@@ -15,21 +15,26 @@ namespace lptpic {
 namespace {
 
 constexpr unsigned kMostPulses = 1000;
+constexpr unsigned kMostCalls = 999999999;
+
+// What follows the fault's '@'.
+enum class At { Nothing, Address, Calls };
 
 struct FaultForm {
     std::string_view name;
     SimFault::Kind kind;
-    bool valued;     // NAME:VALUE
-    bool addressed;  // ...@ADDR
+    bool valued;  // NAME:VALUE
+    At at;        // ...@ADDR or ...@N
 };
 
-constexpr std::array<FaultForm, 6> kFaultForms = {{
-    {"never", SimFault::Kind::Never, false, true},
-    {"pulses", SimFault::Kind::Pulses, true, true},
-    {"stuck0", SimFault::Kind::Stuck0, true, true},
-    {"stuck1", SimFault::Kind::Stuck1, true, true},
-    {"empty", SimFault::Kind::Empty, false, false},
-    {"noprogrammer", SimFault::Kind::NoProgrammer, false, false},
+constexpr std::array<FaultForm, 7> kFaultForms = {{
+    {"never", SimFault::Kind::Never, false, At::Address},
+    {"pulses", SimFault::Kind::Pulses, true, At::Address},
+    {"stuck0", SimFault::Kind::Stuck0, true, At::Address},
+    {"stuck1", SimFault::Kind::Stuck1, true, At::Address},
+    {"empty", SimFault::Kind::Empty, false, At::Nothing},
+    {"noprogrammer", SimFault::Kind::NoProgrammer, false, At::Nothing},
+    {"portfail", SimFault::Kind::PortFail, false, At::Calls},
 }};
 
 std::optional<unsigned> number(std::string_view text, int base, std::size_t maxDigits) {
@@ -59,59 +64,85 @@ bool anyDeviceHas(unsigned addr) {
     return false;
 }
 
+bool addressed(SimFault::Kind kind) {
+    return kind == SimFault::Kind::Never || kind == SimFault::Kind::Pulses || kind == SimFault::Kind::Stuck0 ||
+           kind == SimFault::Kind::Stuck1;
+}
+
+std::string quoted(const SimFault& fault) { return "simulator fault '" + fault.text + "'"; }
+
+// Whether `fault` can be put on a chip of `device`; false with a reason.
+bool faultFits(const SimFault& fault, int device, std::string& error) {
+    if (addressed(fault.kind) && !sim::deviceHasAddress(device, fault.addr)) {
+        error = quoted(fault) + ": no address " + hex4(fault.addr) + " in a " + std::string(sim::chipInfo(device).name);
+        return false;
+    }
+    if (fault.kind == SimFault::Kind::Pulses && sim::chipInfo(device).family != Family::Eprom62x) {
+        error = quoted(fault) + ": only the EPROM parts (CE623 CE624 CE625) take pulses, not the " +
+                std::string(sim::chipInfo(device).name);
+        return false;
+    }
+    return true;
+}
+
 // One fault=F; `device` is the DEVICE named before it, if any.
 bool parseFault(std::string_view text, std::optional<int> device, SimFault& out, std::string& error) {
-    const std::string quoted = "simulator fault '" + std::string(text) + "'";
+    SimFault fault;
+    fault.text = std::string(text);
     const std::size_t at = text.find('@');
     const std::string_view head = text.substr(0, at);
     const std::size_t colon = head.find(':');
     const std::string_view name = head.substr(0, colon);
     const auto form = std::find_if(kFaultForms.begin(), kFaultForms.end(), [&](const FaultForm& f) {
         return f.name == name && f.valued == (colon != std::string_view::npos) &&
-               f.addressed == (at != std::string_view::npos);
+               (f.at != At::Nothing) == (at != std::string_view::npos);
     });
     if (form == kFaultForms.end()) {
-        error = "bad " + quoted +
-                " (never@ADDR, pulses:N@ADDR, stuck0:MASK@ADDR, stuck1:MASK@ADDR, empty or noprogrammer)";
+        error = "bad " + quoted(fault) +
+                " (never@ADDR, pulses:N@ADDR, stuck0:MASK@ADDR, stuck1:MASK@ADDR, empty, noprogrammer or portfail@N)";
         return false;
     }
     const FaultForm& chosen = *form;
-    SimFault fault;
     fault.kind = chosen.kind;
-    if (chosen.addressed) {
-        const std::string_view addrText = text.substr(at + 1);
-        const auto addr = number(addrText, 16, 4);
+    const std::string_view atText = at == std::string_view::npos ? std::string_view{} : text.substr(at + 1);
+    if (chosen.at == At::Address) {
+        const auto addr = number(atText, 16, 4);
         if (!addr) {
-            error = quoted + ": bad address '" + std::string(addrText) + "' (hexadecimal, up to 4 digits)";
+            error = quoted(fault) + ": bad address '" + std::string(atText) + "' (hexadecimal, up to 4 digits)";
             return false;
         }
-        if (device ? !sim::deviceHasAddress(*device, *addr) : !anyDeviceHas(*addr)) {
-            error = quoted + ": no address " + hex4(*addr) + " in " +
-                    (device ? "a " + std::string(sim::chipInfo(*device).name)
-                            : std::string("any simulated chip"));
+        if (!device && !anyDeviceHas(*addr)) {
+            error = quoted(fault) + ": no address " + hex4(*addr) + " in any simulated chip";
             return false;
         }
         fault.addr = *addr;
+    }
+    if (chosen.at == At::Calls) {
+        const auto calls = number(atText, 10, 9);
+        if (!calls) {
+            error = quoted(fault) + ": the calls are a count from 0 to " + std::to_string(kMostCalls);
+            return false;
+        }
+        fault.value = *calls;
     }
     if (chosen.valued) {
         const std::string_view valueText = head.substr(colon + 1);
         const bool pulses = chosen.kind == SimFault::Kind::Pulses;
         const auto value = pulses ? number(valueText, 10, 4) : number(valueText, 16, 4);
         if (pulses && (!value || *value == 0 || *value > kMostPulses)) {
-            error = quoted + ": the pulses are a count from 1 to " + std::to_string(kMostPulses);
+            error = quoted(fault) + ": the pulses are a count from 1 to " + std::to_string(kMostPulses);
             return false;
         }
         if (!pulses && (!value || *value == 0 || *value > sim::kBlank)) {
-            error = quoted + ": bad mask '" + std::string(valueText) + "' (hexadecimal, 1 to 3FFF)";
-            return false;
-        }
-        if (pulses && device && sim::chipInfo(*device).family != Family::Eprom62x) {
-            error = quoted + ": only the EPROM parts (CE623 CE624 CE625) take pulses";
+            error = quoted(fault) + ": bad mask '" + std::string(valueText) + "' (hexadecimal, 1 to 3FFF)";
             return false;
         }
         fault.value = *value;
     }
-    out = fault;
+    if (device && !faultFits(fault, *device, error)) {
+        return false;
+    }
+    out = std::move(fault);
     return true;
 }
 
@@ -168,6 +199,11 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
     }
     out = std::move(opt);
     return true;
+}
+
+bool simFaultsFit(const SimOptions& options, int device, std::string& error) {
+    return std::all_of(options.faults.begin(), options.faults.end(),
+                       [&](const SimFault& fault) { return faultFits(fault, device, error); });
 }
 
 SimDevice namedSimDevice(const SimOptions& options, int& device) {
@@ -229,8 +265,9 @@ std::string simPortHelp() {
            "  fault=F          a fault, repeatable: never@ADDR (the word never programs),\n"
            "                   pulses:N@ADDR (it needs N pulses; CE parts), stuck0:MASK@ADDR\n"
            "                   or stuck1:MASK@ADDR (the bits in MASK read 0 or 1), empty\n"
-           "                   (no chip in the socket), noprogrammer (the probe fails);\n"
-           "                   ADDR and MASK in hexadecimal, as on the screen\n";
+           "                   (no chip in the socket), noprogrammer (the probe fails),\n"
+           "                   portfail@N (the port fails after N calls, as --trace counts\n"
+           "                   them); ADDR and MASK in hexadecimal, as on the screen\n";
 }
 
 }  // namespace lptpic

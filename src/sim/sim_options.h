@@ -15,12 +15,14 @@ struct SimFault {
         Pulses,       // pulses:N@ADDR: the word needs N pulses (EPROM kind)
         Stuck0,       // stuck0:MASK@ADDR: the bits in MASK read 0
         Stuck1,       // stuck1:MASK@ADDR: the bits in MASK read 1
-        Empty,        // empty: no chip in the socket
-        NoProgrammer  // noprogrammer: no board on the port, the probe fails
+        Empty,         // empty: no chip in the socket
+        NoProgrammer,  // noprogrammer: no board on the port, the probe fails
+        PortFail       // portfail@N: the port fails after N printer-service calls
     };
     Kind kind = Kind::Never;
     unsigned addr = 0;   // chip word address
-    unsigned value = 0;  // the pulses, or the mask
+    unsigned value = 0;  // the pulses, the mask, or the calls
+    std::string text;    // as given, for messages
 };
 
 struct SimOptions {
@@ -35,6 +37,10 @@ struct SimOptions {
 // DEVICE is any name of the device table (deviceByName).
 // False with a reason on error, `out` left alone.
 bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error);
+
+// Whether every fault of `options` can be put on a chip of `device` (the
+// chip that runs: known once its state file is read); false with a reason.
+bool simFaultsFit(const SimOptions& options, int device, std::string& error);
 
 // The device the simulated chip is named as: DEVICE of the port argument,
 // else the device of an existing, readable state file (Named, in `device`);

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 
 #include "platform/files.h"
 
@@ -23,6 +27,33 @@ std::string hex4(unsigned v) {
 // As printed on the chip ("PIC16F84"), for messages.
 std::string chipName(int device) { return std::string(chipInfo(device).name); }
 
+// Text of the file as a message shows it: a control or non-ASCII byte as '?'.
+std::string shown(std::string_view text) {
+    std::string out(text);
+    std::replace_if(
+        out.begin(), out.end(),
+        [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < ' ' || byte >= 0x7F;
+        },
+        '?');
+    return out;
+}
+
+// A hexadecimal number (0x optional) that is the whole of `text`, or nullopt.
+std::optional<unsigned long> wholeHex(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+    }
+    unsigned long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+    if (text.empty() || ec != std::errc{} || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 bool readState(std::istream& in, const std::string& name, std::optional<int> required, ChipMemory& out,
@@ -34,8 +65,10 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
     std::string line;
     int lineNo = 0;
     bool haveDevice = false;
+    bool blank = true;  // nothing but white space so far
     while (std::getline(in, line)) {
         ++lineNo;
+        blank = blank && line.find_first_not_of(" \t\r\v\f") == std::string::npos;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
             line.erase(hash);
         }
@@ -49,9 +82,9 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
             if (first != "device" || !(words >> deviceWord)) {
                 return fail(lineNo, "expected 'device NAME' first");
             }
-            const auto found = deviceByName(deviceWord);
+            const auto found = deviceWord.find('\0') == std::string::npos ? deviceByName(deviceWord) : std::nullopt;
             if (!found) {
-                return fail(lineNo, "unknown device '" + deviceWord + "'");
+                return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
             }
             const auto device = static_cast<int>(*found);
             if (required && device != *required) {
@@ -62,18 +95,19 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
             haveDevice = true;
             continue;
         }
-        char* end = nullptr;
-        const unsigned long base = std::strtoul(first.c_str(), &end, 16);
-        if (end == first.c_str() || std::string_view(end) != ":") {
-            return fail(lineNo, "expected 'ADDR: WORD ...', got '" + first + "'");
+        const auto base = first.back() == ':' ? wholeHex(std::string_view(first).substr(0, first.size() - 1))
+                                              : std::nullopt;
+        if (!base) {
+            return fail(lineNo, "expected 'ADDR: WORD ...', got '" + shown(first) + "'");
         }
-        auto addr = static_cast<unsigned>(std::min(base, 0xFFFFUL));
+        auto addr = static_cast<unsigned>(std::min(*base, 0xFFFFUL));
         std::string token;
         while (words >> token) {
-            const unsigned long value = std::strtoul(token.c_str(), &end, 16);
-            if (*end != '\0' || token.size() > 4) {
-                return fail(lineNo, "bad word '" + token + "'");
+            const auto word = token.size() <= 4 ? wholeHex(token) : std::nullopt;
+            if (!word) {
+                return fail(lineNo, "bad word '" + shown(token) + "'");
             }
+            const unsigned long value = *word;
             if (std::uint8_t* b = out.cellByte(addr)) {
                 if (value > 0xFF) {
                     return fail(lineNo, "data byte " + hex4(addr) + " above FF");
@@ -92,6 +126,10 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
     }
     if (in.bad()) {
         error = name + ": " + std::strerror(errno);  // a directory, say
+        return false;
+    }
+    if (blank) {
+        error = name + ": empty (a state file begins with 'device NAME')";
         return false;
     }
     if (!haveDevice) {

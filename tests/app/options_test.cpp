@@ -58,7 +58,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"--device=PIC16CE623"}, "/dev/parport0", "", 4, std::nullopt},
         {{"--device=pic16f83"}, "/dev/parport0", "", 2, std::nullopt},
         {{"--device=Ce625", "--device=C84"}, "/dev/parport0", "", 1, std::nullopt},  // the last one wins
-        {{"-x.hex"}, "/dev/parport0", "", 6, "-x.hex"},  // one dash is a file name
+        {{"--", "-x.hex", "--blank"}, "/dev/parport0", "", 6, "-x.hex"},  // after --, files
+        {{"--"}, "/dev/parport0", "", 6, std::nullopt},
         {{std::string(300, 'l') + ".hex"}, "/dev/parport0", "", 6, std::string(300, 'l') + ".hex"},
     };
     for (const Case& c : cases) {
@@ -212,7 +213,9 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--slow"}, "--slow"},
         {{"--bit-delay=-1"}, "--bit-delay=US"},
         {{"--bit-delay=20000"}, "--bit-delay=US"},
-        {{"--"}, "--"},
+        {{"-Q"}, "unknown option '-Q' (try --help; a file named so goes after --)"},
+        {{"-x.hex"}, "unknown option '-x.hex'"},
+        {{"--port=sim:F84", "--blank", "-Q"}, "unknown option '-Q'"},
     };
     expectRefused(cases);
 }
@@ -328,6 +331,42 @@ TEST(OptionsTest, CommandLineModeRefusals) {
     std::remove(ce625.c_str());
 }
 
+// The simulator's faults are checked against the chip that runs: the one
+// the port names, else the one its state file holds, else the F84 the
+// board starts with, whatever --device says.
+TEST(OptionsTest, SimulatorFaultsFitTheChipThatRuns) {
+    const std::string dir = ::testing::TempDir();
+    const std::string ce625 = dir + "/options_faults_ce625.txt";
+    std::ofstream(ce625) << "device CE625\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* refused;  // part of the message; "" when accepted
+    };
+    const Case cases[] = {
+        {{"--port=sim,fault=never@1FFF", "--device=F84"}, "--port: simulator fault 'never@1FFF': no address 1FFF in a PIC16F84"},
+        {{"--port=sim,fault=never@1FFF", "--device=16F877A"}, "no address 1FFF in a PIC16F84"},
+        {{"--port=sim,fault=never@3FF", "--device=F84"}, ""},
+        {{"--port=sim,fault=pulses:3@10", "--device=F84", "--blank"},
+         "simulator fault 'pulses:3@10': only the EPROM parts (CE623 CE624 CE625) take pulses, not the PIC16F84"},
+        {{"--port=sim,state=" + ce625 + ",fault=pulses:3@10"}, ""},
+        {{"--port=sim,state=" + ce625 + ",fault=never@7FF", "--device=F84"}, ""},
+        {{"--port=sim,state=" + ce625 + ",fault=stuck0:1@2100"}, "no address 2100 in a PIC16CE625"},
+        {{"--port=sim,state=" + dir + "/options_faults_none.txt,fault=pulses:3@10", "--device=CE625"},
+         "only the EPROM parts"},
+        {{"--port=sim,fault=portfail@10,fault=empty", "--device=CE623"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_EQ(settleDevice(o, error), *c.refused == '\0') << error;
+        EXPECT_TRUE(*c.refused == '\0' ? error.empty() : error.find(c.refused) != std::string::npos) << error;
+    }
+    std::remove(ce625.c_str());
+    std::remove((dir + "/options_faults_none.txt").c_str());
+}
+
 // --lang, else LPTPIC_LANG, else Russian; never the locale.
 TEST(OptionsTest, ScreenLanguageComesFromTheOptionThenTheEnvironment) {
     struct Case {
@@ -346,7 +385,9 @@ TEST(OptionsTest, ScreenLanguageComesFromTheOptionThenTheEnvironment) {
         {{"--lang=ru"}, "xx", Language::Russian, ""},  // also over a name it does not know
         {{"--lang=ru", "--lang=en"}, nullptr, Language::English, ""},
         {{}, "de_DE.UTF-8", std::nullopt, "LPTPIC_LANG: unknown language 'de_DE.UTF-8' (ru or en)"},
-        {{"--port=sim:F84,fast", "--blank"}, "fr", std::nullopt, "LPTPIC_LANG"},  // the command-line mode too
+        // The command-line mode speaks English: the environment neither chooses nor stops it.
+        {{"--port=sim:F84,fast", "--blank"}, "fr", Language::English, ""},
+        {{"--port=sim:F84,fast", "--blank"}, "ru", Language::English, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.env == nullptr ? "(unset)" : c.env) + (c.args.empty() ? "" : " " + c.args[0]));
@@ -389,7 +430,7 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
         << usageText();
     // Below: the simulator's options, faults among them.
     for (const char* form : {"state=FILE", "fault=F", "never@ADDR", "pulses:N@ADDR", "stuck0:MASK@ADDR",
-                             "stuck1:MASK@ADDR", "empty", "noprogrammer"}) {
+                             "stuck1:MASK@ADDR", "empty", "noprogrammer", "portfail@N"}) {
         EXPECT_NE(usageText().find(form), std::string::npos) << form;
     }
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);

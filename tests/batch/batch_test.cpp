@@ -395,7 +395,7 @@ TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
         {"one word not blank", {{BatchKind::Write, oneWord}, {BatchKind::Blank, {}}}, kBatchFailed,
          "blank: 1 word not blank; first at 0x0000: chip 0x0A05, blank 0x3FFF"},
         {"missing file", {{BatchKind::Write, missing}}, kBatchFileError, "Could not open input file"},
-        {"malformed file", {{BatchKind::Verify, bad}}, kBatchFileError, "at line 2"},  // the reader's message
+        {"malformed file", {{BatchKind::Verify, bad}}, kBatchFileError, "bad.hex:2: 'X' where a hex digit belongs"},
         {"read over a file", {{BatchKind::Read, existing}}, kBatchFileError, "exists; --force replaces it"},
         {"erase, blank, go", {{BatchKind::Erase, {}}, {BatchKind::Blank, {}}, {BatchKind::Go, {}}}, kBatchOk,
          "go: the chip runs"},
@@ -418,6 +418,37 @@ TEST_F(BatchTest, EveryOutcomeHasItsStatusAndOneLine) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "lptpic: no programmer answers (status byte b0; a programmer gives 90)",
                          "hint: status pins unlike a board's: 12 PAPER-END high; check cable and supply"}));
+}
+
+// A file that does not load is said in words, with its line, and nothing
+// is done to the chip; a record the reader would have taken short is one.
+TEST_F(BatchTest, AFileThatDoesNotLoadSaysWhatIsWrong) {
+    struct Case {
+        const char* content;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "lptpic: p.hex: the file is empty"},
+        {":020000003412B8\r\n", "lptpic: p.hex: no end record (:00000001FF): the file ends after line 1"},
+        {":020000003412B8\n:0200020078\n:00000001FF\n",
+         "lptpic: p.hex:2: the line ends before the record's 2 data bytes and checksum (byte count 0x02)"},
+        {":030000001122CA\r\n:00000001FF\r\n", "lptpic: p.hex:1: an odd byte count (0x03): every word takes two bytes"},
+        {":020000003412B8\r\n:00000001FE\r\n", "lptpic: p.hex:2: checksum 0xFE where the record's bytes want 0xFF"},
+        {"S1050000FF3FBC\r\nS9030000FC\r\n",
+         "lptpic: p.hex: a Motorola S-record file; lptpic reads Intel HEX (INHX8M, INHX32) only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        use(3);
+        BatchJob job;
+        job.ops = {{BatchKind::Write, file("p.hex", c.content)}};
+        EXPECT_EQ(run(job), kBatchFileError);
+        std::string shown = c.line;
+        shown.replace(shown.find("p.hex"), 5, (dir / "p.hex").string());
+        EXPECT_EQ(lines, std::vector<std::string>{shown});
+        EXPECT_EQ(sim->word(0), kErased);
+        EXPECT_FALSE(sim->powered());
+    }
 }
 
 TEST_F(BatchTest, WriteFailureNamesBothValuesAndHintsWhenNothingPrograms) {

@@ -103,6 +103,44 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     }
 }
 
+// What a new user trips over: a fault the chip cannot take is a bad command
+// line, the environment's language never stops a run, a malformed state or
+// HEX file is a file error that says what is wrong, and a port that fails
+// in use (portfail@N) ends the run with status 3.
+TEST_F(BatchE2E, WhatANewUserTripsOverEndsWithItsStatusAndSaysWhy) {
+    std::ofstream(dir / "empty.hex") << "";
+    std::ofstream(dir / "empty.txt") << "";
+    std::ofstream(dir / "nul.txt", std::ios::binary) << std::string("device F84\n0000: 3F\0F\n", 22);
+    struct Case {
+        const char* env;
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "--port=sim,fast,fault=never@1FFF --device=F84 --blank", 2,
+         "lptpic: --port: simulator fault 'never@1FFF': no address 1FFF in a PIC16F84\n"},
+        {"", "--port=sim,fast,fault=pulses:3@10 --device=F84 --blank", 2, "take pulses, not the PIC16F84\n"},
+        {"LPTPIC_LANG=xx", "--port=sim:F84,fast --blank", 0, "blank: ok\n"},
+        {"LPTPIC_LANG=ru", "--port=sim:F84,fast --blank", 0, "blank: ok\n"},
+        {"", "-Q --port=sim:F84,fast --blank", 2, "lptpic: unknown option '-Q'"},
+        {"", "--port=sim:F84,fast --write=empty.hex", 4, "lptpic: empty.hex: the file is empty\n"},
+        {"", "--port=sim:F84,fast,state=nul.txt --blank", 4, "lptpic: nul.txt:2: bad word '3F?F'\n"},
+        {"", "--port=sim,fast,state=empty.txt --device=F84 --blank", 4,
+         "lptpic: empty.txt: empty (a state file begins with 'device NAME')\n"},
+        {"", "--port=sim:F84,fast,fault=portfail@500 --write=f84.hex", 3,
+         "lptpic: the port failed: sim: the port failed after 500 calls (fault=portfail@500); switch the "
+         "programmer's power off\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = runCommand("cd " + shellQuote(dir.string()) + " && env " + c.env + " " +
+                                           LPTPIC_BINARY + " " + c.args + " </dev/null 2>&1");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
 // Files that may grow no further (ulimit -f: 2 KB in sh's 512-byte blocks,
 // 4 KB in bash's): a save says why, a trace cut short ends the run once the
 // operation is over with the chip off; either way status 4, never a kill.
@@ -220,7 +258,7 @@ TEST_F(BatchE2E, DashReadsTheStandardInputAndWritesTheStandardOutput) {
     const Case cases[] = {
         {"lptpic --port=sim:F84,fast --write=- </dev/zero",
          "lptpic: standard input: more than 1 MB, larger than any HEX file of these devices\n"},
-        {"lptpic --port=sim:F84,fast --verify=- </dev/null", "lptpic: standard input: Need a colon"},
+        {"lptpic --port=sim:F84,fast --verify=- </dev/null", "lptpic: standard input: the file is empty\n"},
         {"lptpic --port=sim:F84,fast --read=- >/dev/full",
          "lptpic: Could not write to standard output: No space left on device\n"},
     };

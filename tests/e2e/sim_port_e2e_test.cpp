@@ -51,5 +51,18 @@ TEST_F(SimPortE2E, FaultOnTheCommandLineShowsInWriteAll) {
     EXPECT_TRUE(s.waitFor("  Ошибка по адресу  0010", 10s)) << s.capture();
 }
 
+// portfail@N puts the failure of a port in use on the simulator: the
+// operation stops with the box that says so, and demonstration mode follows.
+TEST_F(SimPortE2E, APortThatFailsDuringWriteAllShowsItsBox) {
+    TmuxSession s({"--port=sim:F84,fast,fault=portfail@300"});
+    ASSERT_TRUE(ready(s, "PIC16F84"));
+    s.keys({"F10", "M-w", "Enter"});
+    ASSERT_TRUE(s.waitFor("  Ошибка порта: операция прервана, дальше DEMO режим.", 10s)) << s.capture();
+    EXPECT_TRUE(s.waitFor("  sim: the port failed after 300 calls (fault=portfail@300)")) << s.capture();
+    EXPECT_TRUE(s.waitFor("  Выключите питание программатора!")) << s.capture();
+    s.keys({"Escape", "Escape"});
+    EXPECT_TRUE(s.waitFor("ДЕМО")) << s.capture();
+}
+
 }  // namespace
 }  // namespace lptpic::e2e

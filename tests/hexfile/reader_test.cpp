@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "hex_fixture.h"
@@ -20,53 +21,94 @@ struct Failure {
     const char* name;
     std::string content;
     const char* screen;  // what the reader leaves on the screen
+    std::string words;   // what the command line says of it
 };
 
 class ReaderFailure : public HexFileTest, public ::testing::WithParamInterface<Failure> {};
 
+// The full screen's messages are fixed; the command line says what is wrong.
 TEST_P(ReaderFailure, ReportsWithLineNumberAndBell) {
     EXPECT_EQ(load(GetParam().content), 1);
     EXPECT_EQ(screenText(), GetParam().screen);
     EXPECT_EQ(screen().bells, 1U);
     EXPECT_EQ(inputfile, nullptr);
+    HexError error;
+    EXPECT_EQ(loadihex(filename, error), 1);
+    EXPECT_EQ(hexErrorText(error, "in.hex"), GetParam().words);
 }
 
 const char* const kColon1 = "  Need a colon as first character in each line\n  Colon missing in line 1";
 const char* const kColon2 = "  Need a colon as first character in each line\n  Colon missing in line 2";
 const char* const kColon3 = "  Need a colon as first character in each line\n  Colon missing in line 3";
+const char* const kOnlyIntelHex = "lptpic reads Intel HEX (INHX8M, INHX32) only";
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderFailure,
     ::testing::Values(
-        Failure{"Empty", "", kColon1},
-        Failure{"NoEndRecord", ":020000003412B8\r\n:0200020078562E\r\n", kColon3},
-        Failure{"BlankLineBetweenRecords", ":020000003412B8\r\n\r\n:0200020078562E\r\n:00000001FF\r\n", kColon2},
-        Failure{"SpaceAfterChecksum", ":020000003412B8 \r\n:00000001FF\r\n", kColon2},
-        Failure{"CarriageReturnOnlyLineEnds", ":020000003412B8\r:0200020078562E\r:00000001FF\r", kColon2},
-        Failure{"TextBeforeColon", "x:00000001FF\r\n", kColon1},
+        Failure{"Empty", "", kColon1, "in.hex: the file is empty"},
+        Failure{"NoEndRecord", ":020000003412B8\r\n:0200020078562E\r\n", kColon3,
+                "in.hex: no end record (:00000001FF): the file ends after line 2"},
+        Failure{"BlankLineBetweenRecords", ":020000003412B8\r\n\r\n:0200020078562E\r\n:00000001FF\r\n", kColon2,
+                "in.hex:2: a blank line (every line is a record that begins with ':')"},
+        Failure{"SpaceAfterChecksum", ":020000003412B8 \r\n:00000001FF\r\n", kColon2,
+                "in.hex:1: a space after the checksum, where the line ends"},
+        Failure{"TextBeforeColon", "x:00000001FF\r\n", kColon1, "in.hex:1: 'x' where a record's ':' belongs"},
         Failure{"RecordPastImageEnd", ":0643FC00010002000300B5\r\n",
-                "  Address out of range\n  Got 2200H maximum is 2200H at line 1"},
+                "  Address out of range\n  Got 2200H maximum is 2200H at line 1",
+                "in.hex:1: word address 0x2200 lies beyond every device (0x0000-0x21FF)"},
         Failure{"TopByteAddress", ":020000003412B8\n:02FFFE00010000\n",
-                "  Address out of range\n  Got 7fffH maximum is 2200H at line 2"},
-        Failure{"OddTopByteAddress", ":02FFFF000100FF\n", "  Address out of range\n  Got 7fffH maximum is 2200H at line 1"},
+                "  Address out of range\n  Got 7fffH maximum is 2200H at line 2",
+                "in.hex:2: word address 0x7FFF lies beyond every device (0x0000-0x21FF)"},
+        Failure{"OddTopByteAddress", ":02FFFF000100FF\n", "  Address out of range\n  Got 7fffH maximum is 2200H at line 1",
+                "in.hex:1: word address 0x7FFF lies beyond every device (0x0000-0x21FF)"},
         Failure{"IdRecordBadChecksum", ":08400000FF3FFF3FFF3FFF3FC1\r\n",
-                "  Checksum error in input file.\n  Got c1H want c0H at line 1"},
-        Failure{"OddByteCount", ":0300000011223397\r\n", "  Checksum error in input file.\n  Got 33H want caH at line 1"},
+                "  Checksum error in input file.\n  Got c1H want c0H at line 1",
+                "in.hex:1: checksum 0xC1 where the record's bytes want 0xC0"},
+        Failure{"OddByteCount", ":0300000011223397\r\n", "  Checksum error in input file.\n  Got 33H want caH at line 1",
+                "in.hex:1: an odd byte count (0x03): every word takes two bytes"},
+        // Its last data byte, where the checksum belongs, makes the sum: it is never dropped unseen.
+        Failure{"OddByteCountWithoutChecksum", ":030000001122CA\r\n:00000001FF\r\n",
+                "  Checksum error in input file.\n  Got caH want 00H at line 1",
+                "in.hex:1: an odd byte count (0x03): every word takes two bytes"},
+        Failure{"EndRecordBadChecksum", ":020000003412B8\r\n:00000001FE\r\n",
+                "  Checksum error in input file.\n  Got feH want ffH at line 2",
+                "in.hex:2: checksum 0xFE where the record's bytes want 0xFF"},
         // Non-hex characters end a field without being taken: the record reads as zeros.
-        Failure{"NonHexData", ":02000000ZZZZ\r\n", "  Checksum error in input file.\n  Got 00H want feH at line 1"},
-        Failure{"UnknownRecordType", ":020000003412B8\r\n:00000006FA\r\n", "  Unknown record type 06H at line 2"},
-        Failure{"UnknownTypeFF", ":000000FF01\r\n", "  Unknown record type ffH at line 1"},
+        Failure{"NonHexData", ":02000000ZZZZ\r\n", "  Checksum error in input file.\n  Got 00H want feH at line 1",
+                "in.hex:1: 'Z' where a hex digit belongs"},
+        Failure{"ShortLine", ":0200000034\r\n:00000001FF\r\n",
+                "  Checksum error in input file.\n  Got 00H want caH at line 1",
+                "in.hex:1: the line ends before the record's 2 data bytes and checksum (byte count 0x02)"},
+        Failure{"EndOfFileInARecord", ":020000003412B8\r\n:0200",
+                "  Checksum error in input file.\n  Got 00H want feH at line 2",
+                "in.hex:2: the line ends before the record's 2 data bytes and checksum (byte count 0x02)"},
+        Failure{"UnknownRecordType", ":020000003412B8\r\n:00000006FA\r\n", "  Unknown record type 06H at line 2",
+                "in.hex:2: unknown record type 0x06"},
+        Failure{"UnknownTypeFF", ":000000FF01\r\n", "  Unknown record type ffH at line 1",
+                "in.hex:1: unknown record type 0xFF"},
         Failure{"ExtendedLinearAddressBeyondImage", ":020000040001F9\r\n:020000003412B8\r\n",
-                "  Address out of range\n  Got 8000H maximum is 2200H at line 2"},
+                "  Address out of range\n  Got 8000H maximum is 2200H at line 2",
+                "in.hex:2: word address 0x8000 lies beyond every device (0x0000-0x21FF)"},
         Failure{"ExtendedSegmentAddressBeyondImage", ":020000021000EC\r\n:020000003412B8\r\n",
-                "  Address out of range\n  Got 8000H maximum is 2200H at line 2"},
+                "  Address out of range\n  Got 8000H maximum is 2200H at line 2",
+                "in.hex:2: word address 0x8000 lies beyond every device (0x0000-0x21FF)"},
         Failure{"ExtendedAddressBadChecksum", ":020000040000FB\r\n",
-                "  Checksum error in input file.\n  Got fbH want faH at line 1"},
+                "  Checksum error in input file.\n  Got fbH want faH at line 1",
+                "in.hex:1: checksum 0xFB where the record's bytes want 0xFA"},
         Failure{"StartAddressBadChecksum", ":04000005000000CD2B\r\n",
-                "  Checksum error in input file.\n  Got 2bH want 2aH at line 1"},
-        Failure{"Binary", std::string("\x00\xff\x3a\x3a\x0a\x01", 6), kColon1},
+                "  Checksum error in input file.\n  Got 2bH want 2aH at line 1",
+                "in.hex:1: checksum 0x2B where the record's bytes want 0x2A"},
+        Failure{"SRecordFile", "S00600004844521B\r\nS1050000FF3FBC\r\nS9030000FC\r\n", kColon1,
+                std::string("in.hex: a Motorola S-record file; ") + kOnlyIntelHex},
+        Failure{"Binary", std::string("\x00\xff\x3a\x3a\x0a\x01", 6), kColon1,
+                std::string("in.hex: a binary file, not Intel HEX text; ") + kOnlyIntelHex},
+        Failure{"ElfBinary", "\x7f" "ELF\x02\x01\x01", kColon1,
+                std::string("in.hex: a binary file, not Intel HEX text; ") + kOnlyIntelHex},
+        Failure{"ByteOrderMark", "\xef\xbb\xbf:00000001FF\r\n", kColon1,
+                "in.hex:1: a UTF-8 byte-order mark before the first ':'; save the file without it"},
         // Fields of no digits read as zeros, which add up: the NUL is taken as the line end.
-        Failure{"BinaryAfterColon", std::string(":\x00\xff\x3a\x0a", 5), kColon2}),
+        Failure{"BinaryAfterColon", std::string(":\x00\xff\x3a\x0a", 5), kColon2,
+                "in.hex:1: byte 0x00 where a hex digit belongs"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, OpenFailureNamesThePath) {
@@ -74,16 +116,23 @@ TEST_F(ReaderTest, OpenFailureNamesThePath) {
     EXPECT_EQ(readihex(), 1);
     EXPECT_EQ(screenText(), "\n  Could not open input file " + filename);
     EXPECT_EQ(screen().bells, 1U);
+    HexError error;
+    EXPECT_EQ(loadihex(filename, error), 1);
+    EXPECT_EQ(hexErrorText(error, "missing.hex"), "Could not open input file missing.hex: No such file or directory");
 }
 
 TEST_F(ReaderTest, NonRegularFilesFailToOpenWithoutBlocking) {
     const std::string fifo = (dir / "fifo.hex").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {dir.string(), fifo, std::string("/dev/null")}) {
+    for (const auto& [path, why] : {std::pair{dir.string(), "Is a directory"}, std::pair{fifo, "not a regular file"},
+                                    std::pair{std::string("/dev/null"), "not a regular file"}}) {
         resetScreen();
         filename = path;
         EXPECT_EQ(readihex(), 1) << path;
         EXPECT_EQ(screenText(), "\n  Could not open input file " + path);
+        HexError error;
+        EXPECT_EQ(loadihex(path, error), 1);
+        EXPECT_EQ(hexErrorText(error, path), "Could not open input file " + path + ": " + why);
     }
 }
 
@@ -115,10 +164,26 @@ TEST_F(ReaderTest, StoresOnlyTheFilesWords) {
 }
 
 TEST_F(ReaderTest, NothingAfterTheEndRecordIsRead) {
-    // A damaged end record still ends the load; what follows is never looked at.
-    EXPECT_EQ(load(":020000003412B8\r\n:07123401EE\r\n\x01garbage:0200020078562E"), 0);
+    // An end record with any address ends the load; what follows is never looked at.
+    EXPECT_EQ(load(":020000003412B8\r\n:00123401B9\x01garbage:0200020078562E"), 0);
     EXPECT_EQ(progbuf[0], 0x1234);
     EXPECT_EQ(progbuf[1], kErased);
+}
+
+// A line that ends in CR alone reads as one that ends in CR LF, in a file of
+// any mix, CRs doubled before the LF included.
+TEST_F(ReaderTest, EveryKindOfLineEndIsRead) {
+    EXPECT_EQ(load(":020000003412B8\r:0200020078562E\n:02000400BC9AA4\r\r\n:02000600F0DE2A\r\n:00000001FF\r"), 0)
+        << screenText();
+    EXPECT_EQ(progbuf[0], 0x1234);
+    EXPECT_EQ(progbuf[1], 0x5678);
+    EXPECT_EQ(progbuf[2], 0x9ABC);
+    EXPECT_EQ(progbuf[3], 0xDEF0);
+    resetScreen();
+    EXPECT_EQ(load(":020000003412B8\r\r:00000001FF\r"), 0) << "CRs alone in a row are one line end";
+    resetScreen();
+    EXPECT_EQ(load(":020000003412B8\r\n\r:00000001FF\r"), 1) << "a CR after a line end is a blank line";
+    EXPECT_EQ(screenText(), kColon2);
 }
 
 TEST_F(ReaderTest, EmptyRecordMakesNoRangeTest) {
@@ -169,7 +234,7 @@ TEST_F(ReaderTest, AnOpenStreamIsReadUpToTheEndRecordAndLeftOpen) {
     EXPECT_EQ(readihexFrom(f), 0);
     EXPECT_EQ(progbuf[0], 0x1234);
     EXPECT_EQ(inputfile, nullptr);
-    EXPECT_EQ(std::fgetc(f), 'F');  // still open, at the end record's checksum
+    EXPECT_EQ(std::fgetc(f), '\r');  // still open, after the end record
     std::fclose(f);
 }
 

@@ -58,6 +58,7 @@ check "lptpic --port=ftdi:0403:60" 6001 6014 6010
 check "lptpic --port=ftdi:0403:6010,i" 6010,index= 6010,interface=A 6010,interface=B
 check "lptpic --port=sim:F84,f" F84,fast F84,fault=
 check "lptpic --port=sim,fault=st" stuck0: stuck1:
+check "lptpic --port=sim,fault=p" pulses: portfail@
 check "lptpic --port=sim:F84,state=$tmp/a" "$tmp/a.hex"
 check "lptpic --write=$tmp/" "$tmp/a.hex" "$tmp/B.HEX" "$tmp/sub"
 check "lptpic --verify=$tmp/n"

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/device.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "sim/sim.h"
@@ -98,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
                                            BadPortArg{"sim:CE625,fault=pulses:0x5@5", "a count from 1 to 1000"},
                                            BadPortArg{"sim:F84,fault=pulses:3@5", "only the EPROM parts"},
                                            BadPortArg{"sim,fault=stuck0:0@5", "bad mask '0' (hexadecimal, 1 to 3FFF)"},
-                                           BadPortArg{"sim,fault=stuck1:4000@5", "bad mask '4000'"}));
+                                           BadPortArg{"sim,fault=stuck1:4000@5", "bad mask '4000'"},
+                                           BadPortArg{"sim,fault=portfail", "bad simulator fault 'portfail'"},
+                                           BadPortArg{"sim,fault=portfail@x", "the calls are a count from 0 to"},
+                                           BadPortArg{"sim,fault=portfail@1000000000", "a count from 0 to"}));
 
 TEST(SimPortFaults, ParseEveryForm) {
     using Kind = SimFault::Kind;
@@ -107,15 +111,18 @@ TEST(SimPortFaults, ParseEveryForm) {
         std::vector<SimFault> faults;
     };
     const Case cases[] = {
-        {"sim,fault=never@0x10", {{Kind::Never, 0x10, 0}}},
-        {"sim,fault=never@10", {{Kind::Never, 0x10, 0}}},  // hexadecimal, as on the screen
-        {"sim:CE625,fault=pulses:25@0x20", {{Kind::Pulses, 0x20, 25}}},
-        {"sim,fault=stuck0:0x2000@0x5", {{Kind::Stuck0, 5, 0x2000}}},
-        {"sim,fault=stuck1:3@2007", {{Kind::Stuck1, 0x2007, 3}}},
-        {"sim,fault=never@7ff", {{Kind::Never, 0x7FF, 0}}},  // some chip has it
-        {"sim,fault=empty,fast", {{Kind::Empty, 0, 0}}},
+        {"sim,fault=never@0x10", {{Kind::Never, 0x10, 0, "never@0x10"}}},
+        {"sim,fault=never@10", {{Kind::Never, 0x10, 0, "never@10"}}},  // hexadecimal, as on the screen
+        {"sim:CE625,fault=pulses:25@0x20", {{Kind::Pulses, 0x20, 25, "pulses:25@0x20"}}},
+        {"sim,fault=stuck0:0x2000@0x5", {{Kind::Stuck0, 5, 0x2000, "stuck0:0x2000@0x5"}}},
+        {"sim,fault=stuck1:3@2007", {{Kind::Stuck1, 0x2007, 3, "stuck1:3@2007"}}},
+        {"sim,fault=never@7ff", {{Kind::Never, 0x7FF, 0, "never@7ff"}}},  // some chip has it
+        {"sim,fault=pulses:3@10", {{Kind::Pulses, 0x10, 3, "pulses:3@10"}}},  // the chip is known later
+        {"sim,fault=empty,fast", {{Kind::Empty, 0, 0, "empty"}}},
+        {"sim,fault=portfail@250", {{Kind::PortFail, 0, 250, "portfail@250"}}},  // calls, in decimal
+        {"sim,fault=portfail@0", {{Kind::PortFail, 0, 0, "portfail@0"}}},
         {"sim:F84,fault=never@213F,state=s.txt,fault=noprogrammer",
-         {{Kind::Never, 0x213F, 0}, {Kind::NoProgrammer, 0, 0}}},
+         {{Kind::Never, 0x213F, 0, "never@213F"}, {Kind::NoProgrammer, 0, 0, "noprogrammer"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
@@ -127,7 +134,38 @@ TEST(SimPortFaults, ParseEveryForm) {
             EXPECT_EQ(o.faults[i].kind, c.faults[i].kind) << i;
             EXPECT_EQ(o.faults[i].addr, c.faults[i].addr) << i;
             EXPECT_EQ(o.faults[i].value, c.faults[i].value) << i;
+            EXPECT_EQ(o.faults[i].text, c.faults[i].text) << i;
         }
+    }
+}
+
+// A fault is checked against the chip it goes on, once that chip is known.
+TEST(SimPortFaults, FitTheChipTheyGoOn) {
+    const int f84 = 3;
+    const int ce625 = 6;
+    const auto f877a = static_cast<int>(*deviceByName("16F877A"));
+    struct Case {
+        const char* arg;
+        int device;
+        const char* refused;  // "" when they fit
+    };
+    const Case cases[] = {
+        {"sim,fault=never@1FFF", f84, "simulator fault 'never@1FFF': no address 1FFF in a PIC16F84"},
+        {"sim,fault=never@1FFF", f877a, ""},
+        {"sim,fault=pulses:3@10", f84,
+         "simulator fault 'pulses:3@10': only the EPROM parts (CE623 CE624 CE625) take pulses, not the PIC16F84"},
+        {"sim,fault=pulses:3@10", ce625, ""},
+        {"sim,fault=stuck1:1@2100,fault=empty,fault=portfail@5", f84, ""},
+        {"sim,fault=never@5,fault=stuck1:1@2100", ce625, "simulator fault 'stuck1:1@2100': no address 2100 in a "
+                                                         "PIC16CE625"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arg) + " " + std::to_string(c.device));
+        SimOptions o;
+        std::string error;
+        ASSERT_TRUE(parseSimPort(c.arg, o, error)) << error;
+        EXPECT_EQ(simFaultsFit(o, c.device, error), *c.refused == '\0');
+        EXPECT_EQ(error, c.refused);
     }
 }
 
@@ -278,7 +316,7 @@ TEST_F(SimPortTest, MissingFileIsABlankChip) {
 }
 
 struct BadFile {
-    const char* text;
+    std::string text;
     const char* reason;
 };
 
@@ -300,7 +338,16 @@ TEST_P(SimStateBad, FailsWithTheReasonAndKeepsTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SimStateBad,
     ::testing::Values(BadFile{"0000: 3FFF\n", ":1: expected 'device NAME' first"},
-                      BadFile{"", ":0: no 'device NAME' line"},
+                      BadFile{"", ": empty (a state file begins with 'device NAME')"},
+                      BadFile{"\n  \r\n", ": empty (a state file begins with 'device NAME')"},
+                      BadFile{"# chip\n", ":1: no 'device NAME' line"},
+                      // What the file holds is shown in ASCII: a NUL or a byte beyond it as '?'.
+                      BadFile{std::string("device F\0" "84\n", 12), ":1: unknown device 'F?84'"},
+                      BadFile{std::string("device F84\n0000: 3F\0F\n", 22), ":2: bad word '3F?F'"},
+                      BadFile{std::string("device F84\n0000: 3FFF \0\n", 24), ":2: bad word '?'"},
+                      BadFile{std::string("device F84\n\0: 0000\n", 19), ":2: expected 'ADDR: WORD ...', got '?:'"},
+                      BadFile{"device F84\n0000: 3F\xc3\xa9\n", ":2: bad word '3F?" "?'"},
+                      BadFile{"device F84\n0000\x1b: 1\n", ":2: expected 'ADDR: WORD ...', got '0000?:'"},
                       BadFile{"device F99\n", ":1: unknown device 'F99'"},
                       BadFile{"device CE625\n", "holds a PIC16CE625, not the PIC16F84 asked for"},
                       BadFile{"# chip\ndevice F84\n0000: 3FFF 4000\n", ":3: word 0001 above 3FFF"},
@@ -311,6 +358,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"device F84\n2100: 100\n", ":2: data byte 2100 above FF"},
                       BadFile{"device F84\nzz 0000\n", ":2: expected 'ADDR: WORD ...', got 'zz'"},
                       BadFile{"device F84\n0000 0000\n", ":2: expected 'ADDR: WORD ...', got '0000'"}));
+
+// portfail@N: N calls go through, then the port is gone for good: every
+// call throws what a real port that fails throws, and nothing more reaches
+// the board, a switch-off included.
+TEST_F(SimPortTest, APortFaultLetsNCallsThroughThenFailsForGood) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(parseSimPort("sim:F84,fault=portfail@3", o, error)) << error;
+    SimPort sim(o, clock);
+    EXPECT_EQ(sim.biosprint(kPrinterInit, 0), 0x90);
+    EXPECT_EQ(sim.biosprint(kPrinterWrite, 0x34), 0x90);
+    EXPECT_EQ(sim.biosprint(kPrinterWrite, 0x08), 0xD0);
+    for (const int cmd : {kPrinterWrite, kPrinterStatus, kPrinterInit}) {
+        try {
+            (void)sim.biosprint(cmd, 0x34);
+            ADD_FAILURE() << "no PortFailure for cmd " << cmd;
+        } catch (const PortFailure& failure) {
+            EXPECT_STREQ(failure.what(), "sim: the port failed after 3 calls (fault=portfail@3)");
+        }
+    }
+    EXPECT_TRUE(sim.powered()) << "the last byte that reached the board holds";
+
+    ASSERT_TRUE(parseSimPort("sim,fault=portfail@0", o, error)) << error;
+    SimPort gone(o, clock);
+    EXPECT_THROW((void)gone.biosprint(kPrinterInit, 0), PortFailure) << "the probe's own call fails";
+}
 
 TEST_F(SimPortTest, HandWrittenFileWithCommentsLoads) {
     spit(path, "# my test chip\n\ndevice f84   # lower case is fine\n0010: 0001 0002  # two words\n2100: 0A\n");

@@ -40,6 +40,7 @@ TEST(StateText, ReadFromMemoryWithTheGivenNameInItsErrors) {
         const char* error;  // empty: read
     };
     for (const Case& c : {Case{"device f84\n0010: 0001 # one\n", std::nullopt, ""}, Case{"device F84\n", 3, ""},
+                          Case{"device F84\n0x10: 0x1 0X2\n", std::nullopt, ""},
                           Case{"device F84\n", 6, "mem: holds a PIC16F84, not the PIC16CE625 asked for"},
                           Case{"\n\ndevice F84\n0000: 3FFF 4000\n", std::nullopt, "mem:4: word 0001 above 3FFF"},
                           Case{"# nothing\n", std::nullopt, "mem:1: no 'device NAME' line"}}) {
