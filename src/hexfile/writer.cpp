@@ -18,6 +18,7 @@
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/texts.h"
@@ -29,8 +30,6 @@ std::FILE* outputfile = nullptr;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMaxLinkHops = 40;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }  // only on failure paths: the error is reported already
@@ -45,63 +44,6 @@ public:
     OutputScope& operator=(const OutputScope&) = delete;
     ~OutputScope() { outputfile = nullptr; }
 };
-
-// The temporary file beside the target; removed unless it was renamed over it.
-class TempFile {
-public:
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    // Creates it in `dir`; the descriptor, or -1.
-    int create(const fs::path& dir, const std::string& base) {
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const fs::path p = dir / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
-            // 0666 like an ordinary new file, so the umask decides as usual.
-            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                path_ = p;
-                return fd;
-            }
-            if (errno != EEXIST) {
-                return -1;
-            }
-        }
-        return -1;
-    }
-    bool renameOver(const fs::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-
-private:
-    fs::path path_;
-};
-
-// The file a save replaces: a symbolic link is followed, so the link stays
-// and the file it points to gets the new contents. Empty for a link loop.
-std::optional<fs::path> saveTarget(const fs::path& name) {
-    fs::path p = name;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
-            return p;
-        }
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) {
-            return std::nullopt;
-        }
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    return std::nullopt;
-}
 
 constexpr std::string_view kOpenFailed = "Could not open output file";
 constexpr std::string_view kWriteFailed = "Could not write output file";
@@ -224,7 +166,7 @@ char savePIC() {
 }
 
 char savePIC(SaveFailure& failure, SaveWords words) {
-    const std::optional<fs::path> target = saveTarget(filename);
+    const std::optional<fs::path> target = linkTarget(filename);
     if (!target) {
         return saveFailed(kOpenFailed, reason(ELOOP), failure);
     }
@@ -246,10 +188,11 @@ char savePIC(SaveFailure& failure, SaveWords words) {
         dir = ".";
     }
     TempFile temp;
-    const int fd = temp.create(dir, target->filename().string());
-    if (fd < 0) {
+    UniqueFd made = temp.create(dir, target->filename().string());
+    if (!made) {
         return saveFailed(kOpenFailed, reason(errno), failure);
     }
+    const int fd = made.get();
     // The first failure's errno: the reason a failed save gives.
     int err = 0;
     const auto check = [&err](bool ok) {
@@ -265,10 +208,9 @@ char savePIC(SaveFailure& failure, SaveWords words) {
     }
     FilePtr file{::fdopen(fd, "w")};
     if (!file) {
-        const std::string why = reason(errno);
-        ::close(fd);
-        return saveFailed(kWriteFailed, why, failure);
+        return saveFailed(kWriteFailed, reason(errno), failure);
     }
+    (void)made.release();  // the stream owns it now
     errno = 0;
     check(putPIC(file.get(), words));
     // A write that failed on the way left its errno; a later call may still succeed.

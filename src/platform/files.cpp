@@ -27,8 +27,8 @@ std::string notRegular(mode_t mode) {
 // What openForAppend writes to: a file, a device such as /dev/null or a terminal, a pipe.
 bool appendable(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode) || S_ISFIFO(mode); }
 
-// The file a replacement goes to: a symbolic link is followed, so the link
-// stays and the file it points to gets the new contents. Empty for a loop.
+}  // namespace
+
 std::optional<fs::path> linkTarget(const fs::path& name) {
     fs::path p = name;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -45,48 +45,36 @@ std::optional<fs::path> linkTarget(const fs::path& name) {
     return std::nullopt;
 }
 
-// The temporary file beside the target, named after this process so that
-// another one saving the same file never meets it; removed unless renamed.
-class TempFile {
-public:
-    TempFile() = default;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
+TempFile::~TempFile() {
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
     }
-    // Creates it in `dir`; the descriptor, or an invalid one with errno set.
-    UniqueFd create(const fs::path& dir, const std::string& base) {
-        for (unsigned attempt = 0; attempt < kTempAttempts; ++attempt) {
-            const fs::path p =
-                dir / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
-            // 0666 like an ordinary new file, so the umask decides as usual.
-            UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (fd) {
-                path_ = p;
-                return fd;
-            }
-            if (errno != EEXIST) {
-                return {};
-            }
-        }
-        return {};
-    }
-    bool renameOver(const fs::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
+}
 
-private:
-    fs::path path_;
-};
+UniqueFd TempFile::create(const fs::path& dir, const std::string& base) {
+    for (unsigned attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const fs::path p =
+            dir / ("." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
+        // 0666 like an ordinary new file, so the umask decides as usual.
+        UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) {
+            path_ = p;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
+}
 
-}  // namespace
+bool TempFile::renameOver(const fs::path& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    path_.clear();
+    return true;
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,29 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// The file that replacing `name` writes to: a symbolic link is followed, so
+// the link stays and the file it points to gets the new contents. Empty for
+// a loop of links.
+std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& name);
+
+// A temporary file beside the one it is to replace, named after this
+// process so that another one saving the same file never meets it; removed
+// unless renamed over its target.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+    // Creates it in `dir` (0666 less the umask); an invalid descriptor with errno set on failure.
+    UniqueFd create(const std::filesystem::path& dir, const std::string& base);
+    // Puts it in the place of `target`; false with errno set.
+    bool renameOver(const std::filesystem::path& target);
+
+private:
+    std::filesystem::path path_;
 };
 
 // Opens `path` to append to it, creating a missing file (0666 less the
