@@ -17,6 +17,9 @@
 #include "support/unprivileged.h"
 
 namespace lptpic {
+
+void PrintTo(const UserIds& ids, std::ostream* os) { *os << "{uid " << ids.uid << ", gid " << ids.gid << "}"; }
+
 namespace {
 
 TEST(SudoDropPlan, OnlyRootUnderSudoBecomesTheUserWhoStartedIt) {

@@ -22,6 +22,8 @@ struct Failure {
     std::string content;
     const char* screen;  // what the reader leaves on the screen
 };
+// A failing case shows as its name, not as the bytes of the struct.
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class ReaderFailure : public HexFileTest, public ::testing::WithParamInterface<Failure> {};
 
@@ -299,6 +301,7 @@ struct SeedFile {
     std::uint16_t address;
     std::uint16_t word;
 };
+void PrintTo(const SeedFile& f, std::ostream* os) { *os << f.name; }
 
 class SeedFiles : public HexFileTest, public ::testing::WithParamInterface<SeedFile> {};
 

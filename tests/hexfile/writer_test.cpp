@@ -50,6 +50,7 @@ struct DeviceLines {
     int tippic;
     std::size_t lines;
 };
+void PrintTo(const DeviceLines& d, std::ostream* os) { *os << deviceName(static_cast<std::uint8_t>(d.tippic)); }
 
 class WriterLines : public WriterTest, public ::testing::WithParamInterface<DeviceLines> {};
 

@@ -46,6 +46,7 @@ struct TraceCase {
     std::uint64_t withIdRead;
     std::size_t linesWithIdRead;
 };
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << deviceName(static_cast<std::uint8_t>(c.device)); }
 
 class DeferredReadTest : public OpsTest, public ::testing::WithParamInterface<TraceCase> {};
 

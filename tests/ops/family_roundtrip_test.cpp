@@ -34,6 +34,7 @@ struct FamilyImage {
     const char* source;     // assembled after the processor's include file
     const char* protectedConfig;  // __config line(s) that protect program and data memory
 };
+void PrintTo(const FamilyImage& f, std::ostream* os) { *os << f.device; }
 
 // Every family: the first and last program words, a run that ends inside a
 // write block, the ID nibbles; the data memory is added whole by load().

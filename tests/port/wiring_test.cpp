@@ -21,6 +21,10 @@
 #include "support/scratch_dir.h"
 
 namespace lptpic {
+
+// A wiring shows as the file that defines it.
+void PrintTo(const Wiring& w, std::ostream* os) { *os << "\n" << wiringText(w); }
+
 namespace {
 
 std::string dataFile(const char* name) { return std::string(LPTPIC_TEST_DATA) + "/wiring/" + name; }

@@ -277,6 +277,7 @@ struct BadFile {
     const char* text;
     const char* reason;
 };
+void PrintTo(const BadFile& f, std::ostream* os) { *os << ::testing::PrintToString(std::string(f.text)); }
 
 class SimStateBad : public SimPortTest, public ::testing::WithParamInterface<BadFile> {};
 

@@ -21,6 +21,7 @@
 
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "support/printers.h"
 #include "term/curses_terminal.h"
 
 namespace lptpic::testing {
