@@ -24,6 +24,7 @@
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/boardnote.h"
 #include "ui/views.h"
 
@@ -970,15 +971,11 @@ class FileActionsTest : public ActionsTest {
 protected:
     void SetUp() override {
         ActionsTest::SetUp();
-        std::string tmpl = ::testing::TempDir() + "menu_actions_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
         old_ = fs::current_path();
         fs::current_path(dir_);
     }
     void TearDown() override {
         fs::current_path(old_);
-        fs::remove_all(dir_);
         ActionsTest::TearDown();
     }
     static void writeFile(const std::string& name, const std::string& text) {
@@ -995,7 +992,8 @@ protected:
         term.type(name);
         term.push(end);
     }
-    fs::path dir_;
+    testing::ScratchDir scratch_{"menu_actions"};
+    fs::path dir_ = scratch_.path();
     fs::path old_;
 };
 

@@ -24,6 +24,7 @@
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/boardnote.h"
 #include "ui/views.h"
 
@@ -87,9 +88,6 @@ class EnglishScreensTest : public testing::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        std::string tmpl = ::testing::TempDir() + "english_screens_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
         old_ = fs::current_path();
         fs::current_path(dir_);
     }
@@ -97,7 +95,6 @@ protected:
         setLanguage(Language::Russian);
         setPrinterPort(nullptr);
         fs::current_path(old_);
-        fs::remove_all(dir_);
         PlatformTest::TearDown();
     }
 
@@ -183,7 +180,8 @@ protected:
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<testing::CommandLog> log;
     std::unique_ptr<FailingPort> failing;
-    fs::path dir_;
+    testing::ScratchDir scratch_{"english_screens"};
+    fs::path dir_ = scratch_.path();
     fs::path old_;
 };
 

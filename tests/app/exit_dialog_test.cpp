@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 #include "app/exit_dialog.h"
 #include "image/image.h"
 #include "link/link.h"
@@ -121,7 +122,8 @@ TEST_F(ExitDialogTest, ATraceThatCouldNotBeWrittenEndsWithStatusFourAndTheChipOf
     private:
         PrinterPort& inner_;
     };
-    const std::string whole = ::testing::TempDir() + "exit_trace.log";
+    const testing::ScratchDir dir("exit");
+    const std::string whole = dir.file("trace.log");
     resetImageState();  // a programmer answered: demo is 0
     for (const std::string& path : {whole, std::string("/dev/full")}) {
         SCOPED_TRACE(path);
@@ -146,7 +148,6 @@ TEST_F(ExitDialogTest, ATraceThatCouldNotBeWrittenEndsWithStatusFourAndTheChipOf
         EXPECT_EQ(sim.powered(), !lost);
         setPrinterPort(&noPort);
     }
-    std::remove(whole.c_str());
 }
 
 }  // namespace

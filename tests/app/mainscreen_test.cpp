@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/boardnote.h"
 #include "ui/views.h"
 
@@ -492,12 +493,13 @@ protected:
         resetScreen();
         setClock(&snapClock);
     }
-    static std::string writeFile(const std::string& name, const std::string& body) {
-        const std::string path = ::testing::TempDir() + name;
+    [[nodiscard]] std::string writeFile(const std::string& name, const std::string& body) const {
+        std::string path = scratch.file(name);
         std::ofstream(path, std::ios::binary) << body;
         return path;
     }
     SnapshotClock snapClock;
+    testing::ScratchDir scratch{"startup"};
 };
 
 TEST_F(StartUpTest, WithoutProgrammerWarnsForSixSecondsThenShowsTheProgramView) {
@@ -580,7 +582,7 @@ TEST_F(StartUpTest, AFileThatCannotBeReadIsReportedAndForgotten) {
         seen.push_back(screen());
         return keys::ch(' ');
     });
-    startUp(st, ::testing::TempDir() + "no_such_file.hex");
+    startUp(st, scratch.file("no_such_file.hex"));
     ASSERT_EQ(seen.size(), 1U) << "one key is awaited";
     int r = 1;
     while (r < 25 && text(seen[0], r).rfind("Ошибка чтения HEX файла из командной строки.", 0) != 0) {

@@ -14,6 +14,7 @@
 #include "device/device.h"
 #include "sim/sim_options.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
 namespace {
@@ -82,7 +83,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
 // root is given up), never while the command line is parsed; a FIFO there
 // blocks neither.
 TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
-    const std::string dir = ::testing::TempDir();
+    const testing::ScratchDir scratch("options");
+    const std::string dir = scratch.str();
     const std::string c84 = dir + "/options_c84.txt";
     std::ofstream(c84) << "device C84\n";
     const std::string broken = dir + "/options_broken.txt";
@@ -313,7 +315,8 @@ TEST(OptionsTest, CommandLineModeRefusals) {
         << error;
 
     // The rules that need the device a state file names: applied once it is settled.
-    const std::string dir = ::testing::TempDir();
+    const testing::ScratchDir scratch("options");
+    const std::string dir = scratch.str();
     const std::string ce625 = dir + "/options_ce625.txt";
     std::ofstream(ce625) << "device CE625\n";
     const Refused settled[] = {

@@ -20,6 +20,7 @@
 #include "port/ftdi_port.h"
 #include "sim/sim.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
 namespace {
@@ -141,7 +142,8 @@ TEST(OpenLink, FastSimulatorRunsOnVirtualTime) {
 }
 
 TEST(OpenLink, DevicePathsGoToPpdev) {
-    const std::string missing = ::testing::TempDir() + "/no-parport";
+    const testing::ScratchDir dir("open_link");
+    const std::string missing = dir.file("no-parport");
     const PortArg arg = parsed(missing);
     EXPECT_EQ(arg.kind->name, std::string("ppdev"));
     LinkSetup link = openLink(arg, "");
@@ -151,8 +153,8 @@ TEST(OpenLink, DevicePathsGoToPpdev) {
 }
 
 TEST(OpenLink, TraceHoldsEveryCall) {
-    const std::string path = ::testing::TempDir() + "/open_link_trace.txt";
-    std::remove(path.c_str());
+    const testing::ScratchDir dir("open_link");
+    const std::string path = dir.file("trace.txt");
     {
         LinkSetup link = openLink(parsed("sim:F84,fast"), path);
         link.port->biosprint(kPrinterInit, 0);
@@ -160,12 +162,12 @@ TEST(OpenLink, TraceHoldsEveryCall) {
         link.port->biosprint(kPrinterWrite, 0x34);
     }
     EXPECT_EQ(slurp(path), "0 1 00 90\n100 0 34 90\n");
-    std::remove(path.c_str());
 }
 
 TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
-    const std::string dir = ::testing::TempDir();
-    const std::string badState = dir + "/open_link_state.txt";
+    const testing::ScratchDir scratch("open_link");
+    const std::string dir = scratch.str();
+    const std::string badState = dir + "/state.txt";
     std::ofstream(badState) << "not a chip\n";
     struct Case {
         std::string arg;
@@ -179,7 +181,6 @@ TEST(OpenLink, UnusableTraceOrStateFileFailsTheProbeWithTheReason) {
         EXPECT_NE(link.port->failure().find(c.reason), std::string::npos) << link.port->failure();
         EXPECT_EQ(link.port->biosprint(kPrinterInit, 0), 0) << c.arg;
     }
-    std::remove(badState.c_str());
     // A text that does not parse never reaches the opening: it is refused with its reason.
     PortArg arg;
     std::string error;
@@ -197,7 +198,8 @@ bool matchesNothing(const std::string& /*arg*/) { return false; }
 bool parseNothing(const std::string& /*arg*/, PortValue& /*value*/, std::string& /*error*/) { return false; }
 
 TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
-    const std::string trace = ::testing::TempDir() + "/as_user_trace.txt";
+    const testing::ScratchDir dir("as_user");
+    const std::string trace = dir.file("trace.txt");
     struct Case {
         const char* name;
         bool mayNeedRoot;
@@ -208,7 +210,7 @@ TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
         std::vector<std::string> steps;
         const char* error;
     };
-    const std::string badTrace = ::testing::TempDir() + "/no-dir/t.txt";
+    const std::string badTrace = dir.file("no-dir/t.txt");
     const Case cases[] = {
         {"hardware", true, true, trace, -1, 0, {"open port", "drop root", "trace opened"}, ""},
         {"simulator", false, true, trace, -1, 0, {"drop root", "open port", "trace opened"}, ""},
@@ -252,14 +254,13 @@ TEST(OpenLinkAsUser, HardwareBeforeRootIsGivenUpAndEveryFileAfter) {
             EXPECT_EQ(error, c.error);
         }
     }
-    std::remove(trace.c_str());
 }
 
 // A trace may go to a FIFO that a reader holds open, and gets every line;
 // one that nobody reads is refused at once, never waited on.
 TEST(TraceFile, AFifoIsTakenOnlyWithItsReader) {
-    const std::string fifo = ::testing::TempDir() + "/trace_fifo";
-    std::remove(fifo.c_str());
+    const testing::ScratchDir dir("trace_fifo");
+    const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const char* option : {"--trace", "--trace-raw"}) {
         SCOPED_TRACE(option);
@@ -288,17 +289,16 @@ TEST(TraceFile, AFifoIsTakenOnlyWithItsReader) {
     std::array<char, 64> buf{};
     const ssize_t n = ::read(reader.get(), buf.data(), buf.size());
     EXPECT_EQ(std::string(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0), "0 1 00 90\n");
-    std::remove(fifo.c_str());
 }
 
 TEST(TraceFile, CheckedWithoutLosingWhatItHolds) {
-    const std::string path = ::testing::TempDir() + "/trace_check.txt";
+    const testing::ScratchDir dir("trace_check");
+    const std::string path = dir.file("trace.txt");
     std::ofstream(path) << "kept\n";
     std::string error;
     EXPECT_TRUE(validTraceFile(path, error)) << error;
     EXPECT_EQ(slurp(path), "kept\n");
-    std::remove(path.c_str());
-    EXPECT_FALSE(validTraceFile(::testing::TempDir() + "/no-dir/t.txt", error));
+    EXPECT_FALSE(validTraceFile(dir.file("no-dir/t.txt"), error));
     EXPECT_NE(error.find("no-dir/t.txt: No such file or directory"), std::string::npos) << error;
 }
 

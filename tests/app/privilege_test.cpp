@@ -13,8 +13,13 @@
 
 #include "app/port_select.h"
 #include "platform/process.h"
+#include "support/scratch_dir.h"
+#include "support/unprivileged.h"
 
 namespace lptpic {
+
+void PrintTo(const UserIds& ids, std::ostream* os) { *os << "{uid " << ids.uid << ", gid " << ids.gid << "}"; }
+
 namespace {
 
 TEST(SudoDropPlan, OnlyRootUnderSudoBecomesTheUserWhoStartedIt) {
@@ -63,8 +68,9 @@ TEST(SudoDropPlan, StartUpUnderSudoGivesRootUpForGoodBeforeTheTrace) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root";
     }
-    const std::string trace = ::testing::TempDir() + "/sudo_trace.txt";
-    std::remove(trace.c_str());
+    const testing::ScratchDir dir("sudo");
+    testing::giveToUnprivileged(dir.path());  // where the user may make the trace
+    const std::string trace = dir.file("trace.txt");
     EXPECT_EXIT(
         {
             setenv("SUDO_UID", "65534", 1);
@@ -85,7 +91,6 @@ TEST(SudoDropPlan, StartUpUnderSudoGivesRootUpForGoodBeforeTheTrace) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "\\[theirs for good\\]");
-    std::remove(trace.c_str());
 }
 
 }  // namespace

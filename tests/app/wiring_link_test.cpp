@@ -18,6 +18,7 @@
 #include "port/bios_printer.h"
 #include "port/wiring.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic::testing {
 namespace {
@@ -50,14 +51,6 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         resetImageState();
-        std::string tmpl = ::testing::TempDir() + "wiredXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        PlatformTest::TearDown();
     }
     // Writes and verifies f84.hex on a simulated F84 wired as `wiring`, with
     // both traces; the run's status.
@@ -85,7 +78,8 @@ protected:
         return status;
     }
 
-    fs::path dir;
+    ScratchDir scratch{"wired"};
+    fs::path dir = scratch.path();
 };
 
 TEST_F(WiredLinkTest, EveryBoardWritesAndVerifiesItsChip) {

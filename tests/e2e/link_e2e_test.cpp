@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
@@ -19,10 +20,10 @@ namespace {
 class LinkE2E : public E2ETest {
 protected:
     // A file beside the session's own directory, so it outlives the session.
-    static std::string outside(const char* name) {
-        return (std::filesystem::temp_directory_path() / ("lptpic-link-e2e-" + std::to_string(::getpid()) + name))
-            .string();
-    }
+    [[nodiscard]] std::string outside(const char* name) const { return outside_.file(name); }
+
+private:
+    testing::ScratchDir outside_{"lptpic-link-e2e"};
 };
 
 // The process whose command line holds `arg` exactly (the unique trace path).
@@ -49,7 +50,7 @@ TEST_F(LinkE2E, StartUpTraceHoldsTheOneInitCall) {
         std::string line;  // after the time
     };
     for (const Case& c : {Case{"sim,fast", " 1 00 90\n"}, Case{"/dev/lptpic-e2e-no-such-port", " 1 00 00\n"}}) {
-        const std::string trace = outside("-start.trace");
+        const std::string trace = outside("start.trace");
         std::filesystem::remove(trace);
         {
             TmuxSession s({"--port=" + c.port, "--trace=" + trace});
@@ -61,7 +62,6 @@ TEST_F(LinkE2E, StartUpTraceHoldsTheOneInitCall) {
         if (c.port == "sim,fast") {
             EXPECT_EQ(text, "0 1 00 90\n");  // virtual time starts at 0
         }
-        std::filesystem::remove(trace);
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(LinkE2E, SignalInRunModeLeavesTheChipRunning) {
     // terminal or killing the program leaves a running chip as a normal exit does.
     for (const int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        const std::string trace = outside("-signal.trace");
+        const std::string trace = outside("signal.trace");
         std::filesystem::remove(trace);
         TmuxSession s({"--port=sim,fast", "--trace=" + trace});
         ASSERT_TRUE(ready(s));
@@ -85,12 +85,11 @@ TEST_F(LinkE2E, SignalInRunModeLeavesTheChipRunning) {
         text.pop_back();
         const std::string last = text.substr(text.rfind('\n') + 1);
         EXPECT_EQ(last.substr(last.find(' ')), " 0 24 90") << readWholeFile(trace);
-        std::filesystem::remove(trace);
     }
 }
 
 TEST_F(LinkE2E, ChipContentsComeFromAndGoToTheStateFile) {
-    const std::string state = outside("-chip.txt");
+    const std::string state = outside("chip.txt");
     std::ofstream(state) << "device F84\n0000: 1234 0ABC\n";
     {
         TmuxSession s({"--port=sim:F84,fast,state=" + state, "--device=F84"});
@@ -102,7 +101,6 @@ TEST_F(LinkE2E, ChipContentsComeFromAndGoToTheStateFile) {
         // The erased chip is in the file as soon as it is switched off.
         EXPECT_NE(readWholeFile(state).find("\n0000: 3FFF 3FFF 3FFF"), std::string::npos) << readWholeFile(state);
     }
-    std::filesystem::remove(state);
 }
 
 }  // namespace

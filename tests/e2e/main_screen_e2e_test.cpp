@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
@@ -108,10 +109,10 @@ TEST(CommandLineE2E, HelpVersionAndRefusedOptions) {
         {"--device=X1 file.hex", 2, false, "X1"},
         {"file.hex --trace=", 2, false, "--trace"},
     };
-    const std::string dir = ::testing::TempDir();
+    const testing::ScratchDir dir("lptpic-cmdline");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const std::string err = dir + "lptpic_cmdline_stderr.txt";
+        const std::string err = dir.file("stderr.txt");
         // No terminal on any stream: a program that tried to open one would fail with 1.
         const CommandResult r = runCommand(shellQuote(LPTPIC_BINARY) + " " + c.args + " </dev/null 2>" +
                                            shellQuote(err));
@@ -127,7 +128,8 @@ TEST(CommandLineE2E, HelpVersionAndRefusedOptions) {
 }
 
 TEST(CommandLineE2E, WithoutATerminalItSaysSoAndEndsWithOne) {
-    const std::string err = ::testing::TempDir() + "lptpic_notty_stderr.txt";
+    const testing::ScratchDir dir("lptpic-notty");
+    const std::string err = dir.file("stderr.txt");
     const CommandResult r =
         runCommand(shellQuote(LPTPIC_BINARY) + " --port=sim,fast </dev/null 2>" + shellQuote(err));
     EXPECT_EQ(r.status, 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_dir.h"
 #include "support/trace_cut.h"
 #include "tmux_driver.h"
 
@@ -275,7 +276,8 @@ TEST_F(MenuE2E, ScriptedSessionKeepsItsRecordedTraceAndSavedFile) {
 // The full screen keeps its screens while its trace cannot be written: the
 // loss is said at the exit, once the chip is off and the terminal is back.
 TEST_F(MenuE2E, ATraceCutShortIsSaidAtTheExitWithStatusFour) {
-    const fs::path wrapper = fs::temp_directory_path() / ("lptpic-e2e-limited-" + std::to_string(::getpid()));
+    const testing::ScratchDir outside("lptpic-e2e-limited");
+    const fs::path wrapper = outside.path() / "lptpic";
     std::ofstream(wrapper) << "ulimit -f 8\nexec " << shellQuote(LPTPIC_BINARY) << " \"$@\"\n";
     fs::permissions(wrapper, fs::perms::owner_all);
     TmuxSession::Config limited;
@@ -288,7 +290,6 @@ TEST_F(MenuE2E, ATraceCutShortIsSaidAtTheExitWithStatusFour) {
     ASSERT_TRUE(s.waitFor("Выход из программы?")) << s.capture();
     s.keys({"Enter"});
     const auto status = s.waitExit();
-    fs::remove(wrapper);
     ASSERT_TRUE(status.has_value()) << s.capture();
     EXPECT_EQ(*status, 4);
     EXPECT_EQ(s.stderrText(), "lptpic: --trace=t.log: File too large; the trace is incomplete and the chip is off\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
@@ -20,8 +21,8 @@ class SimPortE2E : public E2ETest {};
 
 TEST_F(SimPortE2E, NamedChipIsTheDeviceInTheStatusLine) {
     // Outside the session's directory: the file must be there before the program starts.
-    const std::string state = (fs::temp_directory_path() / ("lptpic-sim-e2e-" + std::to_string(::getpid()) + ".txt"))
-                                  .string();
+    const testing::ScratchDir outside("lptpic-sim-e2e");
+    const std::string state = outside.file("chip.txt");
     std::ofstream(state) << "device C84\n";
     struct Case {
         std::vector<std::string> args;
@@ -35,7 +36,6 @@ TEST_F(SimPortE2E, NamedChipIsTheDeviceInTheStatusLine) {
         ASSERT_TRUE(ready(s, c.status));
         EXPECT_EQ(s.line(24), c.status);
     }
-    fs::remove(state);
 }
 
 TEST_F(SimPortE2E, FaultOnTheCommandLineShowsInWriteAll) {

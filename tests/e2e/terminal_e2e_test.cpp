@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_dir.h"
 #include "tmux_driver.h"
 
 namespace lptpic::e2e {
@@ -81,11 +82,9 @@ TEST_F(TerminalE2E, BelowEightyByTwentyFourKeysWaitForTheScreen) {
 // Ctrl-C reaches every process of the pane, the driver's shell too: a
 // wrapper that outlives it records how the program ended.
 TEST_F(TerminalE2E, CtrlCQuitsFromTheTooSmallMessage) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("lptpic-ctrlc-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path wrapper = dir / "lptpic-ctrlc";
-    const fs::path result = dir / "result";
-    fs::remove(result);
+    const testing::ScratchDir dir("lptpic-ctrlc");
+    const fs::path wrapper = dir.path() / "lptpic-ctrlc";
+    const fs::path result = dir.path() / "result";
     std::ofstream(wrapper) << "#!/bin/sh\ntrap true INT\n" << shellQuote(LPTPIC_BINARY) << " \"$@\"\nst=$?\n"
                            << "stty -a > " << shellQuote(result.string() + ".tmp") << "; echo \"status $st\" >> "
                            << shellQuote(result.string() + ".tmp") << "; mv " << shellQuote(result.string() + ".tmp")
@@ -103,7 +102,6 @@ TEST_F(TerminalE2E, CtrlCQuitsFromTheTooSmallMessage) {
         }
     }
     const std::string ended = readWholeFile(result);
-    fs::remove_all(dir);
     EXPECT_NE(ended.find("status " + std::to_string(128 + SIGINT)), std::string::npos) << ended;
     EXPECT_NE(ended.find(" icanon"), std::string::npos) << "the terminal is given back: " << ended;
 }

@@ -2,10 +2,6 @@
 // a private temporary directory for the files.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +13,7 @@
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic::testing {
 
@@ -25,15 +22,8 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         resetImageState();
-        std::string tmpl = ::testing::TempDir() + "hexfileXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
     }
     void TearDown() override {
-        std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir, ec);
         resetImageState();
         PlatformTest::TearDown();
     }
@@ -80,7 +70,8 @@ protected:
         return readihex();
     }
 
-    std::filesystem::path dir;
+    ScratchDir scratch{"hexfile"};
+    std::filesystem::path dir = scratch.path();
 };
 
 }  // namespace lptpic::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hex_fixture.h"
+#include "support/unprivileged.h"
 
 namespace lptpic::testing {
 namespace {
@@ -23,6 +24,8 @@ struct Failure {
     const char* screen;  // what the reader leaves on the screen
     std::string words;   // what the command line says of it
 };
+// A failing case shows as its name, not as the bytes of the struct.
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class ReaderFailure : public HexFileTest, public ::testing::WithParamInterface<Failure> {};
 
@@ -136,14 +139,18 @@ TEST_F(ReaderTest, NonRegularFilesFailToOpenWithoutBlocking) {
     }
 }
 
+// As an ordinary user, also under root, who reads any file.
 TEST_F(ReaderTest, UnreadableFileFailsToOpen) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
-    filename = put("secret.hex", kEnd);
-    ASSERT_EQ(::chmod(filename.c_str(), 0), 0);
-    EXPECT_EQ(readihex(), 1);
-    EXPECT_EQ(screenText(), "\n  Could not open input file " + filename);
+    giveToUnprivileged(dir);
+    const std::string seen = asUnprivileged([&] {
+        filename = put("secret.hex", kEnd);
+        if (::chmod(filename.c_str(), 0) != 0) {
+            return std::string("[chmod failed]");
+        }
+        const char result = readihex();
+        return std::to_string(static_cast<unsigned char>(result)) + screenText();
+    });
+    EXPECT_EQ(seen, "1\n  Could not open input file " + (dir / "secret.hex").string());
 }
 
 TEST_F(ReaderTest, CyrillicPathIsShownInCodePage866) {
@@ -359,6 +366,7 @@ struct SeedFile {
     std::uint16_t address;
     std::uint16_t word;
 };
+void PrintTo(const SeedFile& f, std::ostream* os) { *os << f.name; }
 
 class SeedFiles : public HexFileTest, public ::testing::WithParamInterface<SeedFile> {};
 

@@ -10,6 +10,7 @@
 #include "hex_fixture.h"
 #include "platform/texts.h"
 #include "support/file_faults.h"
+#include "support/unprivileged.h"
 
 namespace lptpic::testing {
 namespace {
@@ -23,6 +24,23 @@ protected:
         filename = (dir / name).string();
         return writePIC();
     }
+    // Saves over an old out.hex once `closed` (the file or its directory)
+    // has `perms`, as an ordinary user, also under root, who writes anywhere:
+    // the save's result, the file after it and the start of the message row.
+    std::string saveOverReadOnly(const fs::path& closed, fs::perms perms) {
+        giveToUnprivileged(dir);
+        return asUnprivileged([&] {
+            const std::string path = put("out.hex", "old");
+            std::error_code ec;
+            fs::permissions(closed, perms, ec);
+            if (ec) {
+                return "[" + ec.message() + "]";
+            }
+            term.push(keys::kEnter);
+            const char result = save();
+            return std::to_string(static_cast<unsigned char>(result)) + " " + slurp(path) + " " + row(3).substr(0, 30);
+        });
+    }
     [[nodiscard]] std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
@@ -32,6 +50,7 @@ struct DeviceLines {
     int tippic;
     std::size_t lines;
 };
+void PrintTo(const DeviceLines& d, std::ostream* os) { *os << deviceName(static_cast<std::uint8_t>(d.tippic)); }
 
 class WriterLines : public WriterTest, public ::testing::WithParamInterface<DeviceLines> {};
 
@@ -201,26 +220,11 @@ TEST_F(WriterTest, DirectoryInTheWayIsAnOpenFailure) {
 }
 
 TEST_F(WriterTest, ReadOnlyDirectoryKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any directory";
-    }
-    const std::string path = put("out.hex", "old");
-    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    term.push(keys::kEnter);
-    EXPECT_EQ(save(), 1);
-    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(saveOverReadOnly(dir, fs::perms(0555)), "1 old   Could not open output file /");
 }
 
 TEST_F(WriterTest, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes any file";
-    }
-    const std::string path = put("out.hex", "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    term.push(keys::kEnter);
-    EXPECT_EQ(save(), 1);
-    EXPECT_EQ(slurp(path), "old");
-    EXPECT_EQ(row(3).substr(0, 30), "  Could not open output file /");
+    EXPECT_EQ(saveOverReadOnly(dir / "out.hex", fs::perms(0444)), "1 old   Could not open output file /");
 }
 
 TEST_F(WriterTest, NameEndingInSlashIsAnOpenFailure) {

@@ -155,6 +155,7 @@ struct ProbeCase {
     int status;
     int demo;
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << "status 0x" << std::hex << c.status; }
 
 class ProbeTest : public LinkTest, public ::testing::WithParamInterface<ProbeCase> {};
 
@@ -258,6 +259,7 @@ struct PowerCase {
     Log events;
     int result;
 };
+void PrintTo(const PowerCase& c, std::ostream* os) { *os << "command " << c.cmd; }
 
 class PowerTest : public LinkTest, public ::testing::WithParamInterface<PowerCase> {};
 
@@ -292,6 +294,7 @@ struct CommandCase {
     int data;
     std::string bits;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << "command " << c.cmd << ", data " << c.data; }
 
 class CommandOnlyTest : public LinkTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -319,6 +322,7 @@ struct LoadCase {
     std::string cmdBits;
     std::string dataBits;  // bit 0 first
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << "command " << c.cmd << ", data 0x" << std::hex << c.data; }
 
 class LoadTest : public LinkTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -343,6 +347,7 @@ struct ReadCase {
     std::vector<int> bit6;  // status bit 6 at the 14 samples
     int result;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "status bit 6 " << ::testing::PrintToString(c.bit6); }
 
 class ReadTest : public LinkTest, public ::testing::WithParamInterface<ReadCase> {};
 

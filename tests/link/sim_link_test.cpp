@@ -491,9 +491,11 @@ TEST_F(SimLinkTest, FaultsFromThePortArgumentTakeEffect) {
 
 TEST_F(SimLinkTest, EpromKindHasNoDataMemory) {
     use(kCE625);
+    sim->setWord(0, 0x1234);  // a data read that took program memory would show it
     ser_pic16(cmdProgMode, 0);
     program(0x00, 13, cmdLoadDataMem);
     EXPECT_EQ(ser_pic16(cmdReadDataMem, 0), 0x3FFF);  // nothing drives the line
+    EXPECT_EQ(sim->word(0), 0x1234) << "the data load programmed nothing";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ops/ops_fixture.h"
 #include "ops/sequence.h"
 #include "port/trace_port.h"
+#include "support/scratch_dir.h"
 #include "support/trace_cut.h"
 
 namespace lptpic::testing {
@@ -45,6 +46,7 @@ struct TraceCase {
     std::uint64_t withIdRead;
     std::size_t linesWithIdRead;
 };
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << deviceName(static_cast<std::uint8_t>(c.device)); }
 
 class DeferredReadTest : public OpsTest, public ::testing::WithParamInterface<TraceCase> {};
 
@@ -55,11 +57,8 @@ TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
         progbuf[a] = pattern(a);
     }
     progbuf[kConfigAddr] = 0x3FF7;
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("deferred_read_" + std::to_string(::getpid()) + "_" + std::to_string(c.device) + ".trace"))
-            .string();
-    std::remove(path.c_str());
+    const ScratchDir dir("deferred_read");
+    const std::string path = dir.file("calls.trace");
     SimOptions opts;
     opts.device = c.device;
     auto inner = std::make_unique<SimPort>(opts, vclock);
@@ -77,7 +76,6 @@ TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
     trace.reset();
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
     EXPECT_EQ(lineCount(text), c.linesWithIdRead);
     EXPECT_EQ(fnv1a(text), c.withIdRead) << fnv1a(text);
     ASSERT_EQ(formatTrace(parseTrace(text)), text);

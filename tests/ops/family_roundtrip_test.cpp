@@ -23,6 +23,7 @@
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
 #include "support/recording_report.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic::testing {
 namespace {
@@ -33,6 +34,7 @@ struct FamilyImage {
     const char* source;     // assembled after the processor's include file
     const char* protectedConfig;  // __config line(s) that protect program and data memory
 };
+void PrintTo(const FamilyImage& f, std::ostream* os) { *os << f.device; }
 
 // Every family: the first and last program words, a run that ends inside a
 // write block, the ID nibbles; the data memory is added whole by load().
@@ -82,9 +84,6 @@ protected:
         if (!haveTool("gpasm")) {
             GTEST_SKIP() << "gpasm missing (gputils)";
         }
-        dir = std::filesystem::temp_directory_path() /
-              ("lptpic_family_" + std::to_string(::getpid()) + "_" + GetParam().device);
-        std::filesystem::create_directories(dir);
         const auto index = deviceByName(GetParam().device);
         ASSERT_TRUE(index.has_value());
         dev = static_cast<std::uint8_t>(*index);
@@ -92,7 +91,6 @@ protected:
     }
     void TearDown() override {
         setPrinterPort(nullptr);
-        std::filesystem::remove_all(dir);
         PlatformTest::TearDown();
     }
 
@@ -162,7 +160,8 @@ protected:
         return kDevices[dev].calibration == Calibration::OscCalBandGap && a == kDevices[dev].progWords - 1;
     }
 
-    std::filesystem::path dir;
+    ScratchDir scratch{"family"};
+    std::filesystem::path dir = scratch.path();
     std::uint8_t dev = 0;
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<CommandLog> log;

@@ -23,6 +23,7 @@
 #include "port/trace_port.h"
 #include "sim/board.h"
 #include "support/recording_report.h"
+#include "support/scratch_dir.h"
 #include "support/watched_board.h"
 
 namespace lptpic::testing {
@@ -92,10 +93,8 @@ protected:
         } else {
             port = std::make_unique<BiosPrinter>(std::make_unique<Forward>(watch), [] {});
         }
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("ftdi_session_" + std::to_string(::getpid()) + (ftdi ? "_ftdi" : "_lpt")))
-                                     .string();
-        std::remove(path.c_str());
+        const ScratchDir dir("ftdi_session");
+        const std::string path = dir.file("calls.trace");
         std::string error;
         auto trace = TracePort::open(path, std::move(port), clock(), error);
         setPrinterPort(trace.get());
@@ -108,7 +107,6 @@ protected:
         link = FtdiLink{};
         Session s;
         s.calls = callsOf(path);
-        std::remove(path.c_str());
         s.changes = watch.changes;
         for (const unsigned a : addresses) {
             s.chip.push_back(board.chip().word(a));

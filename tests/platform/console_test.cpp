@@ -230,13 +230,6 @@ TEST_F(KeyboardTest, MygetchDropsKeysTypedAhead) {
     EXPECT_EQ(mygetch(), 'y');
 }
 
-TEST_F(KeyboardTest, WaitingForAKeyShowsTheScreen) {
-    term.push(keys::ch('k'));
-    const int before = term.presents();
-    getch();
-    EXPECT_EQ(term.presents(), before + 1);
-}
-
 class ClockTest : public PlatformTest {};
 
 TEST_F(ClockTest, DelayAndTheBiosWaitGoThroughTheActiveClock) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
 namespace {
@@ -32,15 +33,6 @@ using testing::inChild;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "filesXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     std::string put(const char* name, const std::string& text) const {
         std::ofstream(dir / name, std::ios::binary) << text;
         return (dir / name).string();
@@ -64,7 +56,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path dir;
+    testing::ScratchDir scratch{"files"};
+    fs::path dir = scratch.path();
 };
 
 TEST_F(FilesTest, AppendingTakesFilesDevicesAndReadPipesOnly) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
+
 namespace lptpic {
 namespace {
 

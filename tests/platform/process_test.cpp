@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/terminal.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
 namespace {
@@ -197,7 +198,8 @@ void writeWhereNothingCanGo(const std::string& file) {
 }
 
 TEST_F(ProcessTest, WritesThatCannotGoOnFailInsteadOfEndingTheProgram) {
-    EXPECT_EXIT(writeWhereNothingCanGo(::testing::TempDir() + "/process_limit.txt"), ::testing::ExitedWithCode(0),
+    const testing::ScratchDir dir("process");
+    EXPECT_EXIT(writeWhereNothingCanGo(dir.file("limit.txt")), ::testing::ExitedWithCode(0),
                 "^\\[failed, alive\\]$");
 }
 

@@ -1,5 +1,6 @@
 // The BIOS printer over the registers, the hardware backends' error paths,
 // and the trace.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,7 +22,9 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_terminal.h"
+#include "support/unprivileged.h"
 #include "port/bios_printer.h"
 #include "port/io_port.h"
 #include "port/port.h"
@@ -31,25 +34,12 @@
 namespace lptpic {
 namespace {
 
-std::string tempFile(const std::string& name) { return ::testing::TempDir() + "/ports_" + name; }
 
 std::string slurp(const std::string& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Runs `body` as an ordinary user so that file and I/O permissions apply
-// even when the tests run as root.
-template <typename Body>
-void asUnprivileged(Body body) {
-    if (geteuid() == 0 && setuid(65534) != 0) {
-        std::fprintf(stderr, "cannot drop root");
-        std::exit(1);
-    }
-    body();
-    std::exit(0);
 }
 
 TEST(BiosStatus, InvertsAckAndErrorAndClearsTheLowBits) {
@@ -170,32 +160,33 @@ TEST(BiosPrinter, HoldsTheInitPulseInRealTimeWithoutTheProgramClock) {
 }
 
 TEST(PpdevPort, UnusablePortSaysWhyAndFailsTheProbe) {
-    const std::string plain = tempFile("plain");
+    const testing::ScratchDir dir("ports");
+    const std::string plain = dir.file("plain");
     std::ofstream(plain) << "x";
     struct Case {
         std::string path;
         std::string failure;
     };
-    for (const Case& c : {Case{tempFile("missing"), tempFile("missing") + ": No such file or directory"},
+    for (const Case& c : {Case{dir.file("missing"), dir.file("missing") + ": No such file or directory"},
                           Case{"/dev/null", "/dev/null: not a parallel port (Inappropriate ioctl for device)"},
                           Case{plain, plain + ": not a parallel port (Inappropriate ioctl for device)"},
-                          Case{::testing::TempDir(), ::testing::TempDir() + ": Is a directory"}}) {
+                          Case{dir.str(), dir.str() + ": Is a directory"}}) {
         const auto port = openPpdevPort(c.path);
         EXPECT_EQ(port->failure(), c.failure);
         for (const int cmd : {kPrinterWrite, kPrinterInit, kPrinterStatus}) {
             EXPECT_EQ(port->biosprint(cmd, 0x34), 0) << c.path << " cmd " << cmd;
         }
     }
-    std::remove(plain.c_str());
 }
 
 TEST(PpdevPort, DeviceWithoutPermissionSaysSo) {
-    const std::string path = tempFile("locked");
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("locked");
     std::ofstream(path) << "x";
     ASSERT_EQ(chmod(path.c_str(), 0000), 0);  // closed to everyone but root, who is dropped
-    EXPECT_EXIT(asUnprivileged([&] { std::fprintf(stderr, "[%s]", openPpdevPort(path)->failure().c_str()); }),
-                ::testing::ExitedWithCode(0), "\\[.*ports_locked: no access; .*\\]");
-    std::remove(path.c_str());
+    testing::giveToUnprivileged(dir.path());
+    EXPECT_THAT(testing::asUnprivileged([&] { return openPpdevPort(path)->failure(); }),
+                ::testing::StartsWith(path + ": no access; "));
 }
 
 // Stands in for the kernel: a table of answers, and a log of every call
@@ -381,14 +372,14 @@ TEST(IoPort, ParsesItsAddress) {
 }
 
 TEST(IoPort, WithoutPermissionSaysItNeedsRoot) {
-    EXPECT_EXIT(asUnprivileged([] {
+    EXPECT_THAT(testing::asUnprivileged([] {
                     const auto port = openIoPort(0x378);
-                    std::fprintf(stderr, "[%s] %d", port->failure().c_str(), port->biosprint(kPrinterInit, 0));
+                    const std::string failure = port->failure();
+                    return "[" + failure + "] " + std::to_string(port->biosprint(kPrinterInit, 0));
                 }),
-                ::testing::ExitedWithCode(0),
                 // Sandboxed kernels refuse ioperm to everyone.
-                "\\[io:0x378: (Operation not permitted \\(needs root: start it with sudo\\)|Function not implemented \\(this kernel "
-                "gives no direct port I/O\\))\\] 0");
+                ::testing::MatchesRegex("\\[io:0x378: (Operation not permitted \\(needs root: start it with sudo\\)|Function "
+                                        "not implemented \\(this kernel gives no direct port I/O\\))\\] 0"));
 }
 
 TEST(TraceLine, FormatsTimeCommandByteAndStatus) {
@@ -417,7 +408,8 @@ public:
 };
 
 TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
-    const std::string path = tempFile("trace");
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("trace");
     std::ofstream(path) << "earlier run\n";
     VirtualClock clock;
     auto inner = std::make_unique<FixedPort>();
@@ -435,13 +427,13 @@ TEST(TracePort, AppendsOneLinePerCallOnTheProgramClock) {
     // Gathered in memory, and out when the port goes: nothing lost.
     trace.reset();
     EXPECT_EQ(slurp(path), "earlier run\n0 1 00 90\n100 0 34 d8\n10100 2 00 d8\n");
-    std::remove(path.c_str());
 }
 
 // Waiting for a key is the moment the trace is brought up to date, so it
 // can be read while the program waits.
 TEST(TracePort, UpToDateWheneverTheProgramWaitsForAKey) {
-    const std::string path = tempFile("trace-keys");
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("trace-keys");
     VirtualClock clock;
     std::string error;
     auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
@@ -454,13 +446,13 @@ TEST(TracePort, UpToDateWheneverTheProgramWaitsForAKey) {
     EXPECT_EQ(slurp(path), "0 0 24 d8\n");
     setTerminal(nullptr);
     trace.reset();
-    std::remove(path.c_str());
 }
 
 // A signal or a crash runs the emergency hooks: what was gathered is written
 // out there, and the switch-off written through the trace from a hook too.
 TEST(TracePort, EmergencyWritesOutEverythingAtOnce) {
-    const std::string path = tempFile("trace-emergency");
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("trace-emergency");
     VirtualClock clock;
     std::string error;
     auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
@@ -477,15 +469,14 @@ TEST(TracePort, EmergencyWritesOutEverythingAtOnce) {
     EXPECT_EQ(slurp(path), "0 0 08 d8\n0 0 34 d8\n");
     active = nullptr;
     trace.reset();
-    std::remove(path.c_str());
 }
 
 // A write that fails (the file may grow no further) ends the file on its
 // last whole line; nothing is written after it, even once there is room
 // again, so the trace never has a hole in its middle. The failure is kept.
 TEST(TracePort, AFailedWriteEndsOnAWholeLineAndStopsTheTrace) {
-    const std::string path = tempFile("trace-full");
-    std::remove(path.c_str());
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("trace-full");
     VirtualClock clock;
     std::string error;
     auto trace = TracePort::open(path, std::make_unique<FixedPort>(), clock, error);
@@ -510,13 +501,13 @@ TEST(TracePort, AFailedWriteEndsOnAWholeLineAndStopsTheTrace) {
     trace.reset();
     EXPECT_EQ(slurp(path), cut);
     EXPECT_EQ(traceWriteFailure(), "") << "gone with its port";
-    std::remove(path.c_str());
 }
 
 TEST(TracePort, UnopenableFileIsAnError) {
     VirtualClock clock;
     std::string error;
-    const std::string path = tempFile("no-such-dir/trace");
+    const testing::ScratchDir dir("ports");
+    const std::string path = dir.file("no-such-dir/trace");
     EXPECT_FALSE(TracePort::open(path, std::make_unique<FixedPort>(), clock, error));
     EXPECT_EQ(error, path + ": No such file or directory");
 }

@@ -18,8 +18,13 @@
 #include "port/wired_registers.h"
 #include "port/wiring.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
+
+// A wiring shows as the file that defines it.
+void PrintTo(const Wiring& w, std::ostream* os) { *os << "\n" << wiringText(w); }
+
 namespace {
 
 std::string dataFile(const char* name) { return std::string(LPTPIC_TEST_DATA) + "/wiring/" + name; }
@@ -161,15 +166,14 @@ TEST(WiringFile, ByBuiltInNameOrFile) {
     EXPECT_EQ(error, "no-such-board: No such file or directory (and no built-in board is called so: AN589)");
     EXPECT_FALSE(loadWiring(LPTPIC_TEST_DATA, w, error));
     EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
-    const std::string big = ::testing::TempDir() + "/wiring_big.txt";
+    const testing::ScratchDir dir("wiring");
+    const std::string big = dir.file("big.txt");
     std::ofstream(big) << std::string(70000, '#');
     EXPECT_FALSE(loadWiring(big, w, error));
     EXPECT_EQ(error, big + ": too large for a wiring definition");
-    std::remove(big.c_str());
 
     // A FIFO or a device is no wiring file: refused unopened, never waited on or read without end.
-    const std::string fifo = ::testing::TempDir() + "/wiring_fifo";
-    std::remove(fifo.c_str());
+    const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         EXPECT_EQ(testing::inChild([&path] {
@@ -183,7 +187,6 @@ TEST(WiringFile, ByBuiltInNameOrFile) {
                   0)
             << path;
     }
-    std::remove(fifo.c_str());
 }
 
 // AN589's definition changes nothing: every register access and every
@@ -261,7 +264,8 @@ TEST(WiredRegisters, WithoutAReleaseLineDataOutGoesHighToRelease) {
 }
 
 TEST(RawTrace, LogsEveryRegisterAccessAsItGoesToThePort) {
-    const std::string path = ::testing::TempDir() + "/wiring_raw.txt";
+    const testing::ScratchDir dir("wiring");
+    const std::string path = dir.file("raw.txt");
     std::ofstream(path) << "earlier\n";
     VirtualClock clock;
     std::vector<std::string> log;
@@ -283,9 +287,8 @@ TEST(RawTrace, LogsEveryRegisterAccessAsItGoesToThePort) {
     EXPECT_EQ(text.str(), "earlier\n0 D 34\n0 C 0d\n0 C 0c\n0 S 98\n100 C 08\n100 C 0c\n100 S 98\n");
     EXPECT_EQ(rawTraceLine(123456, 'S', 0xD8), "123456 S d8\n");
     std::string error;
-    EXPECT_FALSE(RawTraceRegisters::openLog(::testing::TempDir() + "/no-dir/raw.txt", error));
+    EXPECT_FALSE(RawTraceRegisters::openLog(dir.file("no-dir/raw.txt"), error));
     EXPECT_NE(error.find("no-dir/raw.txt: No such file or directory"), std::string::npos) << error;
-    std::remove(path.c_str());
 }
 
 }  // namespace

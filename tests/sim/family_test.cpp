@@ -88,6 +88,9 @@ struct WriteCase {
     std::uint32_t waitUs;  // what the program waits
     bool erases;           // the old contents go first; otherwise bits only clear
 };
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.device << (c.data ? " data" : " program") << " command " << c.begin;
+}
 
 class Writes : public FamilyTest, public ::testing::WithParamInterface<WriteCase> {
 protected:
@@ -210,6 +213,7 @@ struct EraseCase {
     bool dataErased;
     bool calibrationKept;  // OSCCAL and band-gap bits, or the 0x2009 word
 };
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int kLoad = -1;
 constexpr int kLoadCfg = -2;

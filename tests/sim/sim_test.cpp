@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "sim/sim.h"
 #include "support/file_faults.h"
+#include "support/scratch_dir.h"
 
 namespace lptpic {
 namespace {
@@ -187,13 +188,8 @@ protected:
     static void spit(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
 
     VirtualClock clock;
-    std::string path = tempPath();
-    static std::string tempPath() {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
-        return ::testing::TempDir() + "/simchip_" + name + ".txt";
-    }
-    void TearDown() override { std::remove(path.c_str()); }
+    testing::ScratchDir dir{"simchip"};
+    std::string path = dir.file("chip.txt");
 };
 
 TEST_F(SimPortTest, StatusFollowsTheDataLine) {
@@ -319,6 +315,7 @@ struct BadFile {
     std::string text;
     const char* reason;
 };
+void PrintTo(const BadFile& f, std::ostream* os) { *os << ::testing::PrintToString(std::string(f.text)); }
 
 class SimStateBad : public SimPortTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -397,7 +394,7 @@ TEST_F(SimPortTest, HandWrittenFileWithCommentsLoads) {
 
 TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     SimOptions o = options();
-    o.stateFile = ::testing::TempDir() + "/no-such-dir/chip.txt";
+    o.stateFile = dir.file("no-such-dir/chip.txt");
     SimPort sim(o, clock);
     EXPECT_EQ(sim.failure(), o.stateFile + ": No such file or directory");
     EXPECT_EQ(sim.takeFileFailure(), sim.failure()) << "told as a file that failed too";
@@ -406,7 +403,7 @@ TEST_F(SimPortTest, UnwritableStateFileIsReportedAtOnce) {
     std::string error;
     EXPECT_FALSE(sim.saveState(error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-    o.stateFile = ::testing::TempDir();
+    o.stateFile = dir.str();
     EXPECT_EQ(SimPort(o, clock).failure(), o.stateFile + ": Is a directory");
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/terminal.h"
+#include "support/printers.h"
 
 namespace lptpic {
 

@@ -13,6 +13,12 @@
 #include "platform/keys.h"
 
 namespace lptpic {
+
+void PrintTo(const Glyph& g, std::ostream* os) {
+    *os << "{U+" << std::hex << static_cast<std::uint32_t>(g.ch) << std::dec << ", line drawing '"
+        << (g.lineDrawing != 0 ? g.lineDrawing : '-') << "'}";
+}
+
 namespace {
 
 Charset named(const std::string& name) {

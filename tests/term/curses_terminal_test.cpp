@@ -1,5 +1,7 @@
 // The curses terminal driven through a pseudo-terminal: what it sends to the
 // terminal and which keys it delivers for the bytes a terminal sends.
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "pty_terminal.h"
 
 namespace lptpic {
@@ -74,6 +76,50 @@ TEST_F(PtyTerminal, LeavesTheTerminalsMetaModeAloneAndTakesBothFormsOfAlt) {
     EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::kAltW, keys::kAltW, keys::ch('q')}));
     EXPECT_EQ(output_.find("\x1b[?1034l"), std::string::npos) << "meta mode switched off";
     EXPECT_EQ(output_.find("\x1b[?1034h"), std::string::npos) << "meta mode set";
+}
+
+// The child as the program is: text put on the console, then getch() over
+// the curses terminal, each key sent back until 'q'. After the first key a
+// second text goes up, again with nothing but the next key wait to show it.
+[[noreturn]] void runKeyboard(int keyFd) {
+    std::string error;
+    auto term = openCursesTerminal(error);
+    if (!term) {
+        std::_Exit(3);
+    }
+    setTerminal(term.get());
+    textattr(0x1E);
+    cputs("first text");
+    for (int c = 0; c != 'q';) {
+        c = getch();
+        const std::array<unsigned char, 2> out = {static_cast<unsigned char>(c), 0};
+        if (::write(keyFd, out.data(), out.size()) != 2) {
+            std::_Exit(4);
+        }
+        cputs(" second text");
+    }
+    setTerminal(nullptr);
+    term->restore();
+    std::_Exit(0);
+}
+
+class PtyKeyboard : public PtyTerminal {
+protected:
+    void SetUp() override {
+        child_ = runKeyboard;
+        PtyTerminal::SetUp();
+    }
+};
+
+// Nothing else draws the screen here: what is on the terminal came with the key waits.
+TEST_F(PtyKeyboard, WaitingForAKeyShowsTheScreen) {
+    ASSERT_TRUE(pumpFor(5s, "first text"));
+    EXPECT_EQ(output_.find("second text"), std::string::npos);
+    type("k");
+    ASSERT_TRUE(waitKeys(1));
+    EXPECT_TRUE(pumpFor(5s, "second text")) << "the next wait shows what was written since";
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(keys_, (std::vector<KeyStroke>{keys::ch('k'), keys::ch('q')}));
 }
 
 // A terminal that goes away while the program waits for a key: the program

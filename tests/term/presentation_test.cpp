@@ -7,6 +7,11 @@
 #include "ui/palette.h"
 
 namespace lptpic {
+
+void PrintTo(const MonoLook& m, std::ostream* os) {
+    *os << "{reverse " << m.reverse << ", bold " << m.bold << ", underline " << m.underline << "}";
+}
+
 namespace {
 
 TEST(Presentation, EightyByTwentyFourLeavesOutOnlyTheKeyHelpRow) {

@@ -21,6 +21,7 @@
 
 #include "platform/cp866.h"
 #include "platform/process.h"
+#include "support/printers.h"
 #include "term/curses_terminal.h"
 
 namespace lptpic::testing {
@@ -94,6 +95,7 @@ protected:
     std::string term_ = "xterm-256color";
     std::vector<std::pair<std::string, std::string>> env_ = {{"LC_ALL", "C"}};
     bool ignoreHangup_ = false;
+    void (*child_)(int keyFd) = runTerminal;  // what the child runs
 
     void SetUp() override {
         std::array<int, 2> keys{};
@@ -112,7 +114,8 @@ protected:
             if (ignoreHangup_) {
                 std::signal(SIGHUP, SIG_IGN);
             }
-            runTerminal(keys[1]);
+            child_(keys[1]);
+            std::_Exit(5);
         }
         ::close(keys[1]);
         keyFd_ = keys[0];

@@ -25,6 +25,7 @@ struct Call {
     int choice;
     friend bool operator==(const Call&, const Call&) = default;
 };
+void PrintTo(const Call& c, std::ostream* os) { *os << "{pos " << c.pos << ", choice " << c.choice << "}"; }
 std::vector<Call> g_calls;
 
 void recordAction(int pos, int choice, MenuTables& /*tables*/) { g_calls.push_back({pos, choice}); }
@@ -156,6 +157,7 @@ struct NavCase {
     int pull;      // open pull-down, -1 none
     int pullItem;  // highlighted item in it
 };
+void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuNavTest : public MenuTest, public ::testing::WithParamInterface<NavCase> {};
 
@@ -198,6 +200,7 @@ struct ChoiceCase {
     std::vector<KeyStroke> keys;
     std::vector<Call> calls;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuChoiceTest : public MenuTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
