@@ -105,9 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     const auto* sim = std::get_if<SimOptions>(&opts.port.value);
-    if (sim != nullptr && sim->deviceGiven) {
-        checkFaults(*sim);
-    }
     if (sim != nullptr && !sim->stateFile.empty()) {
         checkNumbers(opts);
         return 0;  // settling the device would read the file
@@ -115,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!settleDevice(opts, error)) {
         checkRefusal(error);
         return 0;
+    }
+    // Without a state file the chip that runs is the one the port names, or the board's default.
+    if (sim != nullptr) {
+        checkFaults(*sim);
     }
     checkNumbers(opts);
     return 0;
