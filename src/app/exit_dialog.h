@@ -1,4 +1,6 @@
 // The exit dialog, opened by Esc on the main screen and by File Quit.
+//
+// Names: vihod ("exit", transliterated) is the dialog itself.
 #pragma once
 
 namespace lptpic {

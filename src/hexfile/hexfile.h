@@ -1,4 +1,8 @@
 // Intel HEX8M files: reader, writer and the file-name entry.
+//
+// Names: readihex reads the file named by filename into the image, writePIC
+// and savePIC write the image out; pathName asks for a file name through
+// vvodFname ("input of a file name", transliterated).
 #pragma once
 
 #include <cstdint>

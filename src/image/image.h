@@ -1,4 +1,12 @@
 // The memory image of the chip, the device table and the program-wide state.
+//
+// Names kept from the program's first form (some transliterated Russian):
+//   progbuf   the image, one word per chip word address
+//   tippic    "PIC type": the selected device, an index of kDevices
+//   marcaPic  "PIC make": the menu names of the devices
+//   oblmem    "memory area": the current view (1 program, 2 ID/configuration, 3 data)
+//   demo      no programmer answered at start-up
+//   Dread     "data read": the low byte of an image word
 #pragma once
 
 #include <array>

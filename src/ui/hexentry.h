@@ -1,4 +1,6 @@
 // Four-digit hexadecimal entry in place on the screen.
+//
+// Names: vvod4Hex ("input of 4 hex", transliterated) edits a word in place.
 #pragma once
 
 #include <cstdint>
