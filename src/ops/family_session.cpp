@@ -36,20 +36,6 @@ void incTimes(unsigned n) {
     }
 }
 
-// The words of a region, for a session that stopped before it checked any.
-std::uint16_t regionWords(Region region) {
-    const auto prog = progEnd();
-    const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
-    const auto data = device().dataBytes;
-    switch (region) {
-        case Region::Program: return prog;
-        case Region::Id: return config;
-        case Region::Data: return data;
-        case Region::All: break;
-    }
-    return static_cast<std::uint16_t>(prog + config + data);
-}
-
 // Programming mode with the counter at 0, once the device ID says the chip
 // is the selected device; otherwise the session stops (checkSocket).
 bool startSession(Report& rep, Op op) {
@@ -167,9 +153,8 @@ std::uint16_t countConfig(Report& rep, Op op, Protection protection) {
     std::uint16_t err = 0;
     configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
         const std::uint16_t want = wantedWord(op, addr);
-        // A word that differs in its protection bits alone is no mismatch;
-        // one that differs elsewhere is reported as it stands.
-        if (protection == Protection::LeftOut && (compared(addr) & ~protectionBitsAt(addr) & (word ^ want)) == 0) {
+        // One that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want, compared(addr))) {
             return;
         }
         compare(rep, op, Memory::Id, addr, word, want, err);

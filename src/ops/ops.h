@@ -40,6 +40,10 @@ Protection decideProtection(Report& rep);
 // The bits of the configuration word at `addr` that protect when 0; none at
 // any other address.
 std::uint16_t protectionBitsAt(std::uint16_t addr);
+// Whether the word read at `addr` differs from the one wanted in its
+// protection bits alone, of the bits compared: a verify that leaves the
+// protection out counts no mismatch for it.
+bool protectionAloneDiffers(std::uint16_t addr, std::uint16_t got, std::uint16_t want, std::uint16_t compared);
 // Reports the failure that a write returned (its position + 1).
 void errwr(Report& rep, std::uint16_t err);
 

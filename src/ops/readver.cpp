@@ -78,9 +78,8 @@ std::uint16_t countId(Report& rep, Op op, Expected expected, Protection protecti
     std::uint16_t err = 0;
     idWalk([&](std::uint16_t addr, std::uint16_t word) {
         const std::uint16_t want = expected(addr);
-        // A word that differs in its protection bits alone is no mismatch;
-        // one that differs elsewhere is reported as it stands.
-        if (protection == Protection::LeftOut && ((word ^ want) & ~protectionBitsAt(addr)) == 0) {
+        // One that differs elsewhere is reported as it stands.
+        if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want, kWordMask)) {
             return;
         }
         compare(rep, op, Memory::Id, addr, word, want, err);

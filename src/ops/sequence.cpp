@@ -18,11 +18,6 @@ void powerOff() { ser_pic16(cmdPowerOff, 0); }
 
 std::uint16_t progEnd() { return progMemSize[tippic]; }
 
-// The words of the whole chip, for an erase that stopped before it checked any.
-std::uint16_t chipWords() {
-    return static_cast<std::uint16_t>(progEnd() + kIdCount + device().configWords + device().dataBytes);
-}
-
 // One memory written and powered off; false (after the report) when it failed.
 using WriteFn = std::uint16_t (*)(Report&);
 bool writeStage(Report& rep, WriteFn write) {
@@ -88,6 +83,19 @@ std::uint16_t checkOne(Report& rep, Op op, Region region, Protection protection)
 
 }  // namespace
 
+std::uint16_t regionWords(Region region) {
+    const auto prog = progEnd();
+    const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
+    const auto data = device().dataBytes;
+    switch (region) {
+        case Region::Program: return prog;
+        case Region::Id: return config;
+        case Region::Data: return data;
+        case Region::All: break;
+    }
+    return static_cast<std::uint16_t>(prog + config + data);
+}
+
 void readRegion(Report& rep, Region region) {
     if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
         familyRead(rep, *fa, region);
@@ -145,7 +153,7 @@ std::uint16_t eraseChip(Report& rep) {
         return familyErase(rep, *fa);
     }
     if (!checkSocket(rep, Op::Blank)) {
-        return chipWords();
+        return regionWords(Region::All);
     }
     powerOn();
     ser_pic16(cmdLoadConfig, kErased);

@@ -12,6 +12,10 @@ namespace lptpic {
 // The memory an entry names: all of the device's, or one of them.
 enum class Region { All, Program, Id, Data };
 
+// The words of the region on the selected device: what a session that
+// stopped before it checked any reports as not checked.
+std::uint16_t regionWords(Region region);
+
 // Reads the region into the image.
 void readRegion(Report& rep, Region region);
 

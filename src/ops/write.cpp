@@ -136,6 +136,10 @@ std::uint16_t protectionBitsAt(std::uint16_t addr) {
     return device().protect.at(addr - kConfigAddr);
 }
 
+bool protectionAloneDiffers(std::uint16_t addr, std::uint16_t got, std::uint16_t want, std::uint16_t compared) {
+    return (compared & ~protectionBitsAt(addr) & (got ^ want)) == 0;
+}
+
 void wrCEprom(std::uint16_t data) {
     ser_pic16(cmdLoadProgData, data);
     ser_pic16(cmdBeginProg, 0);
