@@ -93,7 +93,7 @@ void readChip(int choice) {
     cprintf("%s", tr(TextId::ReadHeading));
     window(1, 1, kScreenCols, kScreenRows);
     static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
-    static constexpr std::uint8_t kViews[] = {1, 1, 2, 3};
+    static constexpr View kViews[] = {View::Program, View::Program, View::IdConfig, View::Data};
     readRegion(rep, kRegions[choice]);
     oblmem = kViews[choice];
     ungetch(kKeyEsc);

@@ -72,7 +72,7 @@ void f5KeyHint() {
     cprintf("  Exit");
 }
 
-void showView(MainState& st, std::uint16_t addr, std::uint8_t view) {
+void showView(MainState& st, std::uint16_t addr, View view) {
     oblmem = view;
     st.Addr = addr;
     clrscr();
@@ -82,16 +82,16 @@ void showView(MainState& st, std::uint16_t addr, std::uint8_t view) {
 void afterMenu(MainState& st) {
     textattr(palette::kYellowOnBlue);
     clrscr();
-    if (oblmem == 2) {
+    if (oblmem == View::IdConfig) {
         st.Addr = kIdFirst;
-        Dump(kIdFirst, 2);
-    } else if (oblmem == 3) {
+        Dump(kIdFirst, View::IdConfig);
+    } else if (oblmem == View::Data) {
         st.Addr = kDataFirst;
-        Dump(kDataFirst, 3);
+        Dump(kDataFirst, View::Data);
     } else {
-        oblmem = 1;
+        oblmem = View::Program;
         st.Addr = 0;
-        Dump(0, 1);
+        Dump(0, View::Program);
     }
 }
 
@@ -142,7 +142,7 @@ void addressDialog(MainState& st) {
     window(1, 1, 80, 25);
     textattr(palette::kYellowOnBlue);
     clrscr();
-    Dump(st.Addr, 1);
+    Dump(st.Addr, View::Program);
 }
 
 void idConfigDialog(MainState& st) {
@@ -169,7 +169,7 @@ void idConfigDialog(MainState& st) {
     textattr(palette::kYellowOnBlue);
     clrscr();
     st.Addr = kIdFirst;
-    Dump(kIdFirst, 2);
+    Dump(kIdFirst, View::IdConfig);
 }
 
 void mainKey(MainState& st, int scan, MenuRunner menu) {
@@ -179,20 +179,20 @@ void mainKey(MainState& st, int scan, MenuRunner menu) {
             textattr(palette::kYellowOnBlue);
             break;
         case scan::kF2:
-            showView(st, 0, 1);
+            showView(st, 0, View::Program);
             break;
         case scan::kF3:
-            showView(st, kIdFirst, 2);
+            showView(st, kIdFirst, View::IdConfig);
             break;
         case scan::kF4:  // only devices with data memory have the view
             if (dataEnd() > kDataFirst) {
-                showView(st, kDataFirst, 3);
+                showView(st, kDataFirst, View::Data);
             }
             break;
         case scan::kF5:
-            if (oblmem == 1) {
+            if (oblmem == View::Program) {
                 addressDialog(st);
-            } else if (oblmem == 2) {
+            } else if (oblmem == View::IdConfig) {
                 idConfigDialog(st);
             }
             break;
@@ -201,15 +201,15 @@ void mainKey(MainState& st, int scan, MenuRunner menu) {
             afterMenu(st);
             break;
         case scan::kPgUp:
-            if (oblmem == 1) {
+            if (oblmem == View::Program) {
                 st.Addr = st.Addr > 0x7F ? static_cast<std::uint16_t>(st.Addr - kPage) : 0;
-                Dump(st.Addr, 1);
+                Dump(st.Addr, View::Program);
             }
             break;
         case scan::kPgDn:
-            if (oblmem == 1) {
+            if (oblmem == View::Program) {
                 st.Addr = st.Addr < lastPage() ? static_cast<std::uint16_t>(st.Addr + kPage) : lastPage();
-                Dump(st.Addr, 1);
+                Dump(st.Addr, View::Program);
             }
             break;
         default:

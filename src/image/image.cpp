@@ -21,7 +21,7 @@ const std::array<std::uint16_t, kDeviceCount> progMemSize =
     column<std::uint16_t>([](const DeviceInfo& d) { return d.progWords; });
 
 std::uint8_t tippic = 6;
-std::uint8_t oblmem = 1;
+View oblmem = View::Program;
 std::int16_t demo = 0;
 std::string filename;
 
@@ -32,7 +32,7 @@ void eraseImage() { progbuf.fill(kErased); }
 void resetImageState() {
     eraseImage();
     tippic = 6;
-    oblmem = 1;
+    oblmem = View::Program;
     demo = 0;
     filename.clear();
 }

@@ -4,7 +4,7 @@
 //   progbuf   the image, one word per chip word address
 //   tippic    "PIC type": the selected device, an index of kDevices
 //   marcaPic  "PIC make": the menu names of the devices
-//   oblmem    "memory area": the current view (1 program, 2 ID/configuration, 3 data)
+//   oblmem    "memory area": the current view
 //   demo      no programmer answered at start-up
 //   Dread     "data read": the low byte of an image word
 #pragma once
@@ -41,6 +41,9 @@ inline constexpr std::uint16_t kDataEnd = kDataFirst + kDataCount;  // one past 
 inline constexpr std::uint16_t kDataLast = kDataEnd - 1;
 
 using Image = std::array<std::uint16_t, kImageWords>;
+
+// The views of the main screen; the numbers are those the views had first.
+enum class View : std::uint8_t { Program = 1, IdConfig = 2, Data = 3 };
 extern Image progbuf;
 
 // Device names as the menus show them (the original seven after "PIC16")
@@ -49,7 +52,7 @@ extern const std::array<const char*, kDeviceCount> marcaPic;
 extern const std::array<std::uint16_t, kDeviceCount> progMemSize;
 
 extern std::uint8_t tippic;   // selected device, an index of kDevices; see eepromKind()
-extern std::uint8_t oblmem;   // current view: 1 program, 2 ID/configuration, 3 data
+extern View oblmem;           // current view
 extern std::int16_t demo;     // non-zero: no programmer answered at start-up
 extern std::string filename;  // current HEX file path
 

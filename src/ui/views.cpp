@@ -165,7 +165,7 @@ void pechatPic() {
     window(1, 1, 80, 25);
 }
 
-void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
+void Dump(std::uint16_t Beg, View newoblmem) {
     pechatPic();
     textattr(palette::kBlackOnGreen);
     gotoxy(10, 1);
@@ -175,9 +175,9 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     cprintf("    Help     ProgMem     Config                 Address      Menu         Exit ");
     // The data view shows every byte at once: F5 has nothing to go to there,
     // so the bar does not offer it.
-    const bool f5 = newoblmem != 3;
+    const bool f5 = newoblmem != View::Data;
     gotoxy(49, 25);
-    if (newoblmem == 2) {
+    if (newoblmem == View::IdConfig) {
         cprintf("Edit   ");
     } else if (!f5) {
         gotoxy(46, 25);
@@ -200,16 +200,14 @@ void Dump(std::uint16_t Beg, std::uint8_t newoblmem) {
     }
     textattr(palette::kYellowOnBlue);
     switch (newoblmem) {
-        case 1:
+        case View::Program:
             programView(Beg);
             break;
-        case 2:
+        case View::IdConfig:
             configView(Beg);
             break;
-        case 3:
+        case View::Data:
             dataView(Beg);
-            break;
-        default:
             break;
     }
 }

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "image/image.h"
+
 namespace lptpic {
 
-void Dump(std::uint16_t Beg, std::uint8_t newoblmem);
+void Dump(std::uint16_t Beg, View newoblmem);
 void pechatPic();
 
 }  // namespace lptpic

@@ -246,10 +246,10 @@ TEST_F(ActionsTest, ReadFillsTheImageAndNamesTheView) {
         sampleImage();
         chipFromImage();
         eraseImage();
-        oblmem = 2;
+        oblmem = View::IdConfig;
         act(1, c.choice);
         EXPECT_EQ(outline(cmds()), c.outline);
-        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(oblmem, static_cast<View>(c.view));
         EXPECT_EQ(progbuf[5] == sim->word(5), c.prog);
         EXPECT_EQ(progbuf[progMemSize[tippic] - 1] == sim->word(progMemSize[tippic] - 1U), c.prog);
         EXPECT_EQ(progbuf[progMemSize[tippic]], kErased);  // nothing read past the device
@@ -960,7 +960,7 @@ TEST_F(BarTest, OnlyReadsAndSuccessfulFileCommandsCloseTheBar) {
         if (!c.closed) {
             EXPECT_EQ(currentTop(), c.top);
         }
-        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(oblmem, static_cast<View>(c.view));
         EXPECT_FALSE(sim->powered());
     }
 }

@@ -132,8 +132,8 @@ protected:
     static void mainScreen(std::uint16_t addr, std::uint8_t view) {
         textattr(30);
         clrscr();
-        oblmem = view;
-        Dump(addr, view);
+        oblmem = View{view};
+        Dump(addr, View{view});
     }
     // The background the menu actions draw their boxes on.
     static void pattern() {

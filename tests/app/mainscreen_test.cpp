@@ -49,7 +49,7 @@ std::optional<std::uint8_t> g_menuSetsDevice;
 void stubMenu() {
     ++g_menuCalls;
     if (g_menuSetsView) {
-        oblmem = *g_menuSetsView;
+        oblmem = View{*g_menuSetsView};
     }
     if (g_menuSetsDevice) {
         tippic = *g_menuSetsDevice;
@@ -70,7 +70,7 @@ protected:
         // The main screen as start-up leaves it.
         textattr(30);
         clrscr();
-        Dump(0, 1);
+        Dump(0, View::Program);
     }
     void TearDown() override {
         setLanguage(Language::Russian);
@@ -118,7 +118,7 @@ protected:
         textattr(30);
         window(1, 1, 80, 25);
         clrscr();
-        Dump(beg, view);
+        Dump(beg, View{view});
         ScreenModel out = screen();
         screen() = saved;
         return out;
@@ -137,7 +137,7 @@ TEST_F(MainScreenTest, ViewKeysSwitchAndRedrawOnBlue) {
     const Case cases[] = {{keys::kF3, 2, 0x2000}, {keys::kF4, 3, 0x2100}, {keys::kF2, 1, 0}, {keys::kF4, 3, 0x2100}};
     for (const Case& c : cases) {
         run({c.key});
-        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(oblmem, View{c.view});
         EXPECT_EQ(st.Addr, c.addr);
         EXPECT_EQ(screen().cells, expectedView(c.addr, c.view).cells);
     }
@@ -149,7 +149,7 @@ TEST_F(MainScreenTest, F4IsIgnoredForTheEpromKind) {
         run({keys::kF3});
         const ScreenModel before = screen();
         run({keys::kF4});
-        EXPECT_EQ(oblmem, 2);
+        EXPECT_EQ(oblmem, View::IdConfig);
         EXPECT_EQ(screen().cells, before.cells);
         EXPECT_EQ(screen().bells, before.bells);
     }
@@ -315,7 +315,7 @@ TEST_F(MainScreenTest, F4ShowsTheDataViewOfEveryDeviceWithDataMemory) {
         SCOPED_TRACE(static_cast<int>(dev));
         tippic = dev;
         run({keys::kF2, keys::kF4});
-        EXPECT_EQ(oblmem, 3);
+        EXPECT_EQ(oblmem, View::Data);
         EXPECT_EQ(screen().cells, expectedView(0x2100, 3).cells);
     }
 }
@@ -479,7 +479,7 @@ TEST_F(MainScreenTest, AfterTheMenuTheCurrentViewIsRedrawn) {
         g_menuSetsDevice = c.setsDevice;
         run({keys::kF10});
         EXPECT_EQ(g_menuCalls, 1);
-        EXPECT_EQ(oblmem, c.view);
+        EXPECT_EQ(oblmem, View{c.view});
         EXPECT_EQ(st.Addr, c.addr);
         EXPECT_EQ(screen().cells, expectedView(c.addr, c.view).cells);
         EXPECT_EQ(screen().attr, 30);
@@ -678,7 +678,7 @@ TEST_F(StartUpTest, TheWholeProgramEndsThroughTheExitDialog) {
     } catch (const ProgramExited& e) {
         EXPECT_EQ(e.status, 0);
     }
-    EXPECT_EQ(oblmem, 2);
+    EXPECT_EQ(oblmem, View::IdConfig);
     EXPECT_TRUE(allAttr(12, 1, 80, 7));
 }
 

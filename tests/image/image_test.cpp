@@ -8,7 +8,7 @@ namespace {
 TEST(ImageTest, ResetErasesEveryWordAndRestoresTheStartState) {
     progbuf.fill(0x1234);
     tippic = 2;
-    oblmem = 3;
+    oblmem = View::Data;
     demo = 0x80;
     filename = "x.hex";
     resetImageState();
@@ -16,7 +16,7 @@ TEST(ImageTest, ResetErasesEveryWordAndRestoresTheStartState) {
         ASSERT_EQ(w, 0x3FFF);
     }
     EXPECT_EQ(tippic, 6);
-    EXPECT_EQ(oblmem, 1);
+    EXPECT_EQ(oblmem, View::Program);
     EXPECT_EQ(demo, 0);
     EXPECT_TRUE(filename.empty());
 }

@@ -24,7 +24,7 @@ protected:
     static void draw(std::uint16_t beg, std::uint8_t view) {
         textattr(30);
         clrscr();
-        Dump(beg, view);
+        Dump(beg, View{view});
     }
     // `text` (UTF-8) stands at (col, r), every cell in attribute `a`.
     static void expectAt(int col, int r, const std::string& text, int a) {
@@ -311,7 +311,7 @@ TEST_F(ViewsTest, StatusLineShortensANameThatDoesNotFit) {
         gotoxy(1, 23);
         cprintf("row 23 stays");
         filename = c.name;
-        Dump(0, 1);
+        Dump(0, View::Program);
         EXPECT_EQ(row(23, 1, 12), "row 23 stays");
         EXPECT_EQ(row(24, 1, 22), "  PIC16CE625 (800H)   ");
         EXPECT_EQ(row(24, 23, static_cast<int>(c.shown.size()) + 1), c.shown + " ");
@@ -361,7 +361,7 @@ TEST_F(ViewsTest, StatusLineMarksDemonstrationModeAtItsRightEnd) {
 TEST_F(ViewsTest, PechatPicAloneRedrawsOnlyTheStatusRow) {
     textattr(30);
     clrscr();
-    Dump(0, 1);
+    Dump(0, View::Program);
     const std::string before = screen().text(6);
     tippic = 3;
     pechatPic();
@@ -374,7 +374,7 @@ TEST_F(ViewsTest, PechatPicAloneRedrawsOnlyTheStatusRow) {
 
 TEST_F(ViewsTest, DumpLeavesWholeScreenWindowAndAttribute30) {
     for (std::uint8_t view : {1, 2, 3, 0}) {
-        Dump(view == 2 ? 0x2000 : 0, view);
+        Dump(view == 2 ? 0x2000 : 0, View{view});
         EXPECT_EQ(screen().attr, 30);
         EXPECT_EQ(screen().winLeft, 1);
         EXPECT_EQ(screen().winRight, 80);
