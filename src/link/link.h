@@ -1,5 +1,5 @@
-// The programmer link: line bytes, power sequences, the serial command
-// gateway to the chip and the start-up probe.
+// The programmer link: line bytes, programming-mode entries, frames of any
+// shape, the serial command gateway of the 6-bit families and the start-up probe.
 #pragma once
 
 #include <array>
@@ -60,7 +60,8 @@ std::uint32_t readFrame(const FrameShape& shape, std::uint32_t cmd, int lines = 
 // the lines its session holds (linesProg, or linesMclrLow after a key).
 int enterBy(const EntrySequence& sequence);
 
-// The one gateway to the chip.
+// The gateway of the 6-bit families: chip commands 0-63 in their frames
+// (loads and reads with their 16 clocks), and the power pseudo-commands.
 int ser_pic16(int cmd, int data);
 
 // A read frame on its way: its samples are posted as the clock falls, and
