@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,9 +44,11 @@ void switchOffOnEmergency() {
 bool needsSwitchOff(int byte) { return byte != linesOff && byte != linesRun; }
 
 // Puts `byte` on the lines; with `wantStatus` the status read after it is
-// returned, otherwise the write is posted and nothing read (0).
-int putLines(int byte, bool wantStatus) {
-    if (needsSwitchOff(byte) && !hookAdded) {
+// returned, otherwise the write is posted and nothing read (0). A `live`
+// byte leaves something to switch off whatever its bits: a session held
+// with MCLR at the supply has frame bytes that read like linesRun.
+int putLines(int byte, bool wantStatus, bool live) {
+    if (live && !hookAdded) {
         hookAdded = true;
         addEmergencyHook(&switchOffOnEmergency);
     }
@@ -58,7 +61,7 @@ int putLines(int byte, bool wantStatus) {
     };
     // Live before a powering byte goes out, dead only once a safe byte is out:
     // a signal during the write must still find something to switch off.
-    if (needsSwitchOff(byte)) {
+    if (live) {
         linesLive = 1;
         return put();
     }
@@ -67,10 +70,19 @@ int putLines(int byte, bool wantStatus) {
     return status;
 }
 
-int writeLines(int byte) { return putLines(byte, true); }
+int writeLines(int byte) { return putLines(byte, true, needsSwitchOff(byte)); }
 
 // A line change whose status the program does not look at.
-void postLines(int byte) { (void)putLines(byte, false); }
+void postLines(int byte) { (void)putLines(byte, false, needsSwitchOff(byte)); }
+
+// A line change of an entry or a frame: the chip is powered.
+void postLive(int byte) { (void)putLines(byte, false, true); }
+
+void waitUsIfAny(unsigned us) {
+    if (us != 0) {
+        chipWait(us);
+    }
+}
 
 // The pause between a command and its data frame: 200 empty iterations
 // that the optimiser must keep.
@@ -81,65 +93,97 @@ void framePause() {
     }
 }
 
-// One bit period: clock up with the bit, clock down with the bit held.
-void sendBit(int bit) {
-    postLines(linesProg | lineClock | bit);
+// One bit period on `lines`: clock up with the bit, clock down with the bit
+// held, each side held `highUs` and `lowUs` longer where a frame asks.
+void clockBit(int lines, int bit, unsigned highUs = 0, unsigned lowUs = 0) {
+    postLive(lines | lineClock | bit);
     bitDelay();
-    postLines(linesProg | bit);
+    waitUsIfAny(highUs);
+    postLive(lines | bit);
     bitDelay();
+    waitUsIfAny(lowUs);
 }
 
-void sendCommand(int cmd) {
-    int s_cmd = cmd;
-    for (int n = 0; n < 6; ++n) {
-        sendBit(s_cmd & 1);
-        s_cmd >>= 1;
+// The word bit carried by the k-th of `count` clocks.
+int bitIndex(int count, BitOrder order, int k) { return order == BitOrder::LsbFirst ? k : count - 1 - k; }
+
+int bitOf(std::uint32_t word, int index) { return static_cast<int>((word >> index) & 1U); }
+
+// Driven clock `n` of a frame (0 for its first, command clocks first).
+void driveClock(const FrameShape& shape, int lines, int n, int bit) {
+    if (shape.hold.clock == n + 1) {
+        clockBit(lines, bit, shape.hold.highUs, shape.hold.lowUs);
+    } else {
+        clockBit(lines, bit);
     }
 }
 
-void loadFrame(int data) {
-    framePause();
-    sendBit(0);  // start clock
-    for (int n = 0; n < 14; ++n) {
-        sendBit(data & 1);
-        data >>= 1;
-    }
-    sendBit(0);  // stop clock
+void releaseLine(int lines) {
+    postLive(lines | lineRelease);
+    bitDelay();
 }
 
 // One released bit period; with `sample`, posts the status read after the
 // clock fell and returns its ticket.
-int readClock(bool sample) {
-    postLines(linesProg | lineRelease | lineClock);
+int readClock(int lines, bool sample) {
+    postLive(lines | lineRelease | lineClock);
     bitDelay();
-    postLines(linesProg | lineRelease);
+    postLive(lines | lineRelease);
     bitDelay();
     return sample ? postPrinterStatus() : 0;
 }
 
-// The 14 samples are posted as the clock falls and collected at the end of
-// the frame, so that a queueing port sends the frame at once.
-PostedRead postFrame() {
-    postLines(linesProg | lineRelease);
+std::uint32_t lowBits(std::uint32_t value, int width) {
+    return width >= 32 ? value : value & ((std::uint32_t{1} << width) - 1);
+}
+
+// A whole frame; a read's samples are posted, to be collected by the caller.
+PostedRead runFrame(const FrameShape& shape, std::uint32_t cmd, std::uint32_t payload, int lines) {
+    waitUsIfAny(shape.leadUs);
+    postLive(lines);
     bitDelay();
-    framePause();
-    readClock(false);  // start clock
+    for (int k = 0; k < shape.commandBits; ++k) {
+        driveClock(shape, lines, k, bitOf(cmd, bitIndex(shape.commandBits, shape.commandOrder, k)));
+    }
     PostedRead read;
-    std::generate(read.samples.begin(), read.samples.end(), [] { return readClock(true); });
-    readClock(false);  // stop clock
+    if (shape.payload == Payload::None) {
+        return read;
+    }
+    const bool reading = shape.payload == Payload::Read;
+    const std::uint32_t word = reading ? 0 : lowBits(payload, shape.width) << shape.shift;
+    if (reading && shape.driven == 0) {
+        releaseLine(lines);
+    }
+    framePause();
+    waitUsIfAny(shape.gapUs);
+    std::size_t sampled = 0;
+    for (int i = 0; i < shape.clocks; ++i) {
+        const int index = bitIndex(shape.clocks, shape.order, i);
+        if (!reading || i < shape.driven) {
+            driveClock(shape, lines, shape.commandBits + i, bitOf(word, index));
+            continue;
+        }
+        if (i == shape.driven && i != 0) {
+            releaseLine(lines);
+        }
+        const bool sample = index >= shape.shift && index < shape.shift + shape.width;
+        const int ticket = readClock(lines, sample);
+        if (sample) {
+            read.samples.at(sampled++) = ticket;
+        }
+    }
     return read;
 }
 
-int collectFrame(const PostedRead& read) {
-    int result = 0;
-    for (const int sample : read.samples) {
-        result >>= 1;
-        // The status line carries the chip's data inverted.
-        if ((collectPrinterStatus(sample) & kStatusAck) == 0) {
-            result += 0x2000;
-        }
+// What the first step of a voltage or key entry puts on the lines.
+int entryStep(EntryOrder order) {
+    switch (order) {
+        case EntryOrder::Together: return linesProgEntry;
+        case EntryOrder::SupplyFirst: return linesSupplyFirst;
+        case EntryOrder::VppFirst: return linesVppFirst;
+        case EntryOrder::Key: return linesMclrLow;
     }
-    return result;
+    return linesOff;
 }
 
 void wait10ms() { chipDelay(10); }
@@ -151,14 +195,6 @@ int powerCommand(int cmd) {
             wait10ms();
             return status;
         }
-        case cmdProgMode:
-            postLines(linesOff);
-            wait10ms();
-            postLines(linesProgEntry);
-            del100();
-            postLines(linesProg);
-            wait10ms();
-            return 0;
         case cmdRun:
             postLines(linesOff);
             wait10ms();
@@ -173,74 +209,101 @@ int powerCommand(int cmd) {
 
 void del100() { chipWait(100); }
 
+PostedRead postFrame(const FrameShape& shape, std::uint32_t cmd, int lines) {
+    return runFrame(shape, cmd, 0, lines);
+}
+
+std::uint32_t collectFrame(const FrameShape& shape, const PostedRead& read) {
+    std::uint32_t value = 0;
+    if (shape.payload != Payload::Read) {
+        return value;
+    }
+    for (int j = 0; j < shape.width; ++j) {
+        // The status line carries the chip's data inverted.
+        if ((collectPrinterStatus(read.samples.at(static_cast<std::size_t>(j))) & kStatusAck) == 0) {
+            value |= std::uint32_t{1} << bitIndex(shape.width, shape.order, j);
+        }
+    }
+    return value;
+}
+
+void sendFrame(const FrameShape& shape, std::uint32_t cmd, std::uint32_t payload, int lines) {
+    (void)collectFrame(shape, runFrame(shape, cmd, payload, lines));
+}
+
+std::uint32_t readFrame(const FrameShape& shape, std::uint32_t cmd, int lines) {
+    return collectFrame(shape, postFrame(shape, cmd, lines));
+}
+
+int enterBy(const EntrySequence& sequence) {
+    waitUsIfAny(sequence.leadUs);
+    postLines(linesOff);
+    chipDelay(sequence.offMs);
+    postLive(entryStep(sequence.order));
+    waitUsIfAny(sequence.stepUs);
+    const bool keyed = sequence.order == EntryOrder::Key;
+    if (keyed) {
+        const EntryKey& key = sequence.key;
+        for (int k = 0; k < key.bits; ++k) {
+            clockBit(linesMclrLow, bitOf(key.value, bitIndex(key.bits, key.order, k)));
+        }
+        if (key.extraClock) {
+            clockBit(linesMclrLow, 0);
+        }
+    }
+    const int session = keyed ? linesMclrLow : linesProg;
+    postLive(session);
+    chipDelay(sequence.settleMs);
+    return session;
+}
+
 void progModeVppFirst() {
     presentIfDue();
-    del100();
-    postLines(linesOff);
-    wait10ms();
-    postLines(linesVppFirst);
-    del100();
-    postLines(linesProg);
-    wait10ms();
+    enterBy(entries::kVppFirst);
 }
 
 void progModeSupplyFirst() {
     presentIfDue();
-    del100();
-    postLines(linesOff);
-    wait10ms();
-    postLines(linesSupplyFirst);
-    del100();
-    postLines(linesProg);
-    wait10ms();
+    enterBy(entries::kSupplyFirst);
 }
 
-namespace {
-
-// What every chip command begins with: the wait before it and its six bits.
-void commandHead(int cmd) {
+int ser_pic16(int cmd, int data) {
     // Long reads and verifies print nothing while they run: show what was printed
     // before them. Never before the command that ends an EPROM pulse, which a
     // redraw would stretch.
     if (cmd != cmdEndProg) {
         presentIfDue();
     }
-    del100();
-    if (cmd > 63) {
-        return;
+    if (cmd == cmdProgMode) {
+        enterBy(entries::kTogether);
+        return 0;
     }
-    postLines(linesProg);
-    bitDelay();
-    sendCommand(cmd);
-}
-
-}  // namespace
-
-int ser_pic16(int cmd, int data) {
-    commandHead(cmd);
     if (cmd > 63) {
+        del100();
         return powerCommand(cmd);
     }
+    const auto code = static_cast<std::uint32_t>(cmd);
     switch (cmd) {
         case cmdLoadConfig:
         case cmdLoadProgData:
         case cmdLoadDataMem:
-            loadFrame(data);
+            sendFrame(frames::kMidLoad, code, static_cast<std::uint32_t>(data));
             return 0;
         case cmdReadProgData:
         case cmdReadDataMem:
-            return collectFrame(postFrame());
+            return static_cast<int>(readFrame(frames::kMidRead, code));
         default:
+            sendFrame(frames::kMidCommand, code, 0);
             return 0;
     }
 }
 
 PostedRead postRead(int cmd) {
-    commandHead(cmd);
-    return postFrame();
+    presentIfDue();
+    return postFrame(frames::kMidRead, static_cast<std::uint32_t>(cmd));
 }
 
-int collectRead(const PostedRead& read) { return collectFrame(read); }
+int collectRead(const PostedRead& read) { return static_cast<int>(collectFrame(frames::kMidRead, read)); }
 
 int readAhead() { return std::clamp(printerReadAhead(), 1, kMaxReadAhead); }
 

@@ -1,9 +1,12 @@
-// The programmer link: line bytes, power sequences, the serial command
-// gateway to the chip and the start-up probe.
+// The programmer link: line bytes, programming-mode entries, frames of any
+// shape, the serial command gateway of the 6-bit families and the start-up probe.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+
+#include "device/frames.h"
 
 namespace lptpic {
 
@@ -38,19 +41,41 @@ inline constexpr int linesVppFirst = 0x18;
 // programming voltage.
 inline constexpr int linesSupplyFirst = 0x00;
 
+// The supply on with MCLR held low for a whole session: the lines frames are
+// sent on after an entry by key (the data and clock bits added to it).
+inline constexpr int linesMclrLow = 0x00;
+
 // 100 microseconds through the BIOS wait.
 void del100();
 
-// The one gateway to the chip.
+// Any frame shape, on the lines a session holds (linesProg after a voltage
+// entry, what enterBy returned otherwise): the shape's lead wait, the lines
+// with clock and data low, the command, the gap, the payload. Nothing is
+// redrawn: a caller that runs long shows the screen between frames, never
+// before one that ends a timed step.
+void sendFrame(const FrameShape& shape, std::uint32_t cmd, std::uint32_t payload, int lines = linesProg);
+std::uint32_t readFrame(const FrameShape& shape, std::uint32_t cmd, int lines = linesProg);
+
+// Programming mode entered by `sequence` from whatever the lines were; returns
+// the lines its session holds (linesProg, or linesMclrLow after a key).
+int enterBy(const EntrySequence& sequence);
+
+// The gateway of the 6-bit families: chip commands 0-63 in their frames
+// (loads and reads with their 16 clocks), and the power pseudo-commands.
 int ser_pic16(int cmd, int data);
 
-// A read command (cmdReadProgData or cmdReadDataMem) whose frame is on its
-// way: its 14 samples are posted, and collectRead turns them into the word.
-// collectRead(postRead(cmd)) is ser_pic16(cmd, 0), byte for byte; each
-// posted read is collected once, in the order posted.
+// A read frame on its way: its samples are posted as the clock falls, and
+// collecting turns them into the word, so that a queueing port sends a whole
+// frame at once. Each posted read is collected once, in the order posted,
+// with the shape it was posted with.
 struct PostedRead {
-    std::array<int, 14> samples{};
+    std::array<int, kMaxPayloadClocks> samples{};
 };
+PostedRead postFrame(const FrameShape& shape, std::uint32_t cmd, int lines = linesProg);
+std::uint32_t collectFrame(const FrameShape& shape, const PostedRead& read);
+
+// A read command (cmdReadProgData or cmdReadDataMem) whose frame is on its
+// way. collectRead(postRead(cmd)) is ser_pic16(cmd, 0), byte for byte.
 PostedRead postRead(int cmd);
 int collectRead(const PostedRead& read);
 

@@ -14,87 +14,11 @@
 #include "platform/terminal.h"
 #include "port/port.h"
 #include "platform/process.h"
+#include "link_log.h"
 #include "support/scripted_terminal.h"
 
 namespace lptpic {
 namespace {
-
-using Log = std::vector<std::string>;
-
-std::string hex2(int v) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return {kHex[(v >> 4) & 0xF], kHex[v & 0xF]};
-}
-
-class LogClock final : public Clock {
-public:
-    explicit LogClock(Log& log) : log_(log) {}
-    std::uint64_t nowUs() override { return now_; }
-    void waitUs(std::uint64_t us) override {
-        now_ += us;
-        log_.push_back("wait " + std::to_string(us));
-    }
-
-private:
-    Log& log_;
-    std::uint64_t now_ = 0;
-};
-
-// Writes are logged as their byte, status reads as "read", inits as "init".
-class LogPort final : public PrinterPort {
-public:
-    explicit LogPort(Log& log) : log_(log) {}
-    int biosprint(int cmd, int byte) override {
-        if (cmd == kPrinterWrite) {
-            log_.push_back(hex2(byte));
-            return writeStatus;
-        }
-        log_.push_back(cmd == kPrinterInit ? "init" : "read");
-        if (cmd == kPrinterInit) {
-            return initStatus;
-        }
-        if (reads.empty()) {
-            return 0xD0;
-        }
-        const int s = reads.front();
-        reads.pop_front();
-        return s;
-    }
-    [[nodiscard]] std::string name() const override { return portName; }
-    int writeStatus = 0x90;
-    int initStatus = 0x90;
-    std::deque<int> reads;
-    std::string portName;
-
-private:
-    Log& log_;
-};
-
-class LinkTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setClock(&clock);
-        setPrinterPort(&port);
-    }
-    void TearDown() override {
-        setPrinterPort(nullptr);
-        setClock(nullptr);
-    }
-    // Only the port writes, in order.
-    [[nodiscard]] Log writes() const {
-        Log w;
-        for (const auto& e : log) {
-            if (e.size() == 2) {
-                w.push_back(e);
-            }
-        }
-        return w;
-    }
-
-    Log log;
-    LogClock clock{log};
-    LogPort port{log};
-};
 
 // The two writes of one bit period for each bit of `bits`, as the chip's
 // command table lists them ("010000" is code 2).
@@ -103,14 +27,6 @@ Log sendBits(const std::string& bits) {
     for (const char b : bits) {
         out.push_back(b == '1' ? "0B" : "0A");
         out.push_back(b == '1' ? "09" : "08");
-    }
-    return out;
-}
-
-Log concat(std::initializer_list<Log> parts) {
-    Log out;
-    for (const auto& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
     }
     return out;
 }
