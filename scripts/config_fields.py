@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Writes src/device/config_fields_table.inc, the configuration fields of every
+device of the device table, from gputils' device headers (p<device>.inc).
+
+    scripts/config_fields.py [--headers DIR] [--devices FILE] [--meanings FILE] [-o FILE]
+
+The defaults are gputils' header directory, src/device/device.h (the devices
+are the names of its kDevices rows), scripts/config_fields_meanings.tsv and
+src/device/config_fields_table.inc; "-o -" writes to standard output.
+
+From a header it takes only facts: the names and values of the "CONFIG
+Options" section (or "CONFIG1 Options" and "CONFIG2 Options", each at the
+address of its _CONFIG symbol). Blank lines separate a section's fields; a
+value's first name is the FIELD_VALUE form, the others are its aliases; a
+field's mask is the bits in which its values differ. A section that is one run
+of names without a common field prefix (the 16C84's) takes each name's field
+and value from the newer headers, where the same name stands beside a
+FIELD_VALUE one; where they disagree on the value, or a name stands in no newer
+header, the name itself gives them (_X_OSC: FOSC=X; _F_V: F=V).
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FULL = 0x3FFF
+
+# A device without a header of its own: the header of the part whose
+# configuration word it shares.
+HEADER_OF = {"PIC16C83": "16c84"}
+
+DEFINE = re.compile(r"^\s*(_?[A-Za-z0-9_]+)\s+EQU\s+H'([0-9A-Fa-f]+)'")
+SECTION = re.compile(r"^;-----\s*(\S+)\s+Options")
+DEVICE_ROW = re.compile(r'"(PIC1[0-9A-Z]+)"')
+
+
+class Failure(Exception):
+    pass
+
+
+def devices_of(path):
+    """The device names of kDevices, in its order."""
+    names, inside = [], False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if "kDevices" in line and "=" in line:
+                inside = True
+            elif inside and line.lstrip().startswith(("}};", "};")):
+                break
+            elif inside and not line.lstrip().startswith("//"):
+                m = DEVICE_ROW.search(line)
+                if m:
+                    names.append(m.group(1))
+    if not names:
+        raise Failure(f"{path}: no kDevices rows")
+    return names
+
+
+def header_path(headers, device):
+    return os.path.join(headers, "p" + HEADER_OF.get(device, device[3:].lower()) + ".inc")
+
+
+def norm(name):
+    return name.lstrip("_").upper()
+
+
+def read_sections(path):
+    """{address: [group, ...]}, a group being [(name, value), ...] in the
+    header's order."""
+    symbols, sections, current = {}, [], None
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            m = SECTION.match(line)
+            if m:
+                current = (m.group(1), [[]])
+                sections.append(current)
+                continue
+            if line.startswith(";-----"):
+                current = None
+            m = DEFINE.match(line)
+            if m:
+                name, value = m.group(1), int(m.group(2), 16)
+                if current is None:
+                    symbols[norm(name)] = value
+                else:
+                    current[1][-1].append((norm(name), value))
+            elif current is not None and not line.strip():
+                if current[1][-1]:
+                    current[1].append([])
+    words = {}
+    for name, groups in sections:
+        address = symbols.get(norm(name))
+        if address not in (0x2007, 0x2008):
+            raise Failure(f"{path}: section {name} at no configuration word ({address})")
+        words[address] = [g for g in groups if g]
+    return words
+
+
+def common_prefix(names):
+    """The longest run of whole '_' parts every name starts with, leaving each
+    name a nonempty rest; '' for none."""
+    parts = [n.split("_") for n in names]
+    shortest = min(len(p) for p in parts)
+    k = 0
+    while k < shortest - 1 and all(p[k] == parts[0][k] for p in parts):
+        k += 1
+    return "_".join(parts[0][:k])
+
+
+def values_of(group):
+    """[(value, [names])] in the order of first appearance."""
+    by_value = collections.OrderedDict()
+    for name, value in group:
+        names = by_value.setdefault(value, [])
+        if name not in names:
+            names.append(name)
+    return list(by_value.items())
+
+
+def field_of_group(group):
+    """(field, [(value name, word value, [aliases])]) of a FIELD_VALUE group,
+    or None when its first names share no field."""
+    values = values_of(group)
+    if len(values) < 2:
+        return None
+    field = common_prefix([names[0] for _, names in values])
+    if not field:
+        return None
+    return field, [(names[0][len(field) + 1:], value, names[1:]) for value, names in values]
+
+
+def learn_names(parsed):
+    """{alias: {(field, value name)}} from every FIELD_VALUE group."""
+    known = collections.defaultdict(set)
+    for words in parsed.values():
+        for groups in words.values():
+            for group in groups:
+                f = field_of_group(group)
+                if f is None:
+                    continue
+                field, values = f
+                for vname, _, aliases in values:
+                    for a in aliases + [field + "_" + vname]:
+                        known[a].add((field, vname))
+    return known
+
+
+def split_legacy(name, known):
+    """(field, value name) of a name of a section without FIELD_VALUE groups."""
+    seen = known.get(name, set())
+    fields = {f for f, _ in seen}
+    if len(fields) == 1:
+        field = fields.pop()
+        values = {v for _, v in seen}
+        if len(values) == 1:
+            return field, values.pop()
+        return field, name[: -len("_OSC")] if name.endswith("_OSC") else name.split("_", 1)[-1]
+    if name.endswith("_OSC"):
+        return "FOSC", name[: -len("_OSC")]
+    if "_" not in name:
+        raise Failure(f"cannot split {name} into a field and a value")
+    return tuple(name.split("_", 1))
+
+
+def legacy_fields(group, known):
+    """[(field, [(value name, value, [aliases])])] of a run of names without a
+    common field prefix."""
+    fields = collections.OrderedDict()
+    for name, value in group:
+        field, vname = split_legacy(name, known)
+        values = fields.setdefault(field, collections.OrderedDict())
+        entry = values.setdefault(value, [vname, []])
+        canonical = field + "_" + entry[0]
+        if name != canonical and name not in entry[1]:
+            entry[1].append(name)
+    return [(f, [(v[0], value, v[1]) for value, v in vs.items()]) for f, vs in fields.items()]
+
+
+def make_word(device, address, groups, known):
+    """[{name, mask, values: [(name, bits, aliases)]}] of one configuration word."""
+    raw = []
+    for group in groups:
+        f = field_of_group(group)
+        raw.extend([f] if f else legacy_fields(group, known))
+    fields, used, names = [], 0, set()
+    for field, values in raw:
+        mask = 0
+        for _, value, _ in values:
+            mask |= value ^ values[0][1]
+        where = f"{device} {address:04X} {field}"
+        if mask == 0 or mask & used:
+            raise Failure(f"{where}: mask {mask:04X} empty or overlapping another field")
+        for vname, value, _ in values:
+            if value | mask != FULL:
+                raise Failure(f"{where}_{vname}: {value:04X} clears bits outside the field")
+        if field in names:
+            raise Failure(f"{where}: field named twice")
+        used |= mask
+        names.add(field)
+        fields.append({"name": field, "mask": mask,
+                       "values": [(v, value & mask, a) for v, value, a in values]})
+    return fields
+
+
+def read_meanings(path):
+    """{(field, value or ''): (en, ru)}."""
+    meanings = {}
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            cols = line.split("\t")
+            if len(cols) != 4 or not cols[2] or not cols[3]:
+                raise Failure(f"{path}:{n}: want FIELD, VALUE (or -), English, Russian, tab-separated")
+            key = (cols[0], "" if cols[1] == "-" else cols[1])
+            if key in meanings:
+                raise Failure(f"{path}:{n}: {cols[0]} {cols[1]} given twice")
+            meanings[key] = (cols[2], cols[3])
+    return meanings
+
+
+def c_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def emit(devices, tables, meanings):
+    def meaning(field, value=""):
+        if (field, value) not in meanings:
+            raise Failure(f"no meaning for {field} {value or '-'}: add it to the meanings file")
+        en, ru = meanings[(field, value)]
+        return f"{c_string(en)}, {c_string(ru)}"
+
+    out = ["// The configuration fields of every device, from gputils' device headers.",
+           "// Written by scripts/config_fields.py: do not edit, run it again.",
+           "// clang-format off", ""]
+    rows = []
+    for device in devices:
+        ident = device[3:]
+        spans = []
+        for address in (0x2007, 0x2008):
+            fields = tables[device].get(address, [])
+            if not fields:
+                spans.append("{}")
+                continue
+            word = f"k{ident}_{address:04X}"
+            for field in fields:
+                vals = field["values"]
+                out.append(f"constexpr std::array<ConfigValue, {len(vals)}> {word}_{field['name']}{{{{")
+                for vname, bits, aliases in vals:
+                    out.append(f"    {{{c_string(vname)}, 0x{bits:04X}, {c_string(' '.join(aliases))}, "
+                               f"{meaning(field['name'], vname)}}},")
+                out.append("}};")
+            out.append(f"constexpr std::array<ConfigField, {len(fields)}> {word}{{{{")
+            for field in fields:
+                out.append(f"    {{{c_string(field['name'])}, 0x{field['mask']:04X}, "
+                           f"{meaning(field['name'])}, {word}_{field['name']}}},")
+            out.append("}};")
+            out.append("")
+            spans.append(word)
+        rows.append(f"    {{{c_string(device)}, {{{spans[0]}, {spans[1]}}}}},")
+    out.append(f"constexpr std::array<ConfigDevice, {len(devices)}> kConfigDevices{{{{")
+    out.extend(rows)
+    out.append("}};")
+    out.append("// clang-format on")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--headers", default="/usr/share/gputils/header")
+    p.add_argument("--devices", default=os.path.join(REPO, "src/device/device.h"))
+    p.add_argument("--meanings", default=os.path.join(REPO, "scripts/config_fields_meanings.tsv"))
+    p.add_argument("-o", "--output", default=os.path.join(REPO, "src/device/config_fields_table.inc"))
+    args = p.parse_args()
+    try:
+        devices = devices_of(args.devices)
+        parsed = {}
+        for d in devices:
+            path = header_path(args.headers, d)
+            if not os.path.exists(path):
+                raise Failure(f"{path}: missing (gputils installed?)")
+            parsed[d] = read_sections(path)
+        known = learn_names(parsed)
+        tables = {d: {a: make_word(d, a, g, known) for a, g in words.items()} for d, words in parsed.items()}
+        text = emit(devices, tables, read_meanings(args.meanings))
+    except (Failure, OSError) as e:
+        print(f"config_fields.py: {e}", file=sys.stderr)
+        return 1
+    if args.output == "-":
+        sys.stdout.write(text)
+    else:
+        with open(args.output, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
