@@ -23,7 +23,6 @@ std::FILE* inputfile = nullptr;
 
 namespace {
 
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }  // a read-only stream: nothing to lose on close
 };
@@ -194,7 +193,8 @@ public:
             }
             std::uint32_t extension = 0;
             if (linetype == 0) {
-                const bool stored = map_.hexPerAddress == 2 ? words(base + offset, wordsthisline) : bytes(base + offset, count);
+                const bool stored =
+                    map_.hexPerAddress == 2 ? words(base + offset, wordsthisline) : bytes(base + offset, count);
                 if (!stored) {
                     return 1;
                 }

@@ -149,7 +149,8 @@ private:
 };
 
 // The whole mid-range image as one region, for writeihex.
-constexpr MemRegion kMidRangeWindow{.memory = RegionKind::Program, .chip = 0, .cells = kMidRangeCells, .hex = 0, .image = 0};
+constexpr MemRegion kMidRangeWindow{
+    .memory = RegionKind::Program, .chip = 0, .cells = kMidRangeCells, .hex = 0, .image = 0};
 
 }  // namespace
 

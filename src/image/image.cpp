@@ -29,10 +29,11 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 MemoryMap deviceMap(std::uint8_t device) {
     const DeviceInfo& d = kDevices.at(device);
+    const bool calibrationWord = d.calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,
                                         .data = d.dataBytes,
-                                        .calibration = static_cast<std::uint16_t>(d.calibration == Calibration::Word2009 ? 1 : 0),
+                                        .calibration = static_cast<std::uint16_t>(calibrationWord ? 1 : 0),
                                         .deviceId = d.deviceId != 0,
                                         .wholeWindow = device < kOriginalDevices});
 }
