@@ -131,11 +131,15 @@ private:
         printhex(static_cast<int>((hex >> 8U) & 0xFFU));
         printhex(static_cast<int>(hex & 0xFFU));
         printhex(0);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint16_t word = image_[cell + i];
-            printhex(word);
-            if (r.hexBytes == 2) {
-                printhex(word >> 8U);
+        const std::uint16_t* cells = &image_[cell];
+        if (r.hexBytes == 2) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                printhex(cells[i]);
+                printhex(cells[i] >> 8U);
+            }
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                printhex(cells[i]);
             }
         }
         printhex(0 - checksum);

@@ -36,7 +36,7 @@ std::string written(const MemoryMap& map, const Image& image, SaveWords words = 
 HexError readInto(const std::string& text, const MemoryMap& map, Image& image) {
     std::FILE* f = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     EXPECT_NE(f, nullptr);
-    const HexError e = readHex(f, map, image);
+    HexError e = readHex(f, map, image);
     std::fclose(f);
     return e;
 }
