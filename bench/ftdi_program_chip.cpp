@@ -54,7 +54,7 @@ std::string saveTestImage(int device) {
         progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
     }
     filename = (std::filesystem::temp_directory_path() /
-                ("bench_ftdi_" + std::to_string(::getpid()) + "_" + marcaPic[static_cast<unsigned>(device)] + ".hex"))
+                ("bench_ftdi_" + std::to_string(::getpid()) + "_" + std::string(kDevices.at(static_cast<std::size_t>(device)).short_) + ".hex"))
                    .string();
     savePIC();
     return filename;

@@ -83,7 +83,7 @@ std::string saveTestImage(int device) {
     tippic = static_cast<std::uint8_t>(device);
     fillTestImage();
     filename = (std::filesystem::temp_directory_path() / ("bench_program_chip_" + std::to_string(::getpid()) + "_" +
-                                                          marcaPic[static_cast<unsigned>(device)] + ".hex"))
+                                                          std::string(kDevices.at(static_cast<std::size_t>(device)).short_) + ".hex"))
                    .string();
     savePIC();
     return filename;

@@ -365,12 +365,8 @@ private:
             hintIfAllBlank(imageBlank());
             return {};
         }
-        filename = file;
-        SaveFailure failure;
-        const char saved = savePIC(failure, words);
-        resetScreen();  // the screen's copy of the message, shortened to its row
-        if (saved != 0) {
-            rep_.error("lptpic: " + failure.what + " " + file + ": " + failure.why);
+        if (HexError error; saveihex(file, error, words) != 0) {
+            rep_.error("lptpic: " + hexErrorText(error, file));
             return {kBatchFileError, std::nullopt};
         }
         rep_.result("read: saved " + file);

@@ -1,4 +1,6 @@
-// Intel HEX8M files: reader, writer and the file-name entry.
+// Intel HEX files (INHX8M, INHX32): reader, writer and the file-name entry.
+// Both go through a memory map: each record's bytes to the region that holds
+// their HEX address.
 //
 // Names: readihex reads the file named by filename into the image, writePIC
 // and savePIC write the image out; pathName asks for a file name through
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/image.h"
+
 namespace lptpic {
 
 // Running 8-bit sum of the record being read or written.
@@ -20,8 +24,9 @@ extern std::uint8_t checksum;
 extern std::FILE* inputfile;
 extern std::FILE* outputfile;
 
-// Why a HEX file did not load. The full screen prints its fixed messages
-// from it (printHexError); the command line says it in words
+// Why a HEX file did not load or save: its kind, the record (`line`) and
+// the system's words (`reason`) where they tell. The full screen prints its
+// fixed messages from it (printHexError); the command line says it in words
 // (hexErrorText), with what lies behind it when the file shows it.
 struct HexError {
     enum class Kind : std::uint8_t {
@@ -32,6 +37,8 @@ struct HexError {
         OutsideDevice,  // the word at `address` is not in the selected device
         UnknownType,    // record type `found`
         Checksum,       // the record carries `found` where `want` belongs
+        CreateOutput,   // the file to save cannot be made; `reason` says why
+        WriteOutput,    // the file to save could not be written in full; `reason` says why
     };
     // What the file shows behind the failure, first found first.
     enum class Cause : std::uint8_t {
@@ -59,6 +66,9 @@ struct HexError {
     std::string reason;
 };
 
+// The records of `stream` into `image` through `map`, up to the end record
+// (kind None) or the first failure. What was read before a failure stays.
+HexError readHex(std::FILE* stream, const MemoryMap& map, Image& image);
 // Reads `filename` into progbuf; 0 at the end record, 1 after a printed failure.
 char readihex();
 // The same from a stream that is already open, such as one over memory; the
@@ -79,6 +89,9 @@ void printHexError(const HexError& error);
 // `error` in words for the command line, such as "prog.hex:3: checksum
 // 0xC1 where the record's bytes want 0xC0"; `path` is the file.
 std::string hexErrorText(const HexError& error, const std::string& path);
+// The words of a save failure as the full screen shows them: "Could not
+// write output file"; "" for a failure to load.
+std::string_view saveFailureText(HexError::Kind kind);
 // Next character of inputfile; a line end (CR LF, LF or CR alone, further
 // CRs before it included) as one '\n'; EOF at the end.
 int getachar();
@@ -90,7 +103,7 @@ std::uint8_t getbyte();
 char writePIC();
 // The same without the question: the old file, if any, is replaced (atomically).
 char savePIC();
-// Why a save failed, for a caller with no screen: the message without the
+// Why a save failed, as the full screen said it: the message without the
 // file's name ("Could not write output file") and what the system said
 // ("No space left on device").
 struct SaveFailure {
@@ -101,8 +114,16 @@ struct SaveFailure {
 // or those that do not read blank (0x3FFF; 0xFF in data memory), a record
 // ending before a blank word and the next beginning after it.
 enum class SaveWords : std::uint8_t { All, NotBlank };
+// The full screen's save: its message printed on failure, and kept in `failure`.
 char savePIC(SaveFailure& failure, SaveWords words = SaveWords::All);
-// The records of a save, and the end record, to `stream`; false when a write failed.
+// The selected device's image saved to `path` without a word on the screen:
+// 1 with `error` set (CreateOutput or WriteOutput).
+char saveihex(const std::string& path, HexError& error, SaveWords words = SaveWords::All);
+// The saved regions of `map` in `image` as records, and the end record, to
+// `stream`; a type 04 record goes before the first record of each 64 KB
+// above the first. False when a write failed.
+bool writeHex(std::FILE* stream, const MemoryMap& map, const Image& image, SaveWords words);
+// The same for the selected device and progbuf.
 bool putPIC(std::FILE* stream, SaveWords words);
 // Two upper-case hex digits of the low byte of val to outputfile, added to checksum.
 void printhex(int val);

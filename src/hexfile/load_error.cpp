@@ -1,10 +1,13 @@
-// A HEX file that did not load, in words for the command line.
+// A HEX file that did not load or save: the full screen's messages and the
+// command line's words.
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "hexfile/hexfile.h"
 #include "image/image.h"
+#include "platform/console.h"
 
 namespace lptpic {
 
@@ -65,9 +68,60 @@ std::string causeText(const HexError& e, const std::string& path) {
 
 }  // namespace
 
+std::string_view saveFailureText(HexError::Kind kind) {
+    if (kind == HexError::Kind::CreateOutput) {
+        return "Could not open output file";
+    }
+    if (kind == HexError::Kind::WriteOutput) {
+        return "Could not write output file";
+    }
+    return {};
+}
+
+void printHexError(const HexError& e) {
+    using Kind = HexError::Kind;
+    switch (e.kind) {
+        case Kind::None: break;
+        case Kind::Open: {
+            constexpr std::string_view kText = "  Could not open input file ";
+            outprintf("\n\a%s%s", kText.data(), shownFilename(kText.size()).c_str());
+            break;
+        }
+        case Kind::NoColon:
+            outprintf("\a  Need a colon as first character in each line\n");
+            outprintf("  Colon missing in line %d", e.line);
+            break;
+        case Kind::OutOfRange:
+            outprintf("\a  Address out of range\n");
+            outprintf("  Got %04xH maximum is %04xH at line %d", e.address, kMidRangeCells, e.line);
+            break;
+        case Kind::OutsideDevice:
+            outprintf("\a  Address out of range\n");
+            outprintf("  Got %04xH outside the %s at line %d", e.address, std::string(device().name).c_str(), e.line);
+            break;
+        case Kind::UnknownType:
+            outprintf("\a  Unknown record type %02xH at line %d", static_cast<unsigned>(e.found), e.line);
+            break;
+        case Kind::Checksum:
+            outprintf("\a  Checksum error in input file.\n");
+            outprintf("  Got %02xH want %02xH at line %d", static_cast<unsigned>(e.found), e.want, e.line);
+            break;
+        case Kind::CreateOutput:
+        case Kind::WriteOutput: {
+            const std::string shown = "  " + std::string(saveFailureText(e.kind)) + " ";
+            outprintf("\n\r\a%s%s", shown.c_str(), shownFilename(shown.size()).c_str());
+            clreol();
+            break;
+        }
+    }
+}
+
 std::string hexErrorText(const HexError& e, const std::string& path) {
     if (e.kind == HexError::Kind::Open) {
         return "Could not open input file " + path + ": " + e.reason;
+    }
+    if (const std::string_view save = saveFailureText(e.kind); !save.empty()) {
+        return std::string(save) + " " + path + ": " + e.reason;
     }
     if (std::string cause = causeText(e, path); !cause.empty()) {
         return cause;
@@ -75,7 +129,9 @@ std::string hexErrorText(const HexError& e, const std::string& path) {
     const std::string at = path + ":" + std::to_string(e.line) + ": ";
     switch (e.kind) {
         case HexError::Kind::None:
-        case HexError::Kind::Open: break;
+        case HexError::Kind::Open:
+        case HexError::Kind::CreateOutput:
+        case HexError::Kind::WriteOutput: break;
         case HexError::Kind::NoColon: return at + shown(e.found) + " where a record's ':' belongs";
         case HexError::Kind::OutOfRange:
             return at + "word address " + hexWord(e.address) + " lies beyond every device (0x0000-0x21FF)";

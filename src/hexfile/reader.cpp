@@ -23,8 +23,6 @@ std::FILE* inputfile = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kImageEnd = 0x2200;  // words; the message shows it as the maximum
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }  // a read-only stream: nothing to lose on close
 };
@@ -77,28 +75,6 @@ int hexDigit(int c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-// Whether the word at `address` belongs to the selected device. The original
-// seven take any word of the image, as they always have; a newer device only
-// its own memories, so a file built for another chip is caught on loading.
-// 0x2004-0x2006 (reserved, device ID) are let through: tools that save the
-// configuration block whole write them, and nothing ever programs them.
-bool inDevice(std::uint32_t address) {
-    if (tippic < kOriginalDevices) {
-        return true;
-    }
-    const DeviceInfo& d = device();
-    if (address < d.progWords || (address >= kIdFirst && address <= kConfigAddr)) {
-        return true;
-    }
-    if (address == kConfig2Addr) {
-        return d.configWords == 2;
-    }
-    if (address == kCalWordAddr) {
-        return d.calibration == Calibration::Word2009;
-    }
-    return address >= kDataFirst && address < dataEnd();
 }
 
 bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -188,11 +164,12 @@ Cause firstLineCause(int c, std::FILE* stream) {
     return text ? Cause::None : Cause::Binary;
 }
 
-// The records of `stream` into `image`, up to the end record or the first
-// failure, which `e` describes (1).
+// The records of `stream` into `image` through `map`, up to the end record
+// or the first failure, which `e` describes (1).
 class RecordReader {
 public:
-    RecordReader(std::FILE* stream, Image& image, HexError& e) : stream_(stream), image_(image), e_(e) {}
+    RecordReader(std::FILE* stream, const MemoryMap& map, Image& image, HexError& e)
+        : stream_(stream), map_(map), image_(image), e_(e) {}
 
     char read() {
         const InputScope scope(stream_);
@@ -207,8 +184,8 @@ public:
             const std::uint8_t count = byte();
             count_ = count;
             const int wordsthisline = count / 2;
-            std::uint8_t hi = byte();
-            std::uint8_t lo = byte();
+            const std::uint8_t hi = byte();
+            const std::uint8_t lo = byte();
             const std::uint32_t offset = hi * 256U + lo;
             const int linetype = byte();
             if (linetype == 1) {
@@ -216,16 +193,10 @@ public:
             }
             std::uint32_t extension = 0;
             if (linetype == 0) {
-                std::uint32_t address = (base + offset) / 2;
-                for (int w = 0; w < wordsthisline; ++w) {
-                    if (address >= kImageEnd || !inDevice(address)) {
-                        e_.address = address;
-                        return fail(address >= kImageEnd ? Kind::OutOfRange : Kind::OutsideDevice);
-                    }
-                    lo = byte();
-                    hi = byte();
-                    image_[address] = static_cast<std::uint16_t>(hi * 256U + lo);
-                    ++address;
+                const bool stored =
+                    map_.hexPerAddress == 2 ? words(base + offset, wordsthisline) : bytes(base + offset, count);
+                if (!stored) {
+                    return 1;
                 }
             } else if (linetype <= 5) {
                 // Address records: 02 segment, 03 start segment, 04 upper linear, 05 start linear.
@@ -242,7 +213,7 @@ public:
             // An odd count leaves its last data byte where the checksum
             // belongs: when that byte happens to make the sum, it would be
             // lost unseen, so such a record never passes.
-            if (!checked(linetype == 0 && count % 2 != 0)) {
+            if (!checked(linetype == 0 && count % 2 != 0 && map_.hexPerAddress == 2)) {
                 return 1;
             }
             if (linetype == 2) {
@@ -257,6 +228,72 @@ public:
     }
 
 private:
+    // Where the image keeps the word at HEX word `address`; Kind::None when it has a place.
+    Kind placeWord(std::uint64_t address, std::size_t& cell) const {
+        if (map_.window != 0) {
+            // The mid-range layout: every word at its own address.
+            if (address >= map_.window) {
+                return Kind::OutOfRange;
+            }
+            cell = static_cast<std::size_t>(address);
+            // The original seven take any word of the image, as they always have; a
+            // newer device only its own memories, so a file built for another chip
+            // is caught on loading.
+            return map_.wholeWindow || map_.atHex(static_cast<std::uint32_t>(2 * address)) != nullptr
+                       ? Kind::None
+                       : Kind::OutsideDevice;
+        }
+        const MemRegion* r = 2 * address < kNoHex ? map_.atHex(static_cast<std::uint32_t>(2 * address)) : nullptr;
+        if (r == nullptr) {
+            return Kind::OutsideDevice;
+        }
+        cell = r->image + static_cast<std::size_t>((2 * address - r->hex) / 2);
+        return Kind::None;
+    }
+
+    // A data record's `n` words from HEX byte `address` on, each checked before it is read.
+    bool words(std::uint32_t address, int n) {
+        std::uint64_t word = address / 2;
+        for (int w = 0; w < n; ++w, ++word) {
+            std::size_t cell = 0;
+            if (const Kind kind = placeWord(word, cell); kind != Kind::None) {
+                e_.address = static_cast<unsigned>(word);
+                (void)fail(kind);
+                return false;
+            }
+            const std::uint8_t lo = byte();
+            const std::uint8_t hi = byte();
+            image_[cell] = static_cast<std::uint16_t>(hi * 256U + lo);
+        }
+        return true;
+    }
+
+    // A data record's `n` bytes from HEX byte `address` on, where every
+    // address is a byte's (the PIC18F): a word's low byte at its even
+    // address, its high byte at the odd one.
+    bool bytes(std::uint32_t address, int n) {
+        for (int b = 0; b < n; ++b) {
+            const std::uint64_t at = std::uint64_t{address} + static_cast<unsigned>(b);
+            const MemRegion* r = at < kNoHex ? map_.atHex(static_cast<std::uint32_t>(at)) : nullptr;
+            if (r == nullptr) {
+                e_.address = static_cast<unsigned>(at);
+                (void)fail(Kind::OutsideDevice);
+                return false;
+            }
+            const std::uint8_t v = byte();
+            const auto k = static_cast<std::uint32_t>(at - r->hex);
+            std::uint16_t& cell = image_[r->image + k / r->hexBytes];
+            if (r->hexBytes == 1) {
+                cell = v;
+            } else if (k % 2 == 0) {
+                cell = static_cast<std::uint16_t>((cell & 0xFF00U) | v);
+            } else {
+                cell = static_cast<std::uint16_t>((cell & 0x00FFU) | (v << 8U));
+            }
+        }
+        return true;
+    }
+
     // The next field; the first one without a digit is noted.
     std::uint8_t byte() {
         const Field f = readField();
@@ -326,19 +363,20 @@ private:
     }
 
     std::FILE* stream_;
+    const MemoryMap& map_;
     Image& image_;
     HexError& e_;
     int line_ = 1;
     int count_ = -1;  // the byte count of the record being read, once read
 };
 
-char readRecords(std::FILE* stream, Image& image, HexError& error) {
+char readRecords(std::FILE* stream, const MemoryMap& map, Image& image, HexError& error) {
     error = HexError{};
-    return RecordReader(stream, image, error).read();
+    return RecordReader(stream, map, image, error).read();
 }
 
 // `path` into `image`.
-char readFileInto(const std::string& path, Image& image, HexError& error) {
+char readFileInto(const std::string& path, const MemoryMap& map, Image& image, HexError& error) {
     std::string reason;
     const FilePtr file = openRegular(path, reason);
     if (!file) {
@@ -347,7 +385,15 @@ char readFileInto(const std::string& path, Image& image, HexError& error) {
         error.reason = reason;
         return 1;
     }
-    return readRecords(file.get(), image, error);
+    return readRecords(file.get(), map, image, error);
+}
+
+// progbuf as the selected device's map wants it, its contents kept where it does.
+const MemoryMap& sized(const MemoryMap& map) {
+    if (progbuf.size() != map.imageCells) {
+        progbuf = erasedImage(map);
+    }
+    return map;
 }
 
 // Prints what went wrong, if anything; the result again.
@@ -360,64 +406,42 @@ char printed(char result, const HexError& error) {
 
 }  // namespace
 
-void printHexError(const HexError& e) {
-    switch (e.kind) {
-        case Kind::None: break;
-        case Kind::Open: {
-            constexpr std::string_view kText = "  Could not open input file ";
-            outprintf("\n\a%s%s", kText.data(), shownFilename(kText.size()).c_str());
-            break;
-        }
-        case Kind::NoColon:
-            outprintf("\a  Need a colon as first character in each line\n");
-            outprintf("  Colon missing in line %d", e.line);
-            break;
-        case Kind::OutOfRange:
-            outprintf("\a  Address out of range\n");
-            outprintf("  Got %04xH maximum is %04xH at line %d", e.address, kImageEnd, e.line);
-            break;
-        case Kind::OutsideDevice:
-            outprintf("\a  Address out of range\n");
-            outprintf("  Got %04xH outside the %s at line %d", e.address, std::string(device().name).c_str(), e.line);
-            break;
-        case Kind::UnknownType:
-            outprintf("\a  Unknown record type %02xH at line %d", static_cast<unsigned>(e.found), e.line);
-            break;
-        case Kind::Checksum:
-            outprintf("\a  Checksum error in input file.\n");
-            outprintf("  Got %02xH want %02xH at line %d", static_cast<unsigned>(e.found), e.want, e.line);
-            break;
-    }
+HexError readHex(std::FILE* stream, const MemoryMap& map, Image& image) {
+    HexError error;
+    (void)readRecords(stream, map, image, error);
+    return error;
 }
 
 char readihex() {
     HexError error;
-    return printed(readFileInto(filename, progbuf, error), error);
+    const MemoryMap map = memoryMap();
+    return printed(readFileInto(filename, sized(map), progbuf, error), error);
 }
 
 char readihexFrom(std::FILE* stream) {
     HexError error;
-    return printed(readRecords(stream, progbuf, error), error);
+    const MemoryMap map = memoryMap();
+    return printed(readRecords(stream, sized(map), progbuf, error), error);
 }
 
 char loadihex(const std::string& path, HexError& error) {
-    const auto scratch = std::make_unique<Image>();
-    scratch->fill(kErased);
-    if (readFileInto(path, *scratch, error) != 0) {
+    const MemoryMap map = memoryMap();
+    Image scratch = erasedImage(map);
+    if (readFileInto(path, map, scratch, error) != 0) {
         return 1;
     }
-    progbuf = *scratch;
+    progbuf = std::move(scratch);
     filename = path;
     return 0;
 }
 
 char loadihexFrom(std::FILE* stream, HexError& error) {
-    const auto scratch = std::make_unique<Image>();
-    scratch->fill(kErased);
-    if (readRecords(stream, *scratch, error) != 0) {
+    const MemoryMap map = memoryMap();
+    Image scratch = erasedImage(map);
+    if (readRecords(stream, map, scratch, error) != 0) {
         return 1;
     }
-    progbuf = *scratch;
+    progbuf = std::move(scratch);
     return 0;
 }
 

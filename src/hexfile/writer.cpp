@@ -1,5 +1,6 @@
-// Intel HEX8M writer: the selected device's memories, saved without ever
-// leaving a half-written file in place of the old one.
+// Intel HEX writer: the saved memories of a map, INHX8M where every address
+// fits in 16 bits (INHX32 above), saved without ever leaving a half-written
+// file in place of the old one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,18 +46,6 @@ public:
     ~OutputScope() { outputfile = nullptr; }
 };
 
-constexpr std::string_view kOpenFailed = "Could not open output file";
-constexpr std::string_view kWriteFailed = "Could not write output file";
-
-// The message on the screen; `failure` keeps it, with the system's reason, for a caller without one.
-char saveFailed(std::string_view text, std::string why, SaveFailure& failure) {
-    const std::string shown = "  " + std::string(text) + " ";
-    outprintf("\n\r\a%s%s", shown.c_str(), shownFilename(shown.size()).c_str());
-    clreol();
-    failure = {std::string(text), std::move(why)};
-    return 1;
-}
-
 std::string reason(int err) { return std::strerror(err != 0 ? err : EIO); }
 
 constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
@@ -72,80 +61,128 @@ void printhex(int val) {
     checksum = static_cast<std::uint8_t>(checksum + chop);
 }
 
-void writeihex(std::uint16_t current, std::uint16_t top) {
-    // Never past the image, whatever range is asked for.
-    const unsigned end = std::min<unsigned>(top + 1U, kImageWords);
-    unsigned cur = current;
-    while (cur < end) {
+namespace {
+
+// Records of a region's cells: at most 16 bytes each, never across a 64 KB
+// boundary, each above the first 64 KB after the type 04 record that sets
+// its upper address, written only where the upper address changes.
+class RecordWriter {
+public:
+    explicit RecordWriter(const Image& image) : image_(image) {}
+
+    // Cells first..last (inclusive, counted from the region's first) as records.
+    void cells(const MemRegion& r, std::uint32_t first, std::uint32_t last) {
+        const std::uint32_t perRecord = 16U / r.hexBytes;
+        std::uint32_t cur = first;
+        while (cur <= last) {
+            const std::uint32_t hex = r.hex + cur * r.hexBytes;
+            const std::uint32_t toBoundary = (0x10000U - (hex & 0xFFFFU)) / r.hexBytes;
+            const std::uint32_t n = std::min({last - cur + 1, perRecord, toBoundary});
+            record(r, hex, r.image + cur, n);
+            cur += n;
+        }
+    }
+
+    // Cells first..last, each record of cells() without its blank cells.
+    void notBlank(const MemRegion& r, std::uint32_t first, std::uint32_t last) {
+        const std::uint32_t perRecord = 16U / r.hexBytes;
+        const auto blank = [this, &r](std::uint32_t k) { return r.blank(image_[r.image + k]); };
+        for (std::uint32_t record = first; record <= last; record += perRecord) {
+            const std::uint32_t recordEnd = std::min(record + perRecord, last + 1);
+            std::uint32_t k = record;
+            while (k < recordEnd) {
+                if (blank(k)) {
+                    ++k;
+                    continue;
+                }
+                const std::uint32_t from = k;
+                while (k < recordEnd && !blank(k)) {
+                    ++k;
+                }
+                cells(r, from, k - 1);
+            }
+        }
+    }
+
+private:
+    void upper(std::uint32_t hex) {
+        const std::uint32_t high = hex >> 16U;
+        if (high == upper_) {
+            return;
+        }
+        upper_ = high;
         checksum = 0;
-        const unsigned numinthisline = std::min(end - cur, 8U);
         std::putc(':', outputfile);
-        printhex(static_cast<int>(2 * numinthisline));
-        const auto addr = static_cast<std::uint16_t>(2 * cur);
-        printhex(addr >> 8U);
-        printhex(addr);
+        printhex(2);
         printhex(0);
-        for (unsigned i = 0; i < numinthisline; ++i) {
-            const std::uint16_t word = progbuf[cur + i];
-            printhex(word);
-            printhex(word >> 8U);
+        printhex(0);
+        printhex(4);
+        printhex(static_cast<int>(high >> 8U));
+        printhex(static_cast<int>(high));
+        printhex(0 - checksum);
+        std::fputs("\r\n", outputfile);
+    }
+
+    void record(const MemRegion& r, std::uint32_t hex, std::size_t cell, std::uint32_t n) {
+        upper(hex);
+        checksum = 0;
+        std::putc(':', outputfile);
+        printhex(static_cast<int>(n * r.hexBytes));
+        printhex(static_cast<int>((hex >> 8U) & 0xFFU));
+        printhex(static_cast<int>(hex & 0xFFU));
+        printhex(0);
+        const std::uint16_t* cells = &image_[cell];
+        if (r.hexBytes == 2) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                printhex(cells[i]);
+                printhex(cells[i] >> 8U);
+            }
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                printhex(cells[i]);
+            }
         }
         printhex(0 - checksum);
         // Files on disk have CR LF line ends.
         std::putc('\r', outputfile);
         std::putc('\n', outputfile);
-        cur += numinthisline;
     }
-}
 
-namespace {
+    const Image& image_;
+    std::uint32_t upper_ = 0;  // the upper 16 bits of the address that the records so far set
+};
 
-// Words current..top as writeihex lays them out, each record of 8 words
-// without its blank ones: a word is blank when its bits in `mask` are those
-// of the erased word.
-void writeNotBlank(std::uint16_t current, std::uint16_t top, unsigned mask) {
-    const unsigned end = std::min<unsigned>(top + 1U, kImageWords);
-    const auto blank = [mask](unsigned a) { return (progbuf[a] & mask) == (kErased & mask); };
-    for (unsigned record = current; record < end; record += 8) {
-        const unsigned recordEnd = std::min(record + 8, end);
-        unsigned a = record;
-        while (a < recordEnd) {
-            if (blank(a)) {
-                ++a;
-                continue;
-            }
-            const unsigned first = a;
-            while (a < recordEnd && !blank(a)) {
-                ++a;
-            }
-            writeihex(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(a - 1));
-        }
-    }
-}
+// The whole mid-range image as one region, for writeihex.
+constexpr MemRegion kMidRangeWindow{
+    .memory = RegionKind::Program, .chip = 0, .cells = kMidRangeCells, .hex = 0, .image = 0};
 
 }  // namespace
 
-bool putPIC(std::FILE* stream, SaveWords words) {
+void writeihex(std::uint16_t current, std::uint16_t top) {
+    // Never past the image, whatever range is asked for.
+    const std::uint32_t last = std::min<std::uint32_t>(top, kMidRangeCells - 1);
+    RecordWriter(progbuf).cells(kMidRangeWindow, current, last);
+}
+
+bool writeHex(std::FILE* stream, const MemoryMap& map, const Image& image, SaveWords words) {
     const OutputScope scope(stream);
-    const auto write = [words](std::uint16_t first, std::uint16_t last, unsigned mask) {
-        if (words == SaveWords::All) {
-            writeihex(first, last);
-        } else {
-            writeNotBlank(first, last, mask);
+    RecordWriter out(image);
+    for (const MemRegion& r : map.regions()) {
+        if (!r.saved || r.hex == kNoHex) {
+            continue;  // the device ID and the calibration are the chip's own
         }
-    };
-    constexpr unsigned kWord = 0xFFFF;  // the whole word as read
-    constexpr unsigned kDataByte = 0xFF;
-    write(kProgFirst, static_cast<std::uint16_t>(progMemSize[tippic] - 1), kWord);
-    write(kIdFirst, kIdLast, kWord);
-    // The second configuration word goes with the first in one record;
-    // the calibration word (0x2009) is the chip's own and is not saved.
-    write(kConfigAddr, device().configWords == 2 ? kConfig2Addr : kConfigAddr, kWord);
-    if (dataEnd() > kDataFirst) {
-        write(kDataFirst, static_cast<std::uint16_t>(dataEnd() - 1), kDataByte);
+        // A region's cells are counted from its first, so two configuration
+        // words go in one record.
+        if (words == SaveWords::All) {
+            out.cells(r, 0, r.cells - 1);
+        } else {
+            out.notBlank(r, 0, r.cells - 1);
+        }
     }
     return std::fputs(":00000001FF\r\n", stream) >= 0;
 }
+
+bool putPIC(std::FILE* stream, SaveWords words) { return writeHex(stream, memoryMap(), progbuf, words); }
 
 char writePIC() {
     if (::access(filename.c_str(), F_OK) == 0) {
@@ -166,22 +203,40 @@ char savePIC() {
 }
 
 char savePIC(SaveFailure& failure, SaveWords words) {
-    const std::optional<fs::path> target = linkTarget(filename);
+    HexError error;
+    if (saveihex(filename, error, words) == 0) {
+        return 0;
+    }
+    printHexError(error);
+    failure = {std::string(saveFailureText(error.kind)), error.reason};
+    return 1;
+}
+
+char saveihex(const std::string& path, HexError& error, SaveWords words) {
+    error = HexError{};
+    const auto saveFailed = [&error](HexError::Kind kind, std::string why) {
+        error.kind = kind;
+        error.reason = std::move(why);
+        return char{1};
+    };
+    constexpr HexError::Kind kOpenFailed = HexError::Kind::CreateOutput;
+    constexpr HexError::Kind kWriteFailed = HexError::Kind::WriteOutput;
+    const std::optional<fs::path> target = linkTarget(path);
     if (!target) {
-        return saveFailed(kOpenFailed, reason(ELOOP), failure);
+        return saveFailed(kOpenFailed, reason(ELOOP));
     }
     if (target->filename().empty()) {
-        return saveFailed(kOpenFailed, reason(EISDIR), failure);
+        return saveFailed(kOpenFailed, reason(EISDIR));
     }
     struct stat old {};
     const bool replacing = ::stat(target->c_str(), &old) == 0;
     // Only what opening the file itself for writing would allow: a regular
     // file the user may write to (the rename alone would pass over a read-only one).
     if (replacing && !S_ISREG(old.st_mode)) {
-        return saveFailed(kOpenFailed, S_ISDIR(old.st_mode) ? reason(EISDIR) : "not a regular file", failure);
+        return saveFailed(kOpenFailed, S_ISDIR(old.st_mode) ? reason(EISDIR) : "not a regular file");
     }
     if (replacing && ::access(target->c_str(), W_OK) != 0) {
-        return saveFailed(kOpenFailed, reason(errno), failure);
+        return saveFailed(kOpenFailed, reason(errno));
     }
     fs::path dir = target->parent_path();
     if (dir.empty()) {
@@ -190,7 +245,7 @@ char savePIC(SaveFailure& failure, SaveWords words) {
     TempFile temp;
     UniqueFd made = temp.create(dir, target->filename().string());
     if (!made) {
-        return saveFailed(kOpenFailed, reason(errno), failure);
+        return saveFailed(kOpenFailed, reason(errno));
     }
     const int fd = made.get();
     // The first failure's errno: the reason a failed save gives.
@@ -208,7 +263,7 @@ char savePIC(SaveFailure& failure, SaveWords words) {
     }
     FilePtr file{::fdopen(fd, "w")};
     if (!file) {
-        return saveFailed(kWriteFailed, reason(errno), failure);
+        return saveFailed(kWriteFailed, reason(errno));
     }
     (void)made.release();  // the stream owns it now
     errno = 0;
@@ -223,7 +278,7 @@ char savePIC(SaveFailure& failure, SaveWords words) {
         check(temp.renameOver(*target));
     }
     if (err != 0) {
-        return saveFailed(kWriteFailed, reason(err), failure);
+        return saveFailed(kWriteFailed, reason(err));
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "image/image.h"
 
+#include <algorithm>
+
 namespace lptpic {
 
 Image progbuf{};
@@ -15,8 +17,6 @@ constexpr std::array<T, kDeviceCount> column(Field field) {
 }
 }  // namespace
 
-const std::array<const char*, kDeviceCount> marcaPic =
-    column<const char*>([](const DeviceInfo& d) { return d.short_.data(); });
 const std::array<std::uint16_t, kDeviceCount> progMemSize =
     column<std::uint16_t>([](const DeviceInfo& d) { return d.progWords; });
 
@@ -27,7 +27,37 @@ std::string filename;
 
 std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf[Adr] & 0xFFU); }
 
-void eraseImage() { progbuf.fill(kErased); }
+MemoryMap deviceMap(std::uint8_t device) {
+    const DeviceInfo& d = kDevices.at(device);
+    const bool calibrationWord = d.calibration == Calibration::Word2009;
+    return layoutMap(Layout::MidRange, {.program = d.progWords,
+                                        .config = d.configWords,
+                                        .data = d.dataBytes,
+                                        .calibration = static_cast<std::uint16_t>(calibrationWord ? 1 : 0),
+                                        .deviceId = d.deviceId != 0,
+                                        .wholeWindow = device < kOriginalDevices});
+}
+
+Image erasedImage(const MemoryMap& map) {
+    Image image(map.imageCells);
+    if (map.layout == Layout::MidRange) {
+        image.fill(kErased);  // the cells between the regions too, as always
+        return image;
+    }
+    for (const MemRegion& r : map.regions()) {
+        std::fill_n(image.begin() + r.image, r.cells, r.erased);
+    }
+    return image;
+}
+
+void eraseImage() {
+    const MemoryMap map = memoryMap();
+    if (progbuf.size() == map.imageCells && map.layout == Layout::MidRange) {
+        progbuf.fill(kErased);
+    } else {
+        progbuf = erasedImage(map);
+    }
+}
 
 void resetImageState() {
     eraseImage();

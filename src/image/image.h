@@ -3,30 +3,32 @@
 // Names kept from the program's first form (some transliterated Russian):
 //   progbuf   the image, one word per chip word address
 //   tippic    "PIC type": the selected device, an index of kDevices
-//   marcaPic  "PIC make": the menu names of the devices
 //   oblmem    "memory area": the current view
 //   demo      no programmer answered at start-up
 //   Dread     "data read": the low byte of an image word
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/device.h"
+#include "image/memmap.h"
 
 namespace lptpic {
 
-inline constexpr std::size_t kImageWords = 0x2200;
+inline constexpr std::size_t kImageWords = kMidRangeCells;
 inline constexpr std::uint16_t kErased = 0x3FFF;
 inline constexpr int kDeviceCount = static_cast<int>(kDevices.size());
 
-// The chip's word address map, which the image mirrors: program memory from
-// 0, four ID locations, the device ID, the configuration word (and a second
-// one and a calibration word on some devices), and data memory (one byte per
+// The mid-range layout of the image (see memmap.h): program memory from 0,
+// four ID locations, the device ID, the configuration word (and a second one
+// and a calibration word on some devices), and data memory (one byte per
 // word, low byte) from 0x2100: 64 bytes on the original EEPROM kind, up to
-// 256 on the newer devices.
+// 256 on the newer devices (dataEnd()).
 inline constexpr std::uint16_t kProgFirst = 0x0000;
 inline constexpr std::uint16_t kIdFirst = 0x2000;
 inline constexpr std::uint16_t kIdCount = 4;
@@ -36,19 +38,32 @@ inline constexpr std::uint16_t kConfigAddr = 0x2007;
 inline constexpr std::uint16_t kConfig2Addr = 0x2008;
 inline constexpr std::uint16_t kCalWordAddr = 0x2009;
 inline constexpr std::uint16_t kDataFirst = 0x2100;
-inline constexpr std::uint16_t kDataCount = 64;
-inline constexpr std::uint16_t kDataEnd = kDataFirst + kDataCount;  // one past the last
-inline constexpr std::uint16_t kDataLast = kDataEnd - 1;
-
-using Image = std::array<std::uint16_t, kImageWords>;
 
 // The views of the main screen; the numbers are those the views had first.
 enum class View : std::uint8_t { Program = 1, IdConfig = 2, Data = 3 };
+
+// The cells of a memory map, each at its region's image place. The
+// mid-range layout is indexed by chip word address, as it always was.
+class Image {
+public:
+    Image() : Image(kImageWords) {}
+    explicit Image(std::size_t cells) : cells_(cells, 0) {}
+    std::uint16_t& operator[](std::size_t i) { return cells_[i]; }
+    const std::uint16_t& operator[](std::size_t i) const { return cells_[i]; }
+    [[nodiscard]] std::size_t size() const { return cells_.size(); }
+    auto begin() { return cells_.begin(); }
+    auto end() { return cells_.end(); }
+    [[nodiscard]] auto begin() const { return cells_.begin(); }
+    [[nodiscard]] auto end() const { return cells_.end(); }
+    void fill(std::uint16_t value) { std::fill(cells_.begin(), cells_.end(), value); }
+    bool operator==(const Image&) const = default;
+
+private:
+    std::vector<std::uint16_t> cells_;
+};
 extern Image progbuf;
 
-// Device names as the menus show them (the original seven after "PIC16")
-// and program-memory sizes in words, by device index.
-extern const std::array<const char*, kDeviceCount> marcaPic;
+// Program-memory sizes in words, by device index.
 extern const std::array<std::uint16_t, kDeviceCount> progMemSize;
 
 extern std::uint8_t tippic;   // selected device, an index of kDevices; see eepromKind()
@@ -74,10 +89,17 @@ inline std::uint16_t dataEnd() { return dataEnd(tippic); }
 // The name shown for a device: "PIC16F84", "PIC12F675".
 inline std::string_view deviceName(std::uint8_t device) { return kDevices.at(device).name; }
 
+// The memory map of a device of the table, and of the selected one.
+MemoryMap deviceMap(std::uint8_t device);
+inline MemoryMap memoryMap() { return deviceMap(tippic); }
+
+// An image of `map`'s size with every cell erased.
+Image erasedImage(const MemoryMap& map);
+
 // Low byte of an image word.
 std::uint8_t Dread(std::uint16_t Adr);
 
-// Every word to the erased value.
+// Every word to the erased value, the image sized by the selected device's map.
 void eraseImage();
 
 // Program-wide state back to its start-up values (tests).

@@ -147,6 +147,8 @@ protected:
         pattern();
         Menu_action(pos, choice, tables);
     }
+    // The sample fills the first 64 data bytes, what every device with data memory has.
+    static constexpr unsigned kSampleDataEnd = kDataFirst + 64;
     void sampleImage() {
         for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
             progbuf[a] = static_cast<std::uint16_t>((a * 37 + 5) & 0x3FFF);
@@ -155,12 +157,12 @@ protected:
             progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFF);
         }
         progbuf[kConfigAddr] = 0x3FF7;
-        for (unsigned a = kDataFirst; a < kDataEnd; ++a) {
+        for (unsigned a = kDataFirst; a < kSampleDataEnd; ++a) {
             progbuf[a] = static_cast<std::uint16_t>(a & 0xFF);
         }
     }
     void chipFromImage() {
-        for (unsigned a = 0; a < kDataEnd; ++a) {
+        for (unsigned a = 0; a < kSampleDataEnd; ++a) {
             if (a < progMemSize[tippic] || (a >= kIdFirst && a <= kConfigAddr) || a >= kDataFirst) {
                 sim->setWord(a, progbuf[a]);
             }

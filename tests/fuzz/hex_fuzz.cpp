@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes as a HEX file for any device must end in 0 or 1
 // from the reader, with nothing read or written outside the image or the
 // input, and no word kept outside the device's memories. The input's last
-// byte chooses the device, so the newer devices' range checks are fuzzed too;
-// the bytes before it are the file.
+// byte chooses the device, so the newer devices' range checks are fuzzed too,
+// or one of two packed maps (a 16F1xxx-shaped and a PIC18F-shaped one, whose
+// records reach above 64 KB); the bytes before it are the file.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -57,12 +58,47 @@ char readInto(const std::uint8_t* data, std::size_t size, std::uint16_t fill, st
     return result;
 }
 
+// The same through a packed map: the image keeps its size, and the cells
+// that no file holds (the calibration) keep their fill.
+HexError readPacked(const std::uint8_t* data, std::size_t size, const MemoryMap& map, std::uint16_t fill) {
+    Image image(map.imageCells);
+    image.fill(fill);
+    std::FILE* f = ::fmemopen(const_cast<std::uint8_t*>(data), size, "r");  // a read-only stream
+    if (f == nullptr) {
+        std::abort();
+    }
+    HexError e = readHex(f, map, image);
+    std::fclose(f);
+    if (image.size() != map.imageCells || inputfile != nullptr) {
+        std::abort();
+    }
+    for (const MemRegion& r : map.regions()) {
+        for (std::uint32_t k = 0; r.hex == kNoHex && k < r.cells; ++k) {
+            if (image[r.image + k] != fill) {
+                std::abort();
+            }
+        }
+    }
+    return e;
+}
+
+const MemoryMap kEnhanced =
+    layoutMap(Layout::Enhanced, {.program = 0x8000, .config = 2, .data = 256, .calibration = 2, .deviceId = true});
+const MemoryMap kPic18 = layoutMap(Layout::Pic18, {.program = 0x20000, .config = 14, .data = 1024, .deviceId = true});
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const auto device = input.ConsumeIntegralInRange<std::uint8_t>(0, kDeviceCount - 1);
+    const auto device = input.ConsumeIntegralInRange<std::uint8_t>(0, kDeviceCount + 1);
     const std::size_t fileSize = input.remaining_bytes();  // the bytes before the last
+    if (device >= kDeviceCount) {
+        const MemoryMap& map = device == kDeviceCount ? kEnhanced : kPic18;
+        if (readPacked(data, fileSize, map, 0x0000).kind != readPacked(data, fileSize, map, 0xFFFF).kind) {
+            std::abort();
+        }
+        return 0;
+    }
     tippic = device;
     // Each word the file stores differs from one of the two fills, so none
     // outside the device goes unseen.

@@ -32,7 +32,7 @@ TEST(ImageTest, DeviceKindFollowsTheIndex) {
     for (int i = 0; i < kDeviceCount; ++i) {
         tippic = static_cast<std::uint8_t>(i);
         // Only the three 16CE62x are EPROM.
-        EXPECT_EQ(eepromKind(), i < 4 || i >= 7) << marcaPic[static_cast<std::size_t>(i)];
+        EXPECT_EQ(eepromKind(), i < 4 || i >= 7) << deviceName(static_cast<std::uint8_t>(i));
     }
     resetImageState();
 }
