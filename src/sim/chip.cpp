@@ -43,8 +43,6 @@ void Chip::stickBits(unsigned addr, std::uint16_t mask, std::uint16_t value) {
     stuckValue = static_cast<std::uint16_t>((stuckValue & ~mask) | (value & mask));
 }
 
-bool Chip::isProtected() const { return (memory_.config[kConfigAddr - kConfigBase] & protectBits()) != protectBits(); }
-
 std::uint16_t Chip::applyStuck(unsigned addr, std::uint16_t v) const {
     const auto it = stuck_.find(addr);
     if (it == stuck_.end()) {
@@ -99,30 +97,7 @@ void Chip::endCycle(bool interrupted) {
 
 void Chip::commitCycle(const Pending& p) {
     changed_ = true;
-    if (p.effect) {
-        p.effect();
-        return;
-    }
-    if (p.erase) {
-        memory_.blank();
-        return;
-    }
-    if (failing_.count(p.addr) != 0) {
-        return;
-    }
-    if (p.dataMemory) {
-        if (std::uint8_t* b = memory_.cellByte(p.addr)) {
-            *b = static_cast<std::uint8_t>(p.value & 0xFF);
-        }
-    } else if (std::uint16_t* w = memory_.cellWord(p.addr)) {
-        auto v = static_cast<std::uint16_t>(p.value & kBlank);
-        if (p.addr == kConfigAddr) {
-            // Protection once set goes only with the bulk erase: rewriting
-            // the word cannot lift it and show the memory.
-            v = static_cast<std::uint16_t>(v & (*w | ~protectBits()));
-        }
-        *w = v;
-    }
+    p.effect();
 }
 
 void Chip::endPulse() {
@@ -132,7 +107,7 @@ void Chip::endPulse() {
     const Pulse p = *pulse_;
     pulse_.reset();
     ++pulses_[p.addr];
-    if (clock_.nowUs() - p.startUs < kEpromPulseUs) {
+    if (clock_.nowUs() - p.startUs < p.minUs) {
         return;  // too short to program anything
     }
     const int given = ++fullPulses_[p.addr];
@@ -148,7 +123,6 @@ void Chip::endPulse() {
 
 void Chip::enterProgramming() {
     counter_ = 0;
-    latch_ = kBlank;
     latchKind_ = Latch::Prog;
     lastCommands_ = {-1, -1};
     latches_.fill(kBlank);
@@ -171,23 +145,19 @@ void Chip::increment() {
     counter_ = counter_ < kConfigBase ? (counter_ + 1) % kConfigBase : kConfigBase | ((counter_ + 1) & 0x1FFFU);
 }
 
-std::uint16_t Chip::readProg() {
-    const unsigned addr = progAddress();
-    if (addr < kConfigBase && isProtected()) {
-        return 0;
-    }
-    return storedWord(addr).value_or(kBlank);
-}
-
 void Chip::command(int c) {
-    // The bulk erase: commands 1 and 7 right before begin-programming, on
-    // the configuration word.
+    // The 16F84's erase: commands 1 and 7 right before begin-programming,
+    // on the configuration word.
     const bool eraseArmed =
         lastCommands_.first == kEraseSetup1 && lastCommands_.second == kEraseSetup2 && counter_ == kConfigAddr;
     const int before = lastCommands_.second;
     lastCommands_ = {lastCommands_.second, c};
-    if (!originalDevice(memory_.device)) {
-        familyCommand(c, before, eraseArmed);
+    if (endExternal(c)) {
+        return;
+    }
+    const ChipModel& m = model();
+    if (c == m.endProgramming) {
+        endPulse();
         return;
     }
     switch (c) {
@@ -198,11 +168,27 @@ void Chip::command(int c) {
             increment();
             break;
         case kBeginProg:
-            beginProgramming(eraseArmed);
+            beginProgramming(before, eraseArmed);
             break;
-        case kEndProg:
-            if (!eeprom()) {
-                endPulse();
+        case kBeginProgExternal:
+            beginCycle(m.beginOnly);
+            break;
+        case kBulkEraseProg:
+        case kBulkEraseData:
+            if (m.bulkErase.start == BulkStart::SelfTimed) {
+                beginBulkErase(c == kBulkEraseProg);
+            }  // elsewhere the begin-programming that follows starts it
+            break;
+        case kChipErase:
+            if (m.chipErase.decoded) {
+                beginChipErase();
+            }
+            break;
+        case kRowErase:
+            if (m.rowErase.decoded && counter_ >= kConfigBase) {
+                beginConfigRowErase(false, m.rowErase.us);
+            } else if (m.rowErase.decoded) {
+                beginRowErase(false, m.rowErase.us);
             }
             break;
         default:
@@ -210,42 +196,31 @@ void Chip::command(int c) {
     }
 }
 
-void Chip::beginProgramming(bool eraseArmed) {
-    const unsigned addr = latchKind_ == Latch::Data ? dataAddress() : progAddress();
-    if (!eeprom()) {
-        if (latchKind_ == Latch::Prog) {
-            pulse_ = Pulse{addr, latch_, clock_.nowUs()};
-        }
+void Chip::load(int c, std::uint16_t value) {
+    latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
+    if (c == kLoadData) {
+        dataLatch_ = static_cast<std::uint16_t>(value & 0xFF);
         return;
     }
-    Pending p;
-    p.erase = eraseArmed;
-    p.dataMemory = latchKind_ == Latch::Data;
-    p.addr = addr;
-    p.value = latch_;
-    p.startUs = clock_.nowUs();
-    if (!eraseArmed) {
-        ++pulses_[addr];
+    if (c == kLoadConfig && !model().loadConfigLatched) {
+        return;  // its frame only moves the counter
     }
-    pending_ = p;
-}
-
-void Chip::load(int c, std::uint16_t value) {
-    if (!originalDevice(memory_.device)) {
-        familyLoad(c, value);
-    }
-    latch_ = static_cast<std::uint16_t>(value & kBlank);
-    latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
+    const unsigned addr = progAddress();
+    latches_.at(addr % blockAt(addr)) = static_cast<std::uint16_t>(value & kBlank);
 }
 
 std::optional<std::uint16_t> Chip::readOut(int c) {
-    if (!originalDevice(memory_.device)) {
-        return familyRead(c);
-    }
     if (c == kReadData) {
-        return eeprom() ? storedByte(dataAddress()) : std::nullopt;
+        if (memory_.dataBytes() == 0) {
+            return std::nullopt;
+        }
+        return dataProtected() ? 0 : storedByte(dataAddress());
     }
-    return readProg();
+    const unsigned addr = progAddress();
+    if (addr < kConfigBase && codeProtected()) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(storedWord(addr).value_or(kBlank) & implementedAt(addr));
 }
 
 }  // namespace lptpic::sim

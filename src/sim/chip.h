@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "sim/chip_model.h"
 #include "sim/memory.h"
 #include "sim/timing.h"
 
@@ -20,45 +21,20 @@ namespace lptpic::sim {
 // was entered.
 enum class PowerUp : std::uint8_t { Together, VppFirst, SupplyFirst };
 
-// Chip commands as the chip decodes them.
-inline constexpr int kLoadConfig = 0;
-inline constexpr int kEraseSetup1 = 1;
-inline constexpr int kLoadProg = 2;
-inline constexpr int kLoadData = 3;
-inline constexpr int kReadProg = 4;
-inline constexpr int kReadData = 5;
-inline constexpr int kIncrement = 6;
-inline constexpr int kEraseSetup2 = 7;
-inline constexpr int kBeginProg = 8;
-inline constexpr int kEndProg = 14;
-// The commands of the families beyond the original seven.
-inline constexpr int kBulkEraseProg = 9;
-inline constexpr int kEndProgShort = 10;  // End Programming, 12F629 and 16F88x
-inline constexpr int kBulkEraseData = 11;
-inline constexpr int kRowErase = 17;
-inline constexpr int kEndProgLong = 23;  // End Programming, 16F87/88 and 16F87xA
-inline constexpr int kBeginProgExternal = 24;
-inline constexpr int kChipErase = 31;
-
-// The chip behind the serial protocol, which the board decodes. An EEPROM
-// programming cycle (and the bulk erase: commands 1 and 7, then
-// begin-programming, on the configuration word) takes effect only if nothing
-// is clocked into the chip and programming mode is kept for kEepromCycleUs
-// after begin-programming; an EPROM pulse shorter than kEpromPulseUs programs
-// nothing, and EPROM bits only go from 1 to 0; a code-protected chip reads
-// its program memory as 0 (ID and configuration stay readable), and only the
-// bulk erase lifts the protection.
-//
-// The devices beyond the seven follow their family (chip_family.cpp): the
-// program commands, latches of 4 or 8 words written when the command comes
-// at the last word of an aligned block, internally timed cycles (cut short
-// as above when something comes before their time), externally timed ones
-// (written only at End Programming, and only after their time), bulk, row
-// and chip erase (a row erase in configuration memory takes the IDs and
-// configuration words), code and data protection, the device ID at 0x2006,
-// the factory's calibration and the configuration bits the device does not
-// implement, which read 0; each cycle's shortest time is a little below the
-// device table's wait for it.
+// The chip behind the serial protocol, which the board decodes. What each
+// command does, the latches, erases, protection, calibration, entry and the
+// shortest time of each cycle come from its family's record (chip_model.h),
+// written from Microchip's programming documents: a cycle takes effect only if
+// programming mode is kept for its time after it began and, where it is
+// internally timed, nothing is clocked into the chip before; an externally
+// timed one is written only at End Programming after its time; an EPROM
+// pulse (begin to End Programming) shorter than its time programs nothing,
+// and EPROM bits only go from 1 to 0. A code-protected chip reads its
+// program memory as 0 (ID and configuration stay readable), data memory as
+// 0 where that is protected, and only an erase lifts the protection. Latched
+// blocks are written when the command comes at the block's last word; a
+// configuration word's unimplemented bits read 0; the device ID at 0x2006
+// and the factory's calibration come with a new chip.
 class Chip {
 public:
     // `clock` times the programming cycles; it must outlive the chip.
@@ -102,17 +78,12 @@ public:
 private:
     enum class Latch { Prog, Data };
 
-    // A begun EEPROM cycle or erase, waiting for its time.
+    // A begun cycle, waiting for its time: what it does, its shortest time,
+    // and whether End Programming ends it rather than its time.
     struct Pending {
-        bool erase = false;
-        bool dataMemory = false;
-        unsigned addr = 0;
-        std::uint16_t value = 0;
-        std::uint64_t startUs = 0;
-        // The families beyond the seven: what the cycle does, its shortest
-        // time, and whether End Programming ends it rather than its time.
         std::function<void()> effect;
-        std::uint64_t minUs = kEepromCycleUs;
+        std::uint64_t startUs = 0;
+        std::uint64_t minUs = 0;
         bool external = false;
     };
     // An EPROM pulse in progress.
@@ -120,11 +91,10 @@ private:
         unsigned addr = 0;
         std::uint16_t value = 0;
         std::uint64_t startUs = 0;
+        std::uint64_t minUs = 0;  // shorter programs nothing
     };
 
-    [[nodiscard]] bool eeprom() const { return memory_.eeprom(); }
-    [[nodiscard]] std::uint16_t protectBits() const { return eeprom() ? 0x3FF0 : 0x3F30; }
-    [[nodiscard]] bool isProtected() const;
+    [[nodiscard]] const ChipModel& model() const { return chipModel(memory_.device); }
     [[nodiscard]] std::uint16_t applyStuck(unsigned addr, std::uint16_t v) const;
     std::optional<std::uint16_t> storedByte(unsigned addr);
     std::optional<std::uint16_t> storedWord(unsigned addr);
@@ -136,32 +106,26 @@ private:
     void commitCycle(const Pending& p);
     void endPulse();
     void increment();
-    std::uint16_t readProg();
-    void beginProgramming(bool eraseArmed);
 
-    // The families beyond the seven (chip_family.cpp).
-    [[nodiscard]] const DeviceInfo& info() const { return chipInfo(memory_.device); }
-    [[nodiscard]] Family family() const { return info().family; }
+    // The cycles (chip_cycles.cpp).
     [[nodiscard]] bool codeProtected() const;
     [[nodiscard]] bool dataProtected() const;
     [[nodiscard]] unsigned blockAt(unsigned addr) const;
-    void familyCommand(int c, int before, bool eraseArmed);
-    bool endExternal(int c);
-    void begin(std::function<void()> effect, std::uint64_t waitUs, bool external);
-    void beginWrite(bool eraseProg, bool eraseData, bool external, std::uint64_t progUs, std::uint64_t dataUs);
-    void beginProgramCommand(int c, int before, bool eraseArmed);
-    void beginBulkErase(bool program, bool external);
-    void beginChipErase();
-    void beginRowErase(unsigned words, bool external);
-    void beginConfigRowErase(bool external);
-    void eraseConfigRow();
     [[nodiscard]] std::uint16_t implementedAt(unsigned addr) const;
+    bool endExternal(int c);
+    void beginProgramming(int before, bool eraseArmed);
+    void beginCycle(const BeginCommand& b);
+    void begin(std::function<void()> effect, std::uint32_t minUs, bool external);
+    void beginWrite(const BeginCommand& b);
+    void beginBulkErase(bool program);
+    void beginChipErase();
+    void beginRowErase(bool external, std::uint32_t us);
+    void beginConfigRowErase(bool external, std::uint32_t us);
+    void eraseConfigRow();
     void programWord(unsigned addr, std::uint16_t value, bool erase);
     void programByte(unsigned addr, std::uint16_t value, bool erase);
     void eraseProgram(unsigned pc, bool dataToo);
     void eraseData();
-    void familyLoad(int c, std::uint16_t value);
-    std::optional<std::uint16_t> familyRead(int c);
 
     ChipMemory memory_;
     Clock& clock_;
@@ -176,11 +140,10 @@ private:
     int cutShort_ = 0;
 
     unsigned counter_ = 0;
-    std::uint16_t latch_ = kBlank;
-    Latch latchKind_ = Latch::Prog;
+    Latch latchKind_ = Latch::Prog;  // what the last load was for
     std::pair<int, int> lastCommands_{-1, -1};  // the erase sequence is told by the two before begin
-    // The families beyond the seven: a block of program latches, and the data latch.
-    std::array<std::uint16_t, 8> latches_{};
+    // A block of program latches, and the data latch.
+    std::array<std::uint16_t, kMostLatchWords> latches_{};
     std::uint16_t dataLatch_ = 0xFF;
     std::optional<Pending> pending_;
     std::optional<Pulse> pulse_;

@@ -1,12 +1,14 @@
 #include "sim/memory.h"
 
+#include "sim/chip_model.h"
+
 namespace lptpic::sim {
 
 unsigned progWordsOf(int device) { return chipInfo(device).progWords; }
 
 unsigned configWordsOf(int device) {
-    const DeviceInfo& d = chipInfo(device);
-    return kConfigWords + (d.configWords > 1 ? 1 : 0) + (d.calibration == Calibration::Word2009 ? 1 : 0);
+    const bool calWord = chipModel(device).factory == Factory::CalWord;
+    return kConfigWords + (chipInfo(device).configWords > 1 ? 1 : 0) + (calWord ? 1 : 0);
 }
 
 unsigned dataBytesOf(int device) { return eepromDevice(device) ? chipInfo(device).dataBytes : 0; }
@@ -22,18 +24,17 @@ void ChipMemory::blank() {
     prog.assign(progWords(), kBlank);
     config.fill(kBlank);
     data.fill(0xFF);
-    const DeviceInfo& d = chipInfo(device);
-    if (d.deviceId != 0) {
-        config[kDeviceIdAddress - kConfigBase] = d.deviceId | kFactoryRevision;
+    if (const std::uint16_t id = chipInfo(device).deviceId; id != 0) {
+        config[kDeviceIdAddress - kConfigBase] = id | kFactoryRevision;
     }
-    switch (d.calibration) {
-        case Calibration::None:
+    switch (chipModel(device).factory) {
+        case Factory::Nothing:
             break;
-        case Calibration::OscCalBandGap:
+        case Factory::OscCalBandGap:
             prog.back() = kFactoryOscCal;
             config[kConfigAddr - kConfigBase] = (kBlank & ~kBandGapBits) | kFactoryBandGap;
             break;
-        case Calibration::Word2009:
+        case Factory::CalWord:
             config[kCalWordAddress - kConfigBase] = kFactoryCalWord;
             break;
     }

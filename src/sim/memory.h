@@ -9,10 +9,9 @@
 
 namespace lptpic::sim {
 
-// The device's row; `device` is its index in the device table.
+// The device's row; `device` is its index in the device table. The
+// simulator reads only its identity and sizes (see chip_model.h).
 inline const DeviceInfo& chipInfo(int device) { return deviceInfo(static_cast<std::size_t>(device)); }
-inline bool originalDevice(int device) { return static_cast<std::size_t>(device) < kOriginalDevices; }
-inline bool eepromDevice(int device) { return chipInfo(device).family != Family::Eprom62x; }
 
 // Chip word addresses: program memory from 0, ID 0x2000-0x2003, device ID
 // 0x2006, configuration 0x2007 (0x2008 on two-word parts, calibration
@@ -49,7 +48,6 @@ bool deviceHasAddress(int device, unsigned addr);
 struct ChipMemory {
     explicit ChipMemory(int device);
 
-    [[nodiscard]] bool eeprom() const { return eepromDevice(device); }
     [[nodiscard]] unsigned progWords() const { return progWordsOf(device); }
     [[nodiscard]] unsigned configWords() const { return configWordsOf(device); }
     [[nodiscard]] unsigned dataBytes() const { return dataBytesOf(device); }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device/device.h"
+#include "sim/chip_model.h"
 #include "sim/memory.h"
 #include "sim/state_file.h"
 
@@ -77,7 +78,7 @@ bool faultFits(const SimFault& fault, int device, std::string& error) {
         error = quoted(fault) + ": no address " + hex4(fault.addr) + " in a " + std::string(sim::chipInfo(device).name);
         return false;
     }
-    if (fault.kind == SimFault::Kind::Pulses && sim::chipInfo(device).family != Family::Eprom62x) {
+    if (fault.kind == SimFault::Kind::Pulses && sim::eepromDevice(device)) {
         error = quoted(fault) + ": only the EPROM parts (CE623 CE624 CE625) take pulses, not the " +
                 std::string(sim::chipInfo(device).name);
         return false;

@@ -1,0 +1,144 @@
+// The simulated chip's own knowledge of each family: the commands it
+// decodes and what each does, its latches, erases, protection, calibration,
+// entry and the shortest time of every cycle. The records are written from
+// Microchip's programming documents, not taken from the program's
+// device table, so that a wrong wait or command in that table shows as a
+// chip that is left unprogrammed. Of the table the simulator reads only a
+// device's identity and sizes: its family (which picks the record), its
+// names, its memory sizes and its device ID.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace lptpic::sim {
+
+// Chip commands as the chip decodes them.
+inline constexpr int kLoadConfig = 0;
+inline constexpr int kEraseSetup1 = 1;
+inline constexpr int kLoadProg = 2;
+inline constexpr int kLoadData = 3;
+inline constexpr int kReadProg = 4;
+inline constexpr int kReadData = 5;
+inline constexpr int kIncrement = 6;
+inline constexpr int kEraseSetup2 = 7;
+inline constexpr int kBeginProg = 8;
+inline constexpr int kBulkEraseProg = 9;
+inline constexpr int kEndProgShort = 10;  // End Programming, 12F629 and 16F88x
+inline constexpr int kBulkEraseData = 11;
+inline constexpr int kEndProg = 14;  // End Programming, the EPROM kind
+inline constexpr int kRowErase = 17;
+inline constexpr int kEndProgLong = 23;  // End Programming, 16F87/88 and 16F87xA
+inline constexpr int kBeginProgExternal = 24;
+inline constexpr int kChipErase = 31;
+
+// The most words any chip latches for one write.
+inline constexpr unsigned kMostLatchWords = 8;
+
+// What a begin-programming command does.
+enum class Does : std::uint8_t {
+    Nothing,  // the chip does not decode it
+    Write,    // writes the latched word, block of words or data byte
+    Pulse,    // starts an EPROM programming pulse, which End Programming ends
+    // Program memory: erases the counter's row; configuration memory: the
+    // IDs and configuration words; data memory: erases and writes the byte.
+    EraseRow,
+};
+
+// One begin-programming command (8, or 24) and the shortest time it takes
+// before its effect holds, in microseconds.
+struct BeginCommand {
+    Does does = Does::Nothing;
+    bool external = false;     // ends with End Programming, and only once its time has passed
+    bool erasesWords = false;  // program words are erased first; otherwise programming only clears bits
+    bool erasesByte = false;   // a data byte is erased first
+    std::uint32_t programUs = 0;  // a program word or block, an ID word (a row, for EraseRow)
+    std::uint32_t configUs = 0;   // a configuration word (the configuration row, for EraseRow)
+    std::uint32_t dataUs = 0;     // a data byte
+};
+
+// How a bulk erase (9 of program memory, 11 of data memory) starts.
+enum class BulkStart : std::uint8_t {
+    None,       // the chip does not decode 9 and 11
+    ThenBegin,  // the begin-programming command 8 that follows starts it
+    SelfTimed,  // the command itself starts it
+};
+
+struct BulkErase {
+    BulkStart start = BulkStart::None;
+    bool external = false;             // ends with End Programming
+    bool refusedWhenProtected = false;  // does nothing on a chip that protects code or data
+    std::uint32_t us = 0;
+};
+
+// An erase the chip has or lacks, and its shortest time; internally timed.
+struct Erase {
+    bool decoded = false;
+    std::uint32_t us = 0;
+};
+
+// The factory's calibration, which a bulk erase spares.
+enum class Factory : std::uint8_t {
+    Nothing,
+    OscCalBandGap,  // a RETLW at the last program word, band-gap bits 13:12 of 0x2007
+    CalWord,        // a calibration word at 0x2009, erased only with the counter on it
+};
+
+// The configuration that runs the chip's program as soon as it has the
+// supply (an internal oscillator, MCLR disabled), so that it sees the
+// programming voltage only when that came first.
+struct PowerUpRun {
+    std::uint16_t oscMask = 0;  // the oscillator selection bits; 0: the chip is not modelled so
+    std::array<std::uint16_t, 2> internalOsc{};  // the two internal-oscillator settings
+    std::uint16_t mclrEnable = 0;
+};
+
+struct ChipModel {
+    // Commands.
+    BeginCommand begin{};      // 8
+    BeginCommand beginOnly{};  // 24
+    int endProgramming = -1;  // End Programming's code; -1: the chip has none
+    // Load Configuration's frame goes into the latch; otherwise it only moves the counter.
+    bool loadConfigLatched = true;
+    BulkErase bulkErase{};
+    // 1 and 7 right before 8, the counter on 0x2007: the whole chip (the
+    // 16F84's erase, which also lifts code protection).
+    Erase eraseBy1And7{};
+    Erase chipErase{};  // 31 after Load Configuration: everything but the device ID
+    Erase rowErase{};   // 17
+    unsigned rowWords = 0;  // the row a row erase takes (17, or 8 where it erases rows)
+
+    // Latches, aligned blocks written when the command comes at the block's
+    // last word; kMostLatchWords at most.
+    unsigned latchWords = 1;    // program words, on a device of up to 4K words
+    unsigned latchWords8K = 1;  // program words, on a device of 8K words
+    unsigned idLatchWords = 1;  // ID words
+    bool latchKept = false;     // a write leaves the latch as it was; otherwise blank again
+    bool reservedWritable = false;  // 0x2004-0x2006 take writes (no device ID there)
+
+    // Protection: the configuration bits that protect, each when 0.
+    std::uint16_t codeProtect = 0;
+    std::uint16_t dataProtect = 0;
+    // The bits of each configuration word the chip implements; the others read 0.
+    std::array<std::uint16_t, 2> implemented{};
+    Factory factory = Factory::Nothing;
+
+    // Entry: refuses the supply and the programming voltage in one write.
+    bool refusesTogether = false;
+    PowerUpRun powerUpRun{};
+};
+
+// The record of the device's family (`device` indexes the device table).
+const ChipModel& chipModel(int device);
+
+// The EPROM kind (16CE62x), programmed by pulses, has no data memory and
+// no erase; every other device is electrically erasable.
+bool eepromDevice(int device);
+
+// Program words latched per write on a device of `progWords` words.
+unsigned latchWordsOf(const ChipModel& model, unsigned progWords);
+
+// Whether a chip whose configuration word is `config` runs its program at power-up.
+bool runsAtPowerUp(const ChipModel& model, std::uint16_t config);
+
+}  // namespace lptpic::sim
