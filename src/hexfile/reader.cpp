@@ -85,7 +85,7 @@ int hexDigit(int c) {
 // 0x2004-0x2006 (reserved, device ID) are let through: tools that save the
 // configuration block whole write them, and nothing ever programs them.
 bool inDevice(std::uint32_t address) {
-    if (tippic < kOriginalDevices) {
+    if (isOriginal(tippic)) {
         return true;
     }
     const DeviceInfo& d = device();
@@ -96,7 +96,7 @@ bool inDevice(std::uint32_t address) {
         return d.configWords == 2;
     }
     if (address == kCalWordAddr) {
-        return d.calibration == Calibration::Word2009;
+        return familyOf(d).calibration == Calibration::Word2009;
     }
     return address >= kDataFirst && address < dataEnd();
 }

@@ -84,7 +84,7 @@ bool Chip::dataProtected() const {
 // low (or, as every chip, with the programming voltage first), not when
 // both come at once.
 bool Chip::entryAllowed(PowerUp how) const {
-    switch (info().entry) {
+    switch (familyOf(info()).entry) {
         case Entry::VppFirst:
             return how == PowerUp::VppFirst || !runsAtPowerUp(family(), memory_.config[kConfigAddr - kConfigBase]);
         case Entry::SupplyThenVpp:
@@ -212,7 +212,7 @@ void Chip::begin(std::function<void()> effect, std::uint64_t waitUs, bool extern
 }
 
 void Chip::beginProgramCommand(int c, int before, bool eraseArmed) {
-    const Waits& w = info().waits;
+    const Waits& w = familyOf(info()).waits;
     const unsigned at = progAddress();
     // A configuration word takes its own time where the family gives it one.
     const std::uint32_t prog = at == kConfigAddr || at == kConfig2Address ? w.config : w.program;
@@ -310,7 +310,7 @@ void Chip::beginBulkErase(bool program, bool external) {
     if (refusesProtected && (codeProtected() || dataProtected())) {
         return;
     }
-    const std::uint32_t waitUs = info().waits.erase;
+    const std::uint32_t waitUs = familyOf(info()).waits.erase;
     if (!program) {
         if (!dataProtected()) {
             begin([this] { eraseData(); }, waitUs, external);
@@ -327,7 +327,7 @@ void Chip::beginChipErase() {
     if (counter_ < kConfigBase) {
         return;
     }
-    begin([this] { eraseProgram(kConfigBase, true); }, info().waits.chipErase, false);
+    begin([this] { eraseProgram(kConfigBase, true); }, familyOf(info()).waits.chipErase, false);
 }
 
 void Chip::beginRowErase(unsigned words, bool external) {
@@ -339,7 +339,7 @@ void Chip::beginRowErase(unsigned words, bool external) {
         [this, base, words] {
             std::fill_n(memory_.prog.begin() + base, std::min<std::size_t>(words, memory_.prog.size() - base), kBlank);
         },
-        info().waits.rowErase, external);
+        familyOf(info()).waits.rowErase, external);
 }
 
 // A row erase with the counter in configuration memory: the IDs and the
@@ -349,7 +349,7 @@ void Chip::beginConfigRowErase(bool external) {
     if (codeProtected() || dataProtected()) {
         return;
     }
-    begin([this] { eraseConfigRow(); }, info().waits.rowErase, external);
+    begin([this] { eraseConfigRow(); }, familyOf(info()).waits.rowErase, external);
 }
 
 // The device ID and the calibration word at 0x2009 stay.

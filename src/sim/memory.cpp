@@ -6,7 +6,7 @@ unsigned progWordsOf(int device) { return chipInfo(device).progWords; }
 
 unsigned configWordsOf(int device) {
     const DeviceInfo& d = chipInfo(device);
-    return kConfigWords + (d.configWords > 1 ? 1 : 0) + (d.calibration == Calibration::Word2009 ? 1 : 0);
+    return kConfigWords + (d.configWords > 1 ? 1 : 0) + (familyOf(d).calibration == Calibration::Word2009 ? 1 : 0);
 }
 
 unsigned dataBytesOf(int device) { return eepromDevice(device) ? chipInfo(device).dataBytes : 0; }
@@ -26,7 +26,7 @@ void ChipMemory::blank() {
     if (d.deviceId != 0) {
         config[kDeviceIdAddress - kConfigBase] = d.deviceId | kFactoryRevision;
     }
-    switch (d.calibration) {
+    switch (familyOf(d).calibration) {
         case Calibration::None:
             break;
         case Calibration::OscCalBandGap:
