@@ -256,7 +256,7 @@ private:
         if (!namesWord(r) || r.addr != 0 || r.chip != kErased) {
             return;
         }
-        if (!hasDeviceId(device())) {
+        if (!hasDeviceId(tippic)) {
             const Identified id = identify(detectedWord());
             if (id.what == Identified::What::Known || id.what == Identified::What::Refused) {
                 rep_.error("hint: the first word reads blank: the socket holds a " + std::string(id.name) +
@@ -271,7 +271,7 @@ private:
     // Every word read is blank: a device without an ID cannot tell that from
     // an empty socket.
     void hintIfAllBlank(bool allBlank) {
-        if (allBlank && !hasDeviceId(device())) {
+        if (allBlank && !hasDeviceId(tippic)) {
             rep_.error("hint: every word reads blank: an empty socket or a chip without power reads the same");
         }
     }
@@ -428,7 +428,7 @@ std::uint16_t imageChecksum() {
     for (unsigned a = kConfigAddr; a < kConfigAddr + unsigned{device().configWords}; ++a) {
         sum += progbuf[a] & 0x3FFFU;
     }
-    if (hasDataMemory(device())) {
+    if (hasDataMemory(tippic)) {
         for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
             sum += progbuf[a] & 0xFFU;
         }

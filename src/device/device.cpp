@@ -155,7 +155,7 @@ Identified identify(std::uint16_t word) {
     }
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const DeviceInfo& d = kDevices[i];
-        if (hasDeviceId(d) && (word & d.idMask) == d.deviceId) {
+        if (hasDeviceId(i) && (word & d.idMask) == d.deviceId) {
             out = {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(word & ~d.idMask & 0x3FFF)};
             return out;
         }

@@ -93,14 +93,11 @@ inline constexpr std::size_t kOriginalDevices = 7;
 constexpr bool isOriginal(std::size_t device) { return device < kOriginalDevices; }
 // The EEPROM kind: words written by timed cycles, the chip erasable; the
 // 16CE62x are EPROM, programmed by pulses.
-constexpr bool isEepromKind(const DeviceInfo& d) { return d.record->pulses.most == 0; }
-constexpr bool isEepromKind(std::size_t device) { return isEepromKind(kDevices.at(device)); }
+constexpr bool isEepromKind(std::size_t device) { return kDevices.at(device).record->pulses.most == 0; }
 // Data EEPROM at 0x2100.
-constexpr bool hasDataMemory(const DeviceInfo& d) { return d.dataBytes != 0; }
-constexpr bool hasDataMemory(std::size_t device) { return hasDataMemory(kDevices.at(device)); }
+constexpr bool hasDataMemory(std::size_t device) { return kDevices.at(device).dataBytes != 0; }
 // A device ID at 0x2006 (the original seven have none).
-constexpr bool hasDeviceId(const DeviceInfo& d) { return d.deviceId != 0; }
-constexpr bool hasDeviceId(std::size_t device) { return hasDeviceId(kDevices.at(device)); }
+constexpr bool hasDeviceId(std::size_t device) { return kDevices.at(device).deviceId != 0; }
 // The family's programming facts.
 constexpr const FamilyRecord& familyOf(const DeviceInfo& d) { return *d.record; }
 

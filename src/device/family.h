@@ -59,7 +59,6 @@ inline constexpr int kIncAddress = 6;
 inline constexpr int kEraseSetup2 = 7;
 inline constexpr int kBeginProg = 8;
 inline constexpr int kBulkEraseProg = 9;
-inline constexpr int kEndProg10 = 10;  // End Programming of the 12F629 and 16F88x ranges
 inline constexpr int kBulkEraseData = 11;
 inline constexpr int kEndProg = 14;  // End Programming of the EPROM kind
 inline constexpr int kRowErase = 17;
@@ -88,14 +87,14 @@ struct Pulses {
     std::uint8_t config = 0;
 };
 
-// One step of an erase sequence: the command with its frame data (for a
-// load; 0 otherwise), then the wait of the family's Waits (none when null),
-// `times` times over.
+// One step of an erase sequence, `times` times over: the command with its
+// frame data (for a load; 0 otherwise), then the wait of the family's Waits
+// (none when null).
 struct EraseStep {
     int cmd;
     std::uint16_t data = 0;
-    std::uint32_t Waits::*wait = nullptr;
     std::uint8_t times = 1;
+    std::uint32_t Waits::*wait = nullptr;
 };
 using EraseSequence = std::span<const EraseStep>;
 

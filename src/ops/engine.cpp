@@ -21,6 +21,12 @@ namespace {
 
 using namespace chipword;  // the shared steps read as the code's own words
 
+// The records name the chip's commands below the link; they are the link's.
+static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == cmdEraseSetup1 &&
+              chipcmd::kLoadProgData == cmdLoadProgData && chipcmd::kIncAddress == cmdIncAddress &&
+              chipcmd::kEraseSetup2 == cmdEraseSetup2 && chipcmd::kBeginProg == cmdBeginProg &&
+              chipcmd::kEndProg == cmdEndProg && chipcmd::kAllOnes == kErased);
+
 constexpr std::uint16_t kBlankByte = 0xFF;
 constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
 constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
@@ -79,7 +85,7 @@ ProgramCycle cycleAt(std::uint16_t addr) {
 // of them is visited.
 template <typename Visit>
 void configWalk(bool all, Visit visit) {
-    const bool idWord = all && hasDeviceId(device());
+    const bool idWord = all && hasDeviceId(tippic);
     const bool calWord = all && record().calibration == Calibration::Word2009;
     const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
     const auto window = record().configReadAhead ? static_cast<unsigned>(readAhead()) : 1U;
@@ -244,7 +250,7 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
     const OpResult ids = countConfig(rep, op, protection);
     rep.counted(op, Memory::Id, ids.count);
     add(total, ids);
-    if (hasDataMemory(device())) {
+    if (hasDataMemory(tippic)) {
         enterProgramming();  // the data memory is reached from address 0 again
         rep.begin(op, Memory::Data);
         const OpResult data = countRange(rep, op, Memory::Data, kDataFirst, dataEnd());

@@ -9,7 +9,7 @@ namespace lptpic {
 namespace {
 
 bool socketMayHoldSelected(const Identified& found) {
-    if (hasDeviceId(device())) {
+    if (hasDeviceId(tippic)) {
         return found.what == Identified::What::Known && found.device == tippic;
     }
     // A part this program cannot program is another part all the same: refused too.

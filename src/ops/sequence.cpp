@@ -21,7 +21,7 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // writes (`changes`) first asks the chip in the socket; a read or a check
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
-    if ((changes || hasDeviceId(device())) && !checkSocket(rep, op)) {
+    if ((changes || hasDeviceId(tippic)) && !checkSocket(rep, op)) {
         return false;
     }
     enterProgramming();
@@ -69,7 +69,7 @@ OpResult writeAll(Report& rep, Writer& w) {
     if (!endStage(rep, r).done()) {
         return r;
     }
-    if (hasDataMemory(device())) {
+    if (hasDataMemory(tippic)) {
         if (r = nextStage(rep, [&w] { return w.data(); }); !r.done()) {
             return r;
         }
@@ -105,7 +105,7 @@ OpResult readRegion(Report& rep, Region region) {
         case Region::All:
             engine::readRange(rep, Memory::Program, kProgFirst, progEnd());
             engine::readConfig(true);
-            if (hasDataMemory(device())) {
+            if (hasDataMemory(tippic)) {
                 enterProgramming();  // the data memory is reached from address 0 again
                 engine::readRange(rep, Memory::Data, kDataFirst, dataEnd());
             }

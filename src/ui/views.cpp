@@ -87,7 +87,7 @@ void configExtras(std::uint16_t Beg) {
         cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 8U) % kImageWords]));
     }
     int r = 15;
-    if (hasDeviceId(d)) {
+    if (hasDeviceId(tippic)) {
         deviceIdLine(r++);
     }
     if (familyOf(d).calibration == Calibration::OscCalBandGap) {
