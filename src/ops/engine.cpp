@@ -33,7 +33,6 @@ constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
 constexpr std::uint16_t kRetlw = 0x3400;
 
 const FamilyRecord& record() { return familyOf(device()); }
-std::uint16_t progEnd() { return device().progWords; }
 std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
 bool oscCalDevice() { return record().calibration == Calibration::OscCalBandGap; }
 // OSCCAL, a RETLW, is the last program word.
@@ -190,6 +189,8 @@ std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
 }
 
 }  // namespace
+
+std::uint16_t progEnd() { return device().progWords; }
 
 void reportFailure(Report& rep, const OpResult& r) {
     rep.writeFailed(r.addr >= kDataFirst ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);

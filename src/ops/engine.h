@@ -14,6 +14,9 @@
 
 namespace lptpic::engine {
 
+// One past the last program word of the selected device.
+std::uint16_t progEnd();
+
 // [first, end) of program or data memory read into the image.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on

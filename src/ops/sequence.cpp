@@ -9,11 +9,10 @@ namespace lptpic {
 
 namespace {
 
+using engine::progEnd;
 using engine::Writer;
 
 void powerOff() { ser_pic16(cmdPowerOff, 0); }
-
-std::uint16_t progEnd() { return device().progWords; }
 
 OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
 
