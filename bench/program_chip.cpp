@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
             // The same write with one program cycle per word: each further
             // cycle adds its wait and its command's 100 us entry wait.
             const unsigned cycles = info.progWords - info.progWords / info.wordsPerWrite;
-            const double oneWordS = floorS + cycles * (info.waits.program + 100.0) / 1e6;
+            const double oneWordS = floorS + cycles * (familyOf(info).waits.program + 100.0) / 1e6;
             std::printf("%-10s one word per cycle (modelled): %.3f s, %.2fx the %u-word writes\n",
                         std::string(info.name).c_str(), oneWordS, oneWordS / floorS,
                         static_cast<unsigned>(info.wordsPerWrite));

@@ -116,7 +116,7 @@ void writeChip(int choice) {
     if (choice == 4) {
         eraseChip(rep);
         askKey();
-    } else if (writeRegion(rep, kRegions[choice]) && choice == 0) {
+    } else if (writeRegion(rep, kRegions[choice]).done() && choice == 0) {
         askKey();  // after the verify report that ends Write All
     }
     closeBox(kOperationBox, buf1);

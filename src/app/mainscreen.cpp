@@ -33,7 +33,7 @@ constexpr std::uint16_t kPage = 0x80;
 // The program view's last page: the original seven page over the whole
 // program range 0x0000-0x1FFF whatever their size, the others over their own.
 std::uint16_t lastPage() {
-    if (tippic < kOriginalDevices) {
+    if (isOriginal(tippic)) {
         return 0x1F80;
     }
     return static_cast<std::uint16_t>(progMemSize[tippic] - kPage);
@@ -147,7 +147,7 @@ void addressDialog(MainState& st) {
 
 void idConfigDialog(MainState& st) {
     // A second configuration word gets its field at column 63, as in the view.
-    const bool config2 = tippic >= kOriginalDevices && device().configWords > 1;
+    const bool config2 = !isOriginal(tippic) && device().configWords > 1;
     f5KeyHint();
     window(14, 12, config2 ? 68 : 63, 13);
     clrscr();

@@ -185,11 +185,11 @@ bool checkDevice(const Options& opts, std::string& error) {
     const std::string device(deviceName(opts.device));
     const bool erases = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(),
                                     [](const BatchOp& op) { return op.kind == BatchKind::Erase; });
-    if (erases && !eepromKind(opts.device)) {
+    if (erases && !isEepromKind(opts.device)) {
         error = "--erase: the " + device + " cannot be erased";
         return false;
     }
-    if (opts.batch.region == Region::Data && kDevices.at(opts.device).dataBytes == 0) {
+    if (opts.batch.region == Region::Data && !hasDataMemory(opts.device)) {
         error = "--memory=data: the " + device + " has no data memory";
         return false;
     }

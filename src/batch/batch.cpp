@@ -19,7 +19,6 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/identify.h"
-#include "ops/ops.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -222,13 +221,17 @@ private:
         return failed;
     }
 
+    // Whether the result names a word: the write's failing one, or the
+    // first that differs.
+    static bool namesWord(const OpResult& r) { return r.failed() || r.count != 0; }
+
     // "N errors; first at ADDR: chip X, file Y", or the count alone; `one`
     // and `many` say what is counted ("error", "errors").
-    std::string differences(std::uint16_t count, const std::string& one, const std::string& many,
-                            const char* against) const {
-        std::string line = std::to_string(count) + " " + (count == 1 ? one : many);
-        if (const auto& d = rep_.first(); count != 0 && d) {
-            line += "; first at " + hex4(d->addr) + ": chip " + hex4(d->chip) + ", " + against + " " + hex4(d->expected);
+    static std::string differences(const OpResult& r, const std::string& one, const std::string& many,
+                                   const char* against) {
+        std::string line = std::to_string(r.count) + " " + (r.count == 1 ? one : many);
+        if (r.count != 0) {
+            line += "; first at " + hex4(r.addr) + ": chip " + hex4(r.chip) + ", " + against + " " + hex4(r.expected);
         }
         return line;
     }
@@ -237,10 +240,10 @@ private:
     // socket, a lost calibration); the report said why.
     static Outcome stoppedOutcome() { return {kBatchFailed, std::nullopt}; }
 
-    Outcome fail() const {
+    static Outcome fail(const OpResult& r) {
         Outcome o{kBatchFailed, std::nullopt};
-        if (const auto& d = rep_.first()) {
-            o.failedAt = d->addr;
+        if (namesWord(r)) {
+            o.failedAt = r.addr;
         }
         return o;
     }
@@ -249,12 +252,11 @@ private:
     // device without an ID nothing confirmed the chip, and a part that wants
     // its programming voltage first may not have answered the supply-first
     // entry at all: asked as --detect asks, it may name itself.
-    void hintIfNothingPrograms() {
-        const auto& d = rep_.first();
-        if (!d || d->addr != 0 || d->chip != kErased) {
+    void hintIfNothingPrograms(const OpResult& r) {
+        if (!namesWord(r) || r.addr != 0 || r.chip != kErased) {
             return;
         }
-        if (device().deviceId == 0) {
+        if (!hasDeviceId(tippic)) {
             const Identified id = identify(detectedWord());
             if (id.what == Identified::What::Known || id.what == Identified::What::Refused) {
                 rep_.error("hint: the first word reads blank: the socket holds a " + std::string(id.name) +
@@ -269,7 +271,7 @@ private:
     // Every word read is blank: a device without an ID cannot tell that from
     // an empty socket.
     void hintIfAllBlank(bool allBlank) {
-        if (allBlank && device().deviceId == 0) {
+        if (allBlank && !hasDeviceId(tippic)) {
             rep_.error("hint: every word reads blank: an empty socket or a chip without power reads the same");
         }
     }
@@ -279,21 +281,19 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         const std::string file = shownName(op);
-        const std::optional<std::uint16_t> verified = writeRegion(rep_, job_.region);
-        if (rep_.stopped()) {
+        const OpResult verified = writeRegion(rep_, job_.region);
+        if (verified.stopped()) {
             return stoppedOutcome();
         }
         if (rep_.protection() == Protection::LeftOut) {
             rep_.error("warning: " + file +
                        " asks for code protection; the chip was written without it (--protect sets it)");
         }
-        if (!verified) {
-            const auto& d = rep_.first();
-            rep_.error("write: failed" + (d ? " at " + hex4(d->addr) + ": chip " + hex4(d->chip) + ", file " +
-                                                  hex4(d->expected)
-                                            : std::string()));
-            hintIfNothingPrograms();
-            return fail();
+        if (verified.failed()) {
+            rep_.error("write: failed at " + hex4(verified.addr) + ": chip " + hex4(verified.chip) + ", file " +
+                       hex4(verified.expected));
+            hintIfNothingPrograms(verified);
+            return fail(verified);
         }
         rep_.result("write: ok");
         if (job_.region != Region::All) {
@@ -304,11 +304,11 @@ private:
             rep_.result("verify: not possible on the protected chip; every word read back as written");
             return {};
         }
-        const std::string line = "verify: " + differences(*verified, "error", "errors", "file");
-        if (*verified != 0) {
+        const std::string line = "verify: " + differences(verified, "error", "errors", "file");
+        if (verified.count != 0) {
             rep_.error(line);
-            hintIfNothingPrograms();
-            return fail();
+            hintIfNothingPrograms(verified);
+            return fail(verified);
         }
         rep_.result(line);
         return {};
@@ -323,9 +323,9 @@ private:
         // protection bits differ from the file's by design.
         const bool leaveOut = !job_.protect && job_.region != Region::Program && job_.region != Region::Data &&
                               imageAsksProtection();
-        const std::uint16_t n =
+        const OpResult n =
             checkRegion(rep_, Op::Verify, job_.region, leaveOut ? Protection::LeftOut : Protection::None);
-        if (rep_.stopped()) {
+        if (n.stopped()) {
             return stoppedOutcome();
         }
         if (leaveOut) {
@@ -333,9 +333,9 @@ private:
                         "comparison");
         }
         const std::string line = "verify: " + differences(n, "error", "errors", "file");
-        if (n != 0) {
+        if (n.count != 0) {
             rep_.error(line);
-            return fail();
+            return fail(n);
         }
         rep_.result(line);
         return {};
@@ -349,8 +349,7 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         eraseImage();
-        readRegion(rep_, job_.region);
-        if (rep_.stopped()) {
+        if (readRegion(rep_, job_.region).stopped()) {
             return stoppedOutcome();
         }
         if (toStdout(op)) {
@@ -374,14 +373,14 @@ private:
         return {};
     }
 
-    Outcome counted(const char* name, std::uint16_t n, const char* what) {
-        if (rep_.stopped()) {
+    Outcome counted(const char* name, const OpResult& n, const char* what) {
+        if (n.stopped()) {
             return stoppedOutcome();
         }
-        if (n != 0) {
+        if (n.count != 0) {
             rep_.error(std::string(name) + ": " +
                        differences(n, "word " + std::string(what), "words " + std::string(what), "blank"));
-            return fail();
+            return fail(n);
         }
         rep_.result(std::string(name) + ": ok");
         hintIfAllBlank(true);
@@ -425,7 +424,7 @@ std::uint16_t imageChecksum() {
     for (unsigned a = kConfigAddr; a < kConfigAddr + unsigned{device().configWords}; ++a) {
         sum += progbuf[a] & 0x3FFFU;
     }
-    if (eepromKind()) {
+    if (hasDataMemory(tippic)) {
         for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
             sum += progbuf[a] & 0xFFU;
         }

@@ -53,7 +53,6 @@ static_assert(kBarWidth >= 20);
 
 void BatchReport::start() {
     endBar();
-    first_.reset();
     setProtection(Protection::None);
 }
 
@@ -96,12 +95,6 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
     }
     done_ = static_cast<double>(addr + 1 - first) / static_cast<double>(end - first);
     drawBar(done_, false);
-}
-
-void BatchReport::mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) {
-    if (!first_) {
-        first_ = Difference{addr, chip, expected};
-    }
 }
 
 void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {

@@ -20,12 +20,6 @@ std::string hex4(unsigned v);
 inline constexpr const char* kNoDeviceIdHint =
     "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too";
 
-struct Difference {
-    std::uint16_t addr;
-    std::uint16_t chip;
-    std::uint16_t expected;
-};
-
 class BatchReport final : public Report {
 public:
     struct Style {
@@ -43,12 +37,11 @@ public:
     // The bar on the current line is finished, so that what follows starts a line.
     void endBar();
 
-    [[nodiscard]] const std::optional<Difference>& first() const { return first_; }
-
     void heading(Op /*op*/) override {}
     void begin(Op op, Memory mem) override;
     void progress(Op op, Memory mem, std::uint16_t addr, std::uint16_t first, std::uint16_t end) override;
-    void mismatch(Op op, Memory mem, std::uint16_t addr, std::uint16_t chip, std::uint16_t expected) override;
+    void mismatch(Op /*op*/, Memory /*mem*/, std::uint16_t /*addr*/, std::uint16_t /*chip*/,
+                  std::uint16_t /*expected*/) override {}
     void counted(Op /*op*/, Memory /*mem*/, std::uint16_t /*count*/) override {}
     void verdict(Op /*op*/, std::uint16_t /*total*/) override {}
     // --protect.
@@ -70,7 +63,6 @@ private:
     Style style_;
     bool protect_;
     bool force_ = false;
-    std::optional<Difference> first_;
     std::string label_;      // what the bar shows: "Writing program memory"
     bool barOpen_ = false;   // a bar is on the current line
     double done_ = -1;       // its fraction, -1 before the first step

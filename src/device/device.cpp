@@ -83,24 +83,15 @@ const DeviceInfo& deviceInfo(std::size_t index) { return kDevices.at(index); }
 
 BoardNeeds boardNeeds(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
-    BoardNeeds needs;
-    // The newer families take 13.5 V at most on MCLR, the 882-887 12 V.
-    switch (d.family) {
-        case Family::F62xA: needs = {"RB4", 10, 135}; break;
-        case Family::F8x: needs = {"RB3", 9, 135}; break;
-        case Family::F87xA: needs = {"RB3", d.pins == 40 ? 36 : 24, 135}; break;
-        case Family::F629: needs.vppMax = 135; break;
-        case Family::F88x: needs = {"RB3", d.pins == 40 ? 36 : 24, 120}; break;
-        default: break;
-    }
-    return needs;
+    const BoardRule& rule = familyOf(d).board;
+    return {rule.pgm, d.pins == 40 ? rule.pgmPin40 : rule.pgmPin, rule.vppMax};
 }
 
 std::optional<std::size_t> deviceByName(std::string_view name) {
     const std::string n = bareName(name);
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const std::string_view full = kDevices[i].name.substr(3);  // without "PIC"
-        if (n == full || (i < kOriginalDevices && n == kDevices[i].short_)) {
+        if (n == full || (isOriginal(i) && n == kDevices[i].short_)) {
             return i;
         }
     }
@@ -131,7 +122,7 @@ std::vector<std::string_view> devicesNear(std::string_view name) {
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         std::string_view form = kDevices[i].name.substr(3);
         std::size_t distance = editDistance(n, form);
-        if (i < kOriginalDevices) {
+        if (isOriginal(i)) {
             if (const std::size_t d = editDistance(n, kDevices[i].short_); d < distance) {
                 form = kDevices[i].short_;
                 distance = d;
@@ -164,7 +155,7 @@ Identified identify(std::uint16_t word) {
     }
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const DeviceInfo& d = kDevices[i];
-        if (d.deviceId != 0 && (word & d.idMask) == d.deviceId) {
+        if (hasDeviceId(i) && (word & d.idMask) == d.deviceId) {
             out = {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(word & ~d.idMask & 0x3FFF)};
             return out;
         }

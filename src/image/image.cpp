@@ -29,7 +29,7 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 MemoryMap deviceMap(std::uint8_t device) {
     const DeviceInfo& d = kDevices.at(device);
-    const bool calibrationWord = d.calibration == Calibration::Word2009;
+    const bool calibrationWord = familyOf(d).calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,
                                         .data = d.dataBytes,

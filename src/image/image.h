@@ -77,7 +77,7 @@ inline const DeviceInfo& device() { return kDevices.at(tippic); }
 // Every device but the 16CE62x is the EEPROM kind: it has data memory and
 // its words are written by timed cycles; the 16CE62x are EPROM, programmed
 // by pulses.
-inline constexpr bool eepromKind(std::uint8_t device) { return kDevices.at(device).family != Family::Eprom62x; }
+inline constexpr bool eepromKind(std::uint8_t device) { return isEepromKind(device); }
 inline bool eepromKind() { return eepromKind(tippic); }
 
 // One past the last data-memory word of a device (kDataFirst when it has none).

@@ -9,7 +9,7 @@ namespace lptpic {
 namespace {
 
 bool socketMayHoldSelected(const Identified& found) {
-    if (device().deviceId != 0) {
+    if (hasDeviceId(tippic)) {
         return found.what == Identified::What::Known && found.device == tippic;
     }
     // A part this program cannot program is another part all the same: refused too.
@@ -26,7 +26,7 @@ void enterProgramming(Entry entry) {
     }
 }
 
-void enterProgramming() { enterProgramming(device().entry); }
+void enterProgramming() { enterProgramming(familyOf(device()).entry); }
 
 std::uint16_t readDeviceId() {
     ser_pic16(cmdLoadConfig, chipword::kWordMask);
@@ -37,7 +37,6 @@ std::uint16_t readDeviceId() {
 }
 
 bool checkSocket(Report& rep, Op op) {
-    rep.setStopped(false);
     enterProgramming();
     const std::uint16_t word = readDeviceId();
     const Identified found = identify(word);
@@ -46,7 +45,6 @@ bool checkSocket(Report& rep, Op op) {
     }
     ser_pic16(cmdPowerOff, 0);
     rep.wrongChip(op, found, word);
-    rep.setStopped(true);
     return false;
 }
 

@@ -27,8 +27,8 @@ std::uint16_t readDeviceId();
 // cannot be confirmed, only refused when the word names another part, so a
 // blank, 0x0000 or an unknown word lets it go on. The caller then enters
 // programming mode again for its own traffic.
-// Otherwise the chip is switched off, the report says what is in the socket
-// and sets rep.stopped(), and nothing has been erased or written.
+// Otherwise the chip is switched off, the report says what is in the socket,
+// and nothing has been erased or written.
 bool checkSocket(Report& rep, Op op);
 
 }  // namespace lptpic

@@ -66,18 +66,12 @@ public:
     // whole chip does that, so nothing was sent.
     virtual void needsErase(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*wanted*/) {}
 
-    // Whether the last session stopped before it touched the chip's memories
-    // (the chip in the socket, its calibration); each session sets it.
-    [[nodiscard]] bool stopped() const { return stopped_; }
-    void setStopped(bool s) { stopped_ = s; }
-
     // What the last write of the configuration word did with the protection
     // the image asks for; that write sets it.
     [[nodiscard]] Protection protection() const { return protection_; }
     void setProtection(Protection p) { protection_ = p; }
 
 private:
-    bool stopped_ = false;
     Protection protection_ = Protection::None;
 };
 

@@ -2,83 +2,83 @@
 
 #include "image/image.h"
 #include "link/link.h"
-#include "ops/family.h"
+#include "ops/engine.h"
 #include "ops/identify.h"
-#include "ops/ops.h"
-#include "platform/clock.h"
 
 namespace lptpic {
 
 namespace {
 
-constexpr unsigned kEraseMs = 13;
+using engine::progEnd;
+using engine::Writer;
 
-void powerOn() { ser_pic16(cmdProgMode, 0); }
 void powerOff() { ser_pic16(cmdPowerOff, 0); }
 
-std::uint16_t progEnd() { return progMemSize[tippic]; }
+OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
 
-// One memory written and powered off; false (after the report) when it failed.
-using WriteFn = std::uint16_t (*)(Report&);
-bool writeStage(Report& rep, WriteFn write) {
-    const std::uint16_t err = write(rep);
-    powerOff();
-    if (err != 0) {
-        errwr(rep, err);
+// Programming mode with the counter at 0 for a session. One that erases or
+// writes (`changes`) first asks the chip in the socket; a read or a check
+// asks only where the device has an ID to answer with.
+bool startSession(Report& rep, Op op, bool changes) {
+    if ((changes || hasDeviceId(tippic)) && !checkSocket(rep, op)) {
         return false;
     }
+    enterProgramming();
     return true;
 }
 
-std::uint16_t writeProg(Report& rep) { return wrPrg(rep, kProgFirst, progEnd()); }
-std::uint16_t writeData(Report& rep) { return wrData(rep, kDataFirst, dataEnd()); }
+// One stage of a write: its result handed on, the chip switched off, a
+// failure reported.
+OpResult endStage(Report& rep, const OpResult& r) {
+    powerOff();
+    if (r.failed()) {
+        engine::reportFailure(rep, r);
+    }
+    return r;
+}
+
+Memory memoryOf(Region region) {
+    return region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
+}
+
+OpResult countRegion(Report& rep, Op op, Region region, Protection protection) {
+    switch (region) {
+        case Region::Id: return engine::countConfig(rep, op, protection);
+        case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        default: return engine::countRange(rep, op, Memory::Program, kProgFirst, progEnd());
+    }
+}
 
 // The next memory of Write All in a fresh programming session.
-bool nextStage(Report& rep, WriteFn write) {
+template <typename Write>
+OpResult nextStage(Report& rep, Write write) {
     rep.nextStage();
-    powerOn();
-    return writeStage(rep, write);
+    enterProgramming();
+    return endStage(rep, write());
 }
 
-std::optional<std::uint16_t> writeAll(Report& rep) {
-    if (!writeStage(rep, writeProg)) {
-        return std::nullopt;
+// Erase first where the record says, program memory, data memory where
+// the device has it, IDs and configuration, then the whole-chip verify.
+OpResult writeAll(Report& rep, Writer& w) {
+    const bool erase = familyOf(device()).eraseBeforeWriteAll;
+    OpResult r = erase ? w.eraseAll(true) : OpResult{};
+    if (r.done()) {
+        r = w.program(erase);
     }
-    if (eepromKind() && !nextStage(rep, writeData)) {
-        return std::nullopt;
+    if (!endStage(rep, r).done()) {
+        return r;
     }
-    if (!nextStage(rep, wrID)) {
-        return std::nullopt;
+    if (hasDataMemory(tippic)) {
+        if (r = nextStage(rep, [&w] { return w.data(); }); !r.done()) {
+            return r;
+        }
+    }
+    if (r = nextStage(rep, [&w] { return w.ids(); }); !r.done()) {
+        return r;
     }
     rep.nextStage();
-    powerOn();
-    return verPic(rep, rep.protection());
-}
-
-// One memory's verify or blank check, counted as the whole-chip report counts it.
-std::uint16_t checkOne(Report& rep, Op op, Region region, Protection protection) {
-    const bool blank = op == Op::Blank;
-    std::uint16_t count = 0;
-    Memory mem = Memory::Program;
-    switch (region) {
-        case Region::Id:
-            mem = Memory::Id;
-            rep.begin(op, mem);
-            count = blank ? blankId(rep) : verId(rep, protection);
-            break;
-        case Region::Data:
-            mem = Memory::Data;
-            rep.begin(op, mem);
-            count = blank ? blankData(rep, kDataFirst, dataEnd()) : verData(rep, kDataFirst, dataEnd());
-            break;
-        default:
-            rep.begin(op, mem);
-            count = blank ? blankPrg(rep, kProgFirst, progEnd()) : verPrg(rep, kProgFirst, progEnd());
-            break;
-    }
-    rep.counted(op, mem, count);
-    powerOff();
-    return count;
+    enterProgramming();
+    return engine::checkAll(rep, Op::Verify, rep.protection());
 }
 
 }  // namespace
@@ -96,78 +96,79 @@ std::uint16_t regionWords(Region region) {
     return static_cast<std::uint16_t>(prog + config + data);
 }
 
-void readRegion(Report& rep, Region region) {
-    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
-        familyRead(rep, *fa, region);
-        return;
+OpResult readRegion(Report& rep, Region region) {
+    if (!startSession(rep, Op::Read, false)) {
+        return stopped(region);
     }
-    rep.setStopped(false);
-    powerOn();
     switch (region) {
         case Region::All:
-            rdPrg(rep, kProgFirst, progEnd());
-            rdId(rep);
-            if (eepromKind()) {
-                powerOn();  // the data memory is reached from address 0 again
-                rdData(rep, kDataFirst, dataEnd());
+            engine::readRange(rep, Memory::Program, kProgFirst, progEnd());
+            engine::readConfig(true);
+            if (hasDataMemory(tippic)) {
+                enterProgramming();  // the data memory is reached from address 0 again
+                engine::readRange(rep, Memory::Data, kDataFirst, dataEnd());
             }
             break;
-        case Region::Program: rdPrg(rep, kProgFirst, progEnd()); break;
-        case Region::Id: rdId(rep); break;
-        case Region::Data: rdData(rep, kDataFirst, dataEnd()); break;
+        case Region::Program: engine::readRange(rep, Memory::Program, kProgFirst, progEnd()); break;
+        case Region::Id: engine::readConfig(true); break;
+        case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, dataEnd()); break;
     }
     powerOff();
+    return {};
 }
 
-std::uint16_t checkRegion(Report& rep, Op op, Region region, Protection protection) {
-    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
-        return familyCheck(rep, *fa, op, region, protection);
+OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
+    if (!startSession(rep, op, false)) {
+        return stopped(region);
     }
-    rep.setStopped(false);
-    powerOn();
-    if (region != Region::All) {
-        return checkOne(rep, op, region, protection);
+    if (region == Region::All) {
+        return engine::checkAll(rep, op, protection);
     }
-    return op == Op::Blank ? blankPic(rep) : verPic(rep, protection);
+    rep.begin(op, memoryOf(region));
+    const OpResult r = countRegion(rep, op, region, protection);
+    rep.counted(op, memoryOf(region), r.count);
+    powerOff();
+    return r;
 }
 
-std::optional<std::uint16_t> writeRegion(Report& rep, Region region) {
-    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
-        return familyWrite(rep, *fa, region);
+OpResult writeRegion(Report& rep, Region region) {
+    if (!startSession(rep, Op::Write, true)) {
+        return stopped(region);
     }
-    if (!checkSocket(rep, Op::Write)) {
-        return std::nullopt;
-    }
-    powerOn();
+    Writer w(rep, Op::Write);
+    OpResult r;
     switch (region) {
-        case Region::All: return writeAll(rep);
-        case Region::Program: return writeStage(rep, writeProg) ? std::optional<std::uint16_t>{0} : std::nullopt;
-        case Region::Id: return writeStage(rep, wrID) ? std::optional<std::uint16_t>{0} : std::nullopt;
-        case Region::Data: return writeStage(rep, writeData) ? std::optional<std::uint16_t>{0} : std::nullopt;
+        case Region::All:
+            r = writeAll(rep, w);
+            return r.stopped() ? stopped(region) : r;
+        case Region::Program:
+            r = w.eraseProgram();
+            if (r.done()) {
+                r = w.program(familyOf(device()).eraseProgramFirst);
+            }
+            break;
+        case Region::Data:
+            w.eraseData();
+            r = w.data();
+            break;
+        case Region::Id: r = w.idsAlone(); break;
     }
-    return std::nullopt;
+    r = endStage(rep, r);
+    return r.stopped() ? stopped(region) : r;
 }
 
-std::uint16_t eraseChip(Report& rep) {
-    if (const FamilyAlgorithm* fa = familyAlgorithm(device().family)) {
-        return familyErase(rep, *fa);
+OpResult eraseChip(Report& rep) {
+    if (!startSession(rep, Op::Blank, true)) {
+        return stopped(Region::All);
     }
-    if (!checkSocket(rep, Op::Blank)) {
-        return regionWords(Region::All);
+    Writer w(rep, Op::Blank);
+    if (const OpResult r = w.eraseAll(false); !r.done()) {
+        // Nothing was checked: every word counts as not blank.
+        OpResult notChecked = endStage(rep, r).stopped() ? stopped(Region::All) : r;
+        notChecked.count = regionWords(Region::All);
+        return notChecked;
     }
-    powerOn();
-    ser_pic16(cmdLoadConfig, kErased);
-    for (std::uint8_t j = 0; j < kConfigAddr - kIdFirst; ++j) {
-        ser_pic16(cmdIncAddress, 0);
-    }
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    ser_pic16(cmdBeginProg, 0);
-    chipDelay(kEraseMs);
-    ser_pic16(cmdEraseSetup1, 0);
-    ser_pic16(cmdEraseSetup2, 0);
-    powerOn();
-    return blankPic(rep);
+    return engine::checkAll(rep, Op::Blank);
 }
 
 }  // namespace lptpic

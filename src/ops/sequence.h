@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "ops/report.h"
+#include "ops/result.h"
 
 namespace lptpic {
 
@@ -17,30 +17,34 @@ enum class Region { All, Program, Id, Data };
 std::uint16_t regionWords(Region region);
 
 // Reads the region into the image.
-void readRegion(Report& rep, Region region);
+OpResult readRegion(Report& rep, Region region);
 
-// Verifies (or blank-checks) the region; the words that differ. All runs
-// the whole-chip report. Protection::LeftOut: a verify does not compare the
-// configuration words' protection bits.
-std::uint16_t checkRegion(Report& rep, Op op, Region region, Protection protection = Protection::None);
+// Verifies (or blank-checks) the region: the words that differ, and the
+// first of them. All runs the whole-chip report. Protection::LeftOut: a
+// verify does not compare the configuration words' protection bits.
+OpResult checkRegion(Report& rep, Op op, Region region, Protection protection = Protection::None);
 
 // Writes the region, each memory in its own programming session; All ends
-// with the whole-chip verify report. nullopt when a memory failed (after its
-// report), otherwise the words that verify found differing. That verify
-// leaves out the protection the user declined; of a chip the write
+// with the whole-chip verify report. Failed when a memory failed (after its
+// report), otherwise Done with the words that verify found differing. That
+// verify leaves out the protection the user declined; of a chip the write
 // protected it counts nothing (rep.protection() says which).
-std::optional<std::uint16_t> writeRegion(Report& rep, Region region);
+OpResult writeRegion(Report& rep, Region region);
 
-// The bulk erase of the EEPROM kind, then the blank check; the words not blank.
-std::uint16_t eraseChip(Report& rep);
+// Whether the image's configuration word(s) ask for code protection.
+bool imageAsksProtection();
 
-// A session that erases or writes first reads the device ID (on the newer
-// devices every session does); when it names another chip than the
+// The bulk erase of the whole chip, then the blank check; the words not blank.
+OpResult eraseChip(Report& rep);
+
+// A session that erases or writes first reads the device ID (on a device
+// with an ID every session does); when it names another chip than the
 // selected device (or, for a device with an ID, none answers) the session
-// stops before anything is erased or written, says so through the report
-// and sets rep.stopped(). Then readRegion reads nothing, writeRegion gives
-// nullopt, and checkRegion and eraseChip give the words of the region, none
-// checked. The original seven have no ID: a blank or unknown word lets them
-// go on, and their reads and verifies do not ask.
+// stops before anything is erased or written and says so through the
+// report. So does an erase of a chip whose calibration is lost when the
+// user declines, and a write of the IDs alone that would need an erase.
+// Then the result is Stopped, its count the region's words, none checked.
+// The original seven have no ID: a blank or unknown word lets them go on,
+// and their reads and verifies do not ask.
 
 }  // namespace lptpic

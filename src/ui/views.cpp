@@ -87,16 +87,16 @@ void configExtras(std::uint16_t Beg) {
         cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 8U) % kImageWords]));
     }
     int r = 15;
-    if (d.deviceId != 0) {
+    if (hasDeviceId(tippic)) {
         deviceIdLine(r++);
     }
-    if (d.calibration == Calibration::OscCalBandGap) {
+    if (familyOf(d).calibration == Calibration::OscCalBandGap) {
         const unsigned osccal = d.progWords - 1U;
         wordLine(r++, osccal, progbuf[osccal]);
         cprintf("%s", tr(TextId::IdOscCal));
         wordLine(r, kConfigAddr, progbuf[kConfigAddr] & kBandGapBits);
         cprintf("%s", tr(TextId::IdBandGap));
-    } else if (d.calibration == Calibration::Word2009) {
+    } else if (familyOf(d).calibration == Calibration::Word2009) {
         wordLine(r, kCalWordAddr, progbuf[kCalWordAddr]);
         cprintf("%s", tr(TextId::IdCalWord));
     }
@@ -116,7 +116,7 @@ void configView(std::uint16_t Beg) {
     gotoxy(43, 10);
     cprintf("---- ---- ---- ");
     cprintf("%04X ", static_cast<unsigned>(progbuf[(Beg + 7U) % kImageWords]));
-    if (tippic >= kOriginalDevices) {
+    if (!isOriginal(tippic)) {
         configExtras(Beg);
     }
 }

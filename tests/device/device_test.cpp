@@ -29,6 +29,28 @@ TEST(DeviceTable, TheOriginalSevenKeepTheirIndicesSizesAndKinds) {
     }
 }
 
+// What each kind of device is, by name, as the data sheets have it.
+TEST(DeviceTable, PredicatesTellTheKindsApart) {
+    struct Case {
+        const char* name;
+        bool original;
+        bool eeprom;
+        bool data;
+        bool id;
+    };
+    for (const Case& c : {Case{"F84", true, true, true, false}, Case{"C83", true, true, true, false},
+                          Case{"CE623", true, false, false, false}, Case{"CE625", true, false, false, false},
+                          Case{"16F84A", false, true, true, true}, Case{"12F675", false, true, true, true},
+                          Case{"16F887", false, true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t d = deviceByName(c.name).value();
+        EXPECT_EQ(isOriginal(d), c.original);
+        EXPECT_EQ(isEepromKind(d), c.eeprom);
+        EXPECT_EQ(hasDataMemory(d), c.data);
+        EXPECT_EQ(hasDeviceId(d), c.id);
+    }
+}
+
 TEST(DeviceTable, NamesAsPrintedOnTheChipInAnyCase) {
     const std::pair<const char*, std::optional<std::size_t>> cases[] = {
         {"F84", 3},           {"ce625", 6},       {"PIC16F84", 3},   {"16F84", 3},

@@ -78,7 +78,7 @@ bool forEachHeader(Check check) {
 TEST(DeviceTable, ImplementedConfigurationBitsAreTheHeadersFields) {
     const bool found = forEachHeader([](const DeviceInfo& d, std::ifstream& in) {
         std::array<std::uint16_t, 2> fields = fieldsFromHeader(in);
-        if (d.calibration == Calibration::OscCalBandGap) {
+        if (familyOf(d).calibration == Calibration::OscCalBandGap) {
             fields[0] |= 0x3000;
         }
         EXPECT_EQ(d.implemented[0], fields[0]) << d.name;

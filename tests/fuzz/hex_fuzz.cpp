@@ -29,7 +29,7 @@ bool allowed(std::uint8_t device, std::size_t address) {
     }
     return address < d.progWords || (address >= kIdFirst && address <= kConfigAddr) ||
            (address == kConfig2Addr && d.configWords == 2) ||
-           (address == kCalWordAddr && d.calibration == Calibration::Word2009) ||
+           (address == kCalWordAddr && familyOf(d).calibration == Calibration::Word2009) ||
            (address >= kDataFirst && address < kDataFirst + std::size_t{d.dataBytes});
 }
 

@@ -69,8 +69,8 @@ TEST_P(DeferredReadTest, WriteAndVerifyKeepTheirTraceOnTheSimulator) {
     ASSERT_TRUE(trace) << error;
     setPrinterPort(trace.get());
     openBox();
-    ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
-    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+    ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 0);
     EXPECT_EQ(chip.word(100), pattern(100));
     setPrinterPort(nullptr);
     trace.reset();

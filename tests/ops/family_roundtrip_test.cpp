@@ -18,6 +18,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/sequence.h"
+#include "support/op_result_print.h"
 #include "sim/sim.h"
 #include "support/assembler.h"
 #include "support/command_log.h"
@@ -157,7 +158,7 @@ protected:
 
     // The words of the device where the chip keeps its own calibration.
     [[nodiscard]] bool calibration(std::uint16_t a) const {
-        return kDevices[dev].calibration == Calibration::OscCalBandGap && a == kDevices[dev].progWords - 1;
+        return familyOf(kDevices[dev]).calibration == Calibration::OscCalBandGap && a == kDevices[dev].progWords - 1;
     }
 
     ScratchDir scratch{"family"};
@@ -172,10 +173,10 @@ TEST_P(FamilyRoundTrip, WritesVerifiesAndReadsBackTheImage) {
     load(GetParam().source);
     const auto image = progbuf;
     const auto written = writeRegion(rep, Region::All);
-    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
-    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
+    ASSERT_TRUE(written.done()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(written.count, 0) << ::testing::PrintToString(rep.events);
     EXPECT_FALSE(sim->powered());
-    const std::uint16_t bandGap = kDevices[dev].calibration == Calibration::OscCalBandGap ? 0x3000 : 0;
+    const std::uint16_t bandGap = familyOf(kDevices[dev]).calibration == Calibration::OscCalBandGap ? 0x3000 : 0;
     for (const std::uint16_t a : addresses()) {
         if (calibration(a)) {
             continue;
@@ -191,26 +192,26 @@ TEST_P(FamilyRoundTrip, WritesVerifiesAndReadsBackTheImage) {
     for (const std::uint16_t a : addresses()) {
         EXPECT_EQ(progbuf[a], chipWord(a)) << std::hex << a;
     }
-    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 0);
 }
 
 TEST_P(FamilyRoundTrip, AProtectedChipIsErasedAndWrittenAgain) {
     load(GetParam().protectedConfig);
     rep.protectAnswer = true;
-    ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.events);
+    ASSERT_TRUE(writeRegion(rep, Region::Id).done()) << ::testing::PrintToString(rep.events);
     load(GetParam().source);
-    if (kDevices[dev].calibration == Calibration::OscCalBandGap) {
+    if (familyOf(kDevices[dev]).calibration == Calibration::OscCalBandGap) {
         // A protected chip reads its OSCCAL as 0: no calibration to keep, so
         // the erase waits for the user to insist, and then writes none back.
-        eraseChip(rep);
-        EXPECT_TRUE(rep.stopped());
+        EXPECT_TRUE(eraseChip(rep).stopped());
         rep.insistAnswer = true;
     }
-    EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
-    EXPECT_FALSE(rep.stopped());
+    const OpResult erased = eraseChip(rep);
+    EXPECT_EQ(erased.count, 0) << ::testing::PrintToString(rep.events);
+    EXPECT_FALSE(erased.stopped());
     const auto written = writeRegion(rep, Region::All);
-    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
-    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
+    ASSERT_TRUE(written.done()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(written.count, 0) << ::testing::PrintToString(rep.events);
 }
 
 // Write All of an image that asks for protection. Declined, its verify leaves
@@ -226,14 +227,14 @@ TEST_P(FamilyRoundTrip, WriteAllOfAProtectingImageVerifiesWhatItWrote) {
         rep.events.clear();
         rep.protectAnswer = yes;
         const auto written = writeRegion(rep, Region::All);
-        ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
-        EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);
+        ASSERT_TRUE(written.done()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(written.count, 0) << ::testing::PrintToString(rep.events);
         EXPECT_EQ(rep.protection(), yes ? Protection::Set : Protection::LeftOut);
         EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), "protected chip"), yes ? 1 : 0);
         reads.at(yes ? 1 : 0) = log->count(cmdReadProgData) + log->count(cmdReadDataMem);
         if (!yes) {
-            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All, Protection::LeftOut), 0);
-            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 1);
+            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All, Protection::LeftOut).count, 0);
+            EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 1);
         }
     }
     EXPECT_EQ(reads[0], reads[1]) << "the protected chip's verify reads every word as the other does";
@@ -248,10 +249,8 @@ TEST_P(FamilyRoundTrip, AnotherChipInTheSocketIsRefusedBeforeAnythingChanges) {
     for (const std::uint16_t a : addresses()) {
         before.push_back(sim->word(a));
     }
-    EXPECT_FALSE(writeRegion(rep, Region::All).has_value());
-    EXPECT_TRUE(rep.stopped());
-    eraseChip(rep);
-    EXPECT_TRUE(rep.stopped());
+    EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+    EXPECT_TRUE(eraseChip(rep).stopped());
     for (const int code : {8, 9, 11, 17, 24, 31}) {
         EXPECT_EQ(log->count(code), 0) << "command " << code;
     }
@@ -268,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyRoundTrip, ::testing::ValuesIn(kFamilie
 class FamilyCalibration : public FamilyRoundTrip {};
 
 TEST_P(FamilyCalibration, TheFactoryCalibrationSurvivesWriteAndErase) {
-    const bool oscCal = kDevices[dev].calibration == Calibration::OscCalBandGap;
+    const bool oscCal = familyOf(kDevices[dev]).calibration == Calibration::OscCalBandGap;
     const std::uint16_t addr = oscCal ? static_cast<std::uint16_t>(kDevices[dev].progWords - 1) : kCalWordAddr;
     const std::uint16_t factory = sim->word(addr);
     const std::uint16_t bandGap = sim->word(kConfigAddr) & 0x3000;
@@ -278,8 +277,8 @@ TEST_P(FamilyCalibration, TheFactoryCalibrationSurvivesWriteAndErase) {
         progbuf[kConfigAddr] = progbuf[kConfigAddr] & 0x0FFF;      // and band-gap bits 00
     }
     const auto written = writeRegion(rep, Region::All);
-    ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
-    EXPECT_EQ(*written, 0) << ::testing::PrintToString(rep.events);  // verify leaves the calibration out
+    ASSERT_TRUE(written.done()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(written.count, 0) << ::testing::PrintToString(rep.events);  // verify leaves the calibration out
     EXPECT_EQ(sim->word(addr), factory);
     if (oscCal) {
         EXPECT_EQ(sim->word(kConfigAddr) & 0x3000, bandGap);
@@ -288,7 +287,7 @@ TEST_P(FamilyCalibration, TheFactoryCalibrationSurvivesWriteAndErase) {
                   rep.events.end())
             << "the file's calibration is left out with a warning";
     }
-    EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(eraseChip(rep).count, 0) << ::testing::PrintToString(rep.events);
     EXPECT_EQ(sim->word(addr), factory);
     if (oscCal) {
         EXPECT_EQ(sim->word(kConfigAddr) & 0x3000, bandGap);

@@ -15,6 +15,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/sequence.h"
+#include "support/op_result_print.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
 #include "support/platform_fixture.h"
@@ -68,7 +69,7 @@ protected:
     // The bits of the first configuration word that come from the image:
     // those the chip implements, less the 629 range's band-gap bits.
     static std::uint16_t fromImage(std::uint16_t config) {
-        const std::uint16_t calibration = device().calibration == Calibration::OscCalBandGap ? 0x3000 : 0;
+        const std::uint16_t calibration = familyOf(device()).calibration == Calibration::OscCalBandGap ? 0x3000 : 0;
         return static_cast<std::uint16_t>(config & device().implemented[0] & ~calibration);
     }
 
@@ -97,15 +98,15 @@ TEST_F(FamilySimTest, UnimplementedConfigurationBitsAreLeftOutOfEveryComparison)
     for (const char* name : kOnePerFamily) {
         SCOPED_TRACE(name);
         use(name);
-        EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All), 0) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All).count, 0) << ::testing::PrintToString(rep.events);
         image(1, 0x3FF4);  // an oscillator setting every family has, nothing protected
         const auto verified = writeRegion(rep, Region::All);
-        ASSERT_TRUE(verified.has_value()) << ::testing::PrintToString(rep.events);
-        EXPECT_EQ(*verified, 0) << ::testing::PrintToString(rep.events);
-        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::Id), 0);
+        ASSERT_TRUE(verified.done()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(verified.count, 0) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::Id).count, 0);
         EXPECT_EQ(fromImage(chipConfig().at(kIdCount)), fromImage(0x3FF4));
         rep.events.clear();
-        EXPECT_EQ(eraseChip(rep), 0) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(eraseChip(rep).count, 0) << ::testing::PrintToString(rep.events);
         EXPECT_FALSE(sim->powered());
     }
 }
@@ -130,7 +131,7 @@ TEST_F(FamilySimTest, IdsAndConfigurationWrittenAgainOnAUsedChip) {
         SCOPED_TRACE(c.device);
         use(c.device);
         image(1, 0x3FF4);
-        ASSERT_TRUE(writeRegion(rep, Region::All).has_value()) << ::testing::PrintToString(rep.events);
+        ASSERT_TRUE(writeRegion(rep, Region::All).done()) << ::testing::PrintToString(rep.events);
         const std::vector<std::uint16_t> before = chipConfig();
         // IDs 1, 2, 3, 4 become 4, 3, 2, 1 and the oscillator bits 100 become 010.
         image(1, 0x3FF2);
@@ -142,8 +143,7 @@ TEST_F(FamilySimTest, IdsAndConfigurationWrittenAgainOnAUsedChip) {
         const auto written = writeRegion(rep, Region::Id);
         EXPECT_FALSE(sim->powered());
         if (c.refused) {
-            EXPECT_FALSE(written.has_value());
-            EXPECT_TRUE(rep.stopped());
+            EXPECT_TRUE(written.stopped());
             EXPECT_EQ(rep.events, (std::vector<std::string>{"needs erase 2000 chip 0001 want 0004"}));
             EXPECT_EQ(chipConfig(), before);
             for (const SentCommand& s : log->sent) {  // reads, increments and the power sequences only
@@ -157,13 +157,12 @@ TEST_F(FamilySimTest, IdsAndConfigurationWrittenAgainOnAUsedChip) {
             }
             progbuf[kConfigAddr] = 0x3FF0;
             rep.events.clear();
-            ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.events);
+            ASSERT_TRUE(writeRegion(rep, Region::Id).done()) << ::testing::PrintToString(rep.events);
             EXPECT_EQ(chipConfig().at(0), 0);
             EXPECT_EQ(fromImage(chipConfig().at(kIdCount)), fromImage(0x3FF0));
             continue;
         }
-        ASSERT_TRUE(written.has_value()) << ::testing::PrintToString(rep.events);
-        EXPECT_FALSE(rep.stopped());
+        ASSERT_TRUE(written.done()) << ::testing::PrintToString(rep.events);
         EXPECT_EQ(chipConfig().at(0), 4);
         EXPECT_EQ(chipConfig().at(3), 1);
         EXPECT_EQ(fromImage(chipConfig().at(kIdCount)), fromImage(0x3FF2));
@@ -187,12 +186,11 @@ TEST_F(FamilySimTest, AProtectedChipsRowIsNotErased) {
         use(name);
         image(1, static_cast<std::uint16_t>(0x3FF4 & ~device().protect[0]));
         rep.protectAnswer = true;
-        ASSERT_TRUE(writeRegion(rep, Region::Id).has_value()) << ::testing::PrintToString(rep.events);
+        ASSERT_TRUE(writeRegion(rep, Region::Id).done()) << ::testing::PrintToString(rep.events);
         image(5, 0x3FF4);
         rep.events.clear();
         log->sent.clear();
-        EXPECT_FALSE(writeRegion(rep, Region::Id).has_value());
-        EXPECT_TRUE(rep.stopped());
+        EXPECT_TRUE(writeRegion(rep, Region::Id).stopped());
         EXPECT_EQ(rep.events, (std::vector<std::string>{"needs erase 2000 chip 0001 want 0005"}));
         EXPECT_EQ(log->count(cmdLoadProgData), 0);
         EXPECT_FALSE(sim->powered());

@@ -104,11 +104,11 @@ protected:
         tippic = static_cast<std::uint8_t>(*deviceByName(name));
         chip.mem.clear();
         chip.mem[kDeviceIdAddr] = static_cast<std::uint16_t>(device().deviceId | kRevision);
-        if (device().calibration == Calibration::OscCalBandGap) {
+        if (familyOf(device()).calibration == Calibration::OscCalBandGap) {
             chip.mem[0x3FF] = kOscCal;
             chip.mem[kConfigAddr] = kChipConfig;
         }
-        if (device().calibration == Calibration::Word2009) {
+        if (familyOf(device()).calibration == Calibration::Word2009) {
             chip.mem[kCalWordAddr] = 0x1234;
         }
         log = std::make_unique<CommandLog>(chip, vclock);
@@ -148,7 +148,7 @@ protected:
         Cmds out;
         for (std::uint16_t base = 0; base < size; base = static_cast<std::uint16_t>(base + r.words)) {
             if (r.words == 1) {
-                const bool osccal = device().calibration == Calibration::OscCalBandGap && base == 0x3FF;
+                const bool osccal = familyOf(device()).calibration == Calibration::OscCalBandGap && base == 0x3FF;
                 out = out + wordWrite(r, osccal ? kOscCal : 0x3FFF, osccal ? kOscCal : progbuf[base]);
             } else if (skipBlank && base >= 8) {  // only the first six words are not blank
                 out = out + times({kInc}, r.words);
@@ -190,7 +190,7 @@ protected:
         }
         out = out + entry(r) + Cmds{kLoadConfig} + times({kRd, kInc}, 4) + times({kInc}, 3);
         const auto config = static_cast<std::uint16_t>(
-            device().calibration == Calibration::OscCalBandGap ? (0x3FF8 & 0x0FFF) | (chipConfig & 0x3000) : 0x3FF8);
+            familyOf(device()).calibration == Calibration::OscCalBandGap ? (0x3FF8 & 0x0FFF) | (chipConfig & 0x3000) : 0x3FF8);
         out = out + Cmds{kRd, cmd(cmdLoadProgData, config)} + r.cycle + Cmds{kRd};
         if (device().configWords == 2) {
             out = out + Cmds{kInc, kRd, cmd(cmdLoadProgData, 0x3EFE)} + r.cycle + Cmds{kRd};
@@ -220,7 +220,7 @@ protected:
     }
 
     Cmds eraseFlow(const FamilyRow& r) const {
-        const bool cal = device().calibration == Calibration::OscCalBandGap;
+        const bool cal = familyOf(device()).calibration == Calibration::OscCalBandGap;
         return (cal ? calibrationSaved(r) : Cmds{}) + r.eraseAll + entry(r) + (cal ? calibrationRestored(r) : Cmds{});
     }
 
@@ -261,16 +261,15 @@ TEST_F(FamilyTest, WriteAllSendsEachFamilysEraseCyclesAndVerifyAndWaitsItsTimes)
                               dataWrite(r) + entry(r) + idWrite(r, kChipConfig) + entry(r) + checkAll(r);
         rep.events.clear();
         const auto verified = writeRegion(rep, Region::All);
-        ASSERT_TRUE(verified.has_value());
-        EXPECT_EQ(*verified, 0);
-        EXPECT_FALSE(rep.stopped());
+        ASSERT_TRUE(verified.done());
+        EXPECT_EQ(verified.count, 0);
         ASSERT_EQ(log->sent.size(), expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k) {
             ASSERT_EQ(log->sent[k], expected[k]) << "command " << k;
         }
         expectWaits(r);
         EXPECT_EQ(chip.at(0x0005), 0x0105);
-        EXPECT_EQ(chip.at(kCalWordAddr), device().calibration == Calibration::Word2009 ? 0x1234 : 0x3FFF);
+        EXPECT_EQ(chip.at(kCalWordAddr), familyOf(device()).calibration == Calibration::Word2009 ? 0x1234 : 0x3FFF);
     }
 }
 
@@ -282,16 +281,16 @@ TEST_F(FamilyTest, WritingOneMemoryErasesItFirstWhereTheCommandDoesNot) {
         resetImageState();
         use(r.device);
         smallImage();
-        const bool cal = device().calibration == Calibration::OscCalBandGap;
+        const bool cal = familyOf(device()).calibration == Calibration::OscCalBandGap;
         const Cmds start = entry(r) + idRead() + entry(r);
         const Cmds prog = start + (cal ? calibrationSaved(r) : Cmds{}) +
                           (r.eraseProgram.empty() ? Cmds{} : r.eraseProgram + entry(r)) +
                           (cal ? calibrationRestored(r, false) : Cmds{}) + programWrite(r, !r.eraseProgram.empty());
-        ASSERT_TRUE(writeRegion(rep, Region::Program));
+        ASSERT_TRUE(writeRegion(rep, Region::Program).done());
         EXPECT_EQ(log->sent, prog);
         expectWaits(r);
         log->sent.clear();
-        ASSERT_TRUE(writeRegion(rep, Region::Data));
+        ASSERT_TRUE(writeRegion(rep, Region::Data).done());
         EXPECT_EQ(log->sent, start + (r.eraseData.empty() ? Cmds{} : r.eraseData + entry(r)) + dataWrite(r));
         expectWaits(r);
     }
@@ -302,7 +301,7 @@ TEST_F(FamilyTest, EraseSendsTheFamilysSequenceThenTheBlankCheck) {
         SCOPED_TRACE(r.device);
         use(r.device);
         const Cmds expected = entry(r) + idRead() + entry(r) + eraseFlow(r) + checkAll(r);
-        EXPECT_EQ(eraseChip(rep), 0);
+        EXPECT_EQ(eraseChip(rep).count, 0);
         EXPECT_EQ(log->sent, expected);
         expectWaits(r);
     }
@@ -315,8 +314,8 @@ TEST_F(FamilyTest, ReadOfConfigurationMemoryKeepsTheDeviceIdAndCalibrationWord) 
         chip.mem[kConfigAddr] = 0x3F12;
         chip.mem[kConfig2Addr] = 0x3FFC;
         readRegion(rep, Region::Id);
-        const int entryCode = device().entry == Entry::VppFirst ? kProgModeVppFirst : kProgModeSupplyFirst;
-        const bool cal = device().calibration == Calibration::Word2009;
+        const int entryCode = familyOf(device()).entry == Entry::VppFirst ? kProgModeVppFirst : kProgModeSupplyFirst;
+        const bool cal = familyOf(device()).calibration == Calibration::Word2009;
         // The walk from 0x2000: every word read but 0x2004/5, up to 0x2008 (0x2009 with a calibration word).
         const Cmds expected = Cmds{cmd(entryCode)} + idRead() + Cmds{cmd(entryCode), kLoadConfig} +
                               times({kRd, kInc}, 4) + Cmds{kInc, kInc, kRd, kInc, kRd, kInc, kRd} +
@@ -348,15 +347,16 @@ TEST_F(FamilyTest, AnotherChipStopsEverySessionBeforeAnythingIsWritten) {
     struct Session {
         const char* name;
         Op op;
-        void (*run)(Report&);
+        OpResult (*run)(Report&);
+        std::uint16_t notChecked;  // the words of its region
     };
     const std::vector<Session> sessions = {
-        {"read", Op::Read, [](Report& r) { readRegion(r, Region::All); }},
-        {"verify", Op::Verify, [](Report& r) { checkRegion(r, Op::Verify, Region::All); }},
-        {"blank", Op::Blank, [](Report& r) { checkRegion(r, Op::Blank, Region::Id); }},
-        {"write", Op::Write, [](Report& r) { EXPECT_FALSE(writeRegion(r, Region::All)); }},
-        {"write data", Op::Write, [](Report& r) { EXPECT_FALSE(writeRegion(r, Region::Data)); }},
-        {"erase", Op::Blank, [](Report& r) { EXPECT_EQ(eraseChip(r), 0x800 + 6 + 128); }},
+        {"read", Op::Read, [](Report& r) { return readRegion(r, Region::All); }, 0x800 + 6 + 128},
+        {"verify", Op::Verify, [](Report& r) { return checkRegion(r, Op::Verify, Region::All); }, 0x800 + 6 + 128},
+        {"blank", Op::Blank, [](Report& r) { return checkRegion(r, Op::Blank, Region::Id); }, 6},
+        {"write", Op::Write, [](Report& r) { return writeRegion(r, Region::All); }, 0x800 + 6 + 128},
+        {"write data", Op::Write, [](Report& r) { return writeRegion(r, Region::Data); }, 128},
+        {"erase", Op::Blank, [](Report& r) { return eraseChip(r); }, 0x800 + 6 + 128},
     };
     smallImage();
     for (const Socket& s : sockets) {
@@ -365,8 +365,9 @@ TEST_F(FamilyTest, AnotherChipStopsEverySessionBeforeAnythingIsWritten) {
             use("16F882");
             chip.mem[kDeviceIdAddr] = s.word;
             rep.events.clear();
-            ses.run(rep);
-            EXPECT_TRUE(rep.stopped());
+            const OpResult result = ses.run(rep);
+            EXPECT_TRUE(result.stopped());
+            EXPECT_EQ(result.count, ses.notChecked);
             const Cmds expected = Cmds{cmd(kProgModeVppFirst)} + idRead() + Cmds{kOff};
             EXPECT_EQ(log->sent, expected);
             EXPECT_EQ(rep.events, (std::vector<std::string>{std::string("wrong chip ") +
@@ -379,8 +380,7 @@ TEST_F(FamilyTest, AnotherChipStopsEverySessionBeforeAnythingIsWritten) {
 TEST_F(FamilyTest, TheSelectedDeviceOfAnyRevisionGoesOn) {
     use("16F877A");
     chip.mem[kDeviceIdAddr] = 0x0E2F;  // revision 15
-    checkRegion(rep, Op::Blank, Region::Data);
-    EXPECT_FALSE(rep.stopped());
+    EXPECT_FALSE(checkRegion(rep, Op::Blank, Region::Data).stopped());
     EXPECT_EQ(log->sent, Cmds{cmd(kProgModeSupplyFirst)} + idRead() + Cmds{cmd(kProgModeSupplyFirst)} +
                              times({kRdData, kInc}, 256) + Cmds{kOff});
 }
@@ -389,12 +389,12 @@ TEST_F(FamilyTest, TheSelectedDeviceOfAnyRevisionGoesOn) {
 // calibration is not written, and says so.
 TEST_F(FamilyTest, CalibrationIsLeftOutOfChecksAndTheChipsIsWrittenNotTheImages) {
     use("12F675");
-    EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All), 0);  // OSCCAL and band-gap bits set on a blank chip
+    EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All).count, 0);  // OSCCAL and band-gap bits set on a blank chip
     smallImage();
     progbuf[0x3FF] = 0x3480;        // the file's own OSCCAL
     progbuf[kConfigAddr] = 0x1FF8;  // and band-gap bits 01
     rep.events.clear();
-    ASSERT_TRUE(writeRegion(rep, Region::All));
+    ASSERT_TRUE(writeRegion(rep, Region::All).done());
     EXPECT_EQ(chip.at(0x3FF), kOscCal);
     EXPECT_EQ(chip.at(kConfigAddr), 0x2FF8);
     EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), "kept 03FF chip 3450 image 3480"), 1);
@@ -410,9 +410,10 @@ TEST_F(FamilyTest, NoRetlwAtOsccalErasesOnlyWhenTheUserInsists) {
         chip.mem[0x3FF] = 0x3FFF;  // the calibration is already gone
         rep.insistAnswer = insist;
         rep.events.clear();
-        const std::uint16_t notBlank = eraseChip(rep);
+        const OpResult erased = eraseChip(rep);
+        const std::uint16_t notBlank = erased.count;
         EXPECT_EQ(rep.events.front(), "insist? blank 03FF 3FFF");
-        EXPECT_EQ(rep.stopped(), !insist);
+        EXPECT_EQ(erased.stopped(), !insist);
         EXPECT_EQ(log->count(9), insist ? 1 : 0);
         EXPECT_EQ(log->count(11), insist ? 1 : 0);
         EXPECT_EQ(log->count(cmdLoadProgData), insist ? 1 : 0);  // only the band-gap bits go back
@@ -423,7 +424,7 @@ TEST_F(FamilyTest, NoRetlwAtOsccalErasesOnlyWhenTheUserInsists) {
         // Writing program memory, which erases it first, asks the same.
         rep.events.clear();
         log->sent.clear();
-        EXPECT_EQ(writeRegion(rep, Region::Program).has_value(), insist);
+        EXPECT_EQ(writeRegion(rep, Region::Program).done(), insist);
         EXPECT_EQ(rep.events.front(), "insist? write 03FF 3FFF");
         EXPECT_EQ(log->count(9), insist ? 1 : 0);
     }
@@ -448,12 +449,12 @@ TEST_F(FamilyTest, ProtectionIsAskedWhenEitherConfigurationWordProtects) {
             progbuf[kConfigAddr] = c.config;
             rep.protectAnswer = answer;
             rep.events.clear();
-            ASSERT_TRUE(writeRegion(rep, Region::Id));
+            ASSERT_TRUE(writeRegion(rep, Region::Id).done());
             EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), "protect?"), c.asked ? 1 : 0);
             EXPECT_EQ(rep.protection(), !c.asked ? Protection::None : answer ? Protection::Set : Protection::LeftOut);
             const std::uint16_t mask = device().protect[0];
             std::uint16_t written = (c.asked && !answer) ? static_cast<std::uint16_t>(c.config | mask) : c.config;
-            if (device().calibration == Calibration::OscCalBandGap) {
+            if (familyOf(device()).calibration == Calibration::OscCalBandGap) {
                 written = static_cast<std::uint16_t>((written & 0x0FFF) | (kChipConfig & 0x3000));
             }
             EXPECT_EQ(chip.at(kConfigAddr), written);

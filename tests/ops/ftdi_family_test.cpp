@@ -44,7 +44,7 @@ std::vector<unsigned> everyAddress() {
     for (unsigned a = kConfigAddr; a < kConfigAddr + unsigned{device().configWords}; ++a) {
         out.push_back(a);
     }
-    if (device().calibration == Calibration::Word2009) {
+    if (familyOf(device()).calibration == Calibration::Word2009) {
         out.push_back(kCalWordAddr);
     }
     for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
@@ -80,7 +80,7 @@ protected:
     }
 };
 
-std::string text(const std::optional<std::uint16_t>& v) { return v ? std::to_string(*v) : "failed"; }
+std::string text(const OpResult& v) { return v.done() ? std::to_string(v.count) : "failed"; }
 
 int indexOf(const char* name) { return static_cast<int>(*deviceByName(name)); }
 
@@ -103,8 +103,8 @@ std::function<void(RecordingReport&, Results&)> writeChangeCheckRead(std::vector
         for (const unsigned a : addrs) {
             progbuf[a] = static_cast<std::uint16_t>(progbuf[a] ^ 0x0101U);
         }
-        results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All)));
-        results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::All)));
+        results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All).count));
+        results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::All).count));
         eraseImage();
         readRegion(r, Region::All);
         for (const unsigned a : everyAddress()) {
@@ -118,7 +118,7 @@ std::function<void(RecordingReport&, Results&)> stuckWrite(Region region, unsign
     return [=](RecordingReport& r, Results& results) {
         progbuf[addr] = static_cast<std::uint16_t>(progbuf[addr] | bit);
         results.push_back(text(writeRegion(r, region)));
-        results.push_back(std::to_string(checkRegion(r, Op::Verify, region)));
+        results.push_back(std::to_string(checkRegion(r, Op::Verify, region).count));
     };
 }
 

@@ -70,27 +70,27 @@ TEST_F(FtdiOpsTest, EveryOperationGivesTheSameTrafficAndChipAsOnAParallelPort) {
         {"F84 write and verify", 3,
          [this] {
              ASSERT_EQ(probePic(), 0);
-             ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
-             EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+             ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+             EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 0);
          }},
         {"F84 read, erase, blank, go, reset", 3,
          [this] {
-             ASSERT_EQ(writeRegion(rep, Region::Program), std::optional<std::uint16_t>(0));
+             ASSERT_EQ(writeRegion(rep, Region::Program), OpResult{});
              readRegion(rep, Region::All);
-             EXPECT_EQ(eraseChip(rep), 0);
-             EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All), 0);
+             EXPECT_EQ(eraseChip(rep).count, 0);
+             EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All).count, 0);
              ser_pic16(cmdRun, 0);
              ser_pic16(cmdPowerOff, 0);
          }},
         {"CE625 write and verify", 6,
          [this] {
-             ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
-             EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+             ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+             EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 0);
          }},
         {"CE625 read, blank, go, reset", 6,
          [this] {
              readRegion(rep, Region::All);
-             EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All), 0);
+             EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All).count, 0);
              ser_pic16(cmdRun, 0);
              ser_pic16(cmdPowerOff, 0);
          }},
@@ -131,7 +131,7 @@ struct AheadCase {
     std::function<void(RecordingReport&, std::vector<std::string>&)> operations;
 };
 
-std::string text(const std::optional<std::uint16_t>& v) { return v ? std::to_string(*v) : "failed"; }
+std::string text(const OpResult& v) { return v.done() ? std::to_string(v.count) : "failed"; }
 
 // Reads posted ahead (16 at a time on the adapter) against reads one at a
 // time on the parallel port: the same results and report calls, in the same
@@ -144,8 +144,8 @@ TEST_F(FtdiOpsTest, ReadAheadGivesTheResultsAndReportsOfReadsOneAtATime) {
             for (const unsigned a : addrs) {
                 progbuf[a] = static_cast<std::uint16_t>(progbuf[a] ^ 0x0101U);
             }
-            results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All)));
-            results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::Data)));
+            results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::All).count));
+            results.push_back(std::to_string(checkRegion(r, Op::Blank, Region::Data).count));
         };
     };
     const std::vector<AheadCase> cases = {
@@ -162,14 +162,14 @@ TEST_F(FtdiOpsTest, ReadAheadGivesTheResultsAndReportsOfReadsOneAtATime) {
          [](RecordingReport& r, std::vector<std::string>& results) {
              progbuf[0x25] |= 1U;
              results.push_back(text(writeRegion(r, Region::All)));
-             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Program)));
+             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Program).count));
          }},
         {"F84 write stopping inside the data memory", 3, false,
          [](sim::Chip& c) { c.stickBits(0x2107, 0x0080, 0); },
          [](RecordingReport& r, std::vector<std::string>& results) {
              progbuf[0x2107] |= 0x80U;
              results.push_back(text(writeRegion(r, Region::Data)));
-             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Data)));
+             results.push_back(std::to_string(checkRegion(r, Op::Verify, Region::Data).count));
          }},
     };
     for (const AheadCase& c : cases) {
@@ -209,7 +209,7 @@ TEST_F(FtdiOpsTest, AReadWalkStoppedInsideAWindowDecidesAsOneReadAtATime) {
             image(3);
             std::vector<std::string>& out = seen[ftdi ? 1 : 0];
             (void)run(3, ftdi, [&] {
-                ASSERT_EQ(writeRegion(rep, Region::Program), std::optional<std::uint16_t>(0));
+                ASSERT_EQ(writeRegion(rep, Region::Program), OpResult{});
                 ser_pic16(cmdProgMode, 0);
                 const bool whole = chipword::readEach(
                     cmdReadProgData, chipword::kWordMask, 40,
@@ -241,8 +241,8 @@ TEST_F(FtdiOpsTest, AnAdapterWiredOtherwiseProgramsTheChipAsTheBuiltInWiring) {
         << error;
     const auto writeAndVerify = [this] {
         ASSERT_EQ(probePic(), 0);
-        ASSERT_EQ(writeRegion(rep, Region::All), std::optional<std::uint16_t>(0));
-        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), 0);
+        ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+        EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All).count, 0);
     };
     image(3);
     const Session builtIn = run(3, true, writeAndVerify);

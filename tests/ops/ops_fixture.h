@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/console_report.h"
-#include "ops/ops.h"
+#include "ops/engine.h"
+#include "ops/sequence.h"
+#include "support/op_result_print.h"
 #include "platform/texts.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
@@ -27,6 +30,20 @@ inline const SentCommand kRd{cmdReadProgData, 0, 0, 0};
 inline const SentCommand kRdData{cmdReadDataMem, 0, 0, 0};
 inline const SentCommand kInc{cmdIncAddress, 0, 0, 0};
 inline SentCommand cmd(int code, std::uint16_t data = 0) { return {code, data, 0, 0}; }
+
+// The engine's writes of one memory, from the counter where it stands.
+inline OpResult writeProgram(Report& r, std::uint16_t first, std::uint16_t end) {
+    return engine::Writer(r, Op::Write).program(first, end, false);
+}
+inline OpResult writeData(Report& r, std::uint16_t first, std::uint16_t end) {
+    return engine::Writer(r, Op::Write).data(first, end);
+}
+inline OpResult writeIds(Report& r) { return engine::Writer(r, Op::Write).ids(); }
+
+// Where a write failed; nullopt when it was done.
+inline std::optional<std::uint16_t> failedAt(const OpResult& r) {
+    return r.failed() ? std::optional<std::uint16_t>(r.addr) : std::nullopt;
+}
 
 class OpsTest : public PlatformTest {
 protected:

@@ -26,12 +26,12 @@ struct RangeCase {
 
 TEST_F(ReadVerTest, RangeOperationsReadAndIncrementOncePerWord) {
     const std::vector<RangeCase> cases = {
-        {"rdPrg", [this](auto a, auto m) { rdPrg(rep, a, m); }, kRd, 0},
-        {"verPrg", [this](auto a, auto m) { verPrg(rep, a, m); }, kRd, 0},
-        {"blankPrg", [this](auto a, auto m) { blankPrg(rep, a, m); }, kRd, 0},
-        {"rdData", [this](auto a, auto m) { rdData(rep, a, m); }, kRdData, 0x2100},
-        {"verData", [this](auto a, auto m) { verData(rep, a, m); }, kRdData, 0x2100},
-        {"blankData", [this](auto a, auto m) { blankData(rep, a, m); }, kRdData, 0x2100},
+        {"readRange program", [this](auto a, auto m) { engine::readRange(rep, Memory::Program, a, m); }, kRd, 0},
+        {"countRange verify program", [this](auto a, auto m) { engine::countRange(rep, Op::Verify, Memory::Program, a, m); }, kRd, 0},
+        {"countRange blank program", [this](auto a, auto m) { engine::countRange(rep, Op::Blank, Memory::Program, a, m); }, kRd, 0},
+        {"readRange data", [this](auto a, auto m) { engine::readRange(rep, Memory::Data, a, m); }, kRdData, 0x2100},
+        {"countRange verify data", [this](auto a, auto m) { engine::countRange(rep, Op::Verify, Memory::Data, a, m); }, kRdData, 0x2100},
+        {"countRange blank data", [this](auto a, auto m) { engine::countRange(rep, Op::Blank, Memory::Data, a, m); }, kRdData, 0x2100},
     };
     useDevice(3);
     for (const auto& c : cases) {
@@ -44,16 +44,16 @@ TEST_F(ReadVerTest, RangeOperationsReadAndIncrementOncePerWord) {
         c.run(static_cast<std::uint16_t>(c.base + 6), static_cast<std::uint16_t>(c.base + 5));
         EXPECT_TRUE(log->sent.empty());
     }
-    EXPECT_EQ(verPrg(rep, 5, 5), 0);
-    EXPECT_EQ(verPrg(rep, 6, 5), 0);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Program, 5, 5).count, 0);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Program, 6, 5).count, 0);
 }
 
 TEST_F(ReadVerTest, IdWalkSkipsTheUnusedWordsAndEndsOnTheConfigurationWord) {
     useDevice(6);
     const Cmds walk = {cmd(cmdLoadConfig, 0x3FFF), kRd, kInc, kRd, kInc, kRd, kInc, kRd, kInc,
                        kInc, kInc, kInc, kRd};
-    for (const auto& op : std::vector<std::function<void()>>{[this] { rdId(rep); }, [this] { verId(rep); },
-                                                             [this] { blankId(rep); }}) {
+    for (const auto& op : std::vector<std::function<void()>>{[this] { engine::readConfig(true); }, [this] { engine::countConfig(rep, Op::Verify); },
+                                                             [this] { engine::countConfig(rep, Op::Blank); }}) {
         log->sent.clear();
         op();
         EXPECT_EQ(log->sent, walk);
@@ -74,10 +74,10 @@ TEST_F(ReadVerTest, ReadsStoreMaskedWordsAndTouchNothingElse) {
     progbuf[4] = 0xC0DE;
     progbuf[0x2104] = 0xF00D;
     sim->stickBits(0x2101, 0x3F00, 0x2A00);  // a data read's upper bits carry no data
-    rdPrg(rep, 0, 4);
-    rdId(rep);
+    engine::readRange(rep, Memory::Program, 0, 4);
+    engine::readConfig(true);
     ser_pic16(cmdProgMode, 0);
-    rdData(rep, 0x2100, 0x2104);
+    engine::readRange(rep, Memory::Data, 0x2100, 0x2104);
     for (unsigned a = 0; a < 4; ++a) {
         EXPECT_EQ(progbuf[a], pattern(a)) << a;
         EXPECT_EQ(progbuf[0x2000 + a], pattern(0x2000 + a)) << a;
@@ -103,20 +103,20 @@ TEST_F(ReadVerTest, ComparisonsUseFourteenAndEightBitsOnBothSides) {
     progbuf[2] |= 0xC000;
     progbuf[0x2101] |= 0xAB00;  // nor a data word's high byte
     sim->stickBits(0x2103, 0x3F00, 0x1500);  // nor the upper bits of a data read
-    EXPECT_EQ(verPrg(rep, 0, 8), 0);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Program, 0, 8).count, 0);
     ser_pic16(cmdProgMode, 0);
-    EXPECT_EQ(verData(rep, 0x2100, 0x2108), 0);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Data, 0x2100, 0x2108).count, 0);
 
     progbuf[3] ^= 0x2000;  // bit 13 counts
     progbuf[5] ^= 0x0001;
     progbuf[0x2102] ^= 0x80;
     ser_pic16(cmdProgMode, 0);
-    EXPECT_EQ(verPrg(rep, 0, 8), 2);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Program, 0, 8).count, 2);
     ser_pic16(cmdProgMode, 0);
-    EXPECT_EQ(verData(rep, 0x2100, 0x2108), 1);
+    EXPECT_EQ(engine::countRange(rep, Op::Verify, Memory::Data, 0x2100, 0x2108).count, 1);
     // 0x2004-0x2006 are not compared, whatever the image holds there.
     progbuf[0x2005] = 0;
-    EXPECT_EQ(verId(rep), 0);
+    EXPECT_EQ(engine::countConfig(rep, Op::Verify).count, 0);
 }
 
 TEST_F(ReadVerTest, BlankIsAllFourteenOrEightBitsSet) {
@@ -130,13 +130,13 @@ TEST_F(ReadVerTest, BlankIsAllFourteenOrEightBitsSet) {
     sim->stickBits(0x2102, 0x3F00, 0x3F00);  // still blank: only the low byte counts
     sim->setWord(0x2003, 0x3FFD);
     sim->setWord(0x2007, 0x3FF7);  // outside the protection bits: program memory stays readable
-    EXPECT_EQ(blankPrg(rep, 0, static_cast<std::uint16_t>(words.size())), 4);
-    EXPECT_EQ(blankId(rep), 2);
+    EXPECT_EQ(engine::countRange(rep, Op::Blank, Memory::Program, 0, static_cast<std::uint16_t>(words.size())).count, 4);
+    EXPECT_EQ(engine::countConfig(rep, Op::Blank).count, 2);
     ser_pic16(cmdProgMode, 0);
-    EXPECT_EQ(blankData(rep, 0x2100, 0x2140), 2);
+    EXPECT_EQ(engine::countRange(rep, Op::Blank, Memory::Data, 0x2100, 0x2140).count, 2);
 }
 
-// verPic and blankPic: the report rows, the bell with a failing verdict, and
+// The whole-chip verify and blank check: the report rows, the bell with a failing verdict, and
 // the chip powered off before the verdict.
 struct ReportCase {
     const char* name;
@@ -158,17 +158,17 @@ TEST_F(ReadVerTest, ReportsCountEachRegionAndGiveTheVerdict) {
              s.setWord(0x213F, 0);
              s.setWord(0x2120, 0);
          },
-         [this] { return verPic(rep); }, 6,
+         [this] { return engine::checkAll(rep, Op::Verify).count; }, 6,
          {"     Сравнение PIC c буфером", "  Program memory:     2 ошибок", "  ID, Config:         1 ошибок",
           "  Data memory:        3 ошибок", "  Несовпадение данных!"}},
-        {"verify F84, equal", 3, [](SimPort&) {}, [this] { return verPic(rep); }, 0,
+        {"verify F84, equal", 3, [](SimPort&) {}, [this] { return engine::checkAll(rep, Op::Verify).count; }, 0,
          {"     Сравнение PIC c буфером", "  Program memory:     0 ошибок", "  ID, Config:         0 ошибок",
           "  Data memory:        0 ошибок", "  Все ОК!"}},
         {"verify CE625, only the configuration word differs", 6, [](SimPort& s) { s.setWord(0x2007, 0x3FF7); },
-         [this] { return verPic(rep); }, 1,
+         [this] { return engine::checkAll(rep, Op::Verify).count; }, 1,
          {"     Сравнение PIC c буфером", "  Program memory:     0 ошибок", "  ID, Config:         1 ошибок",
           "  Несовпадение данных!"}},
-        {"blank CE625, blank chip", 6, [](SimPort&) {}, [this] { return blankPic(rep); }, 0,
+        {"blank CE625, blank chip", 6, [](SimPort&) {}, [this] { return engine::checkAll(rep, Op::Blank).count; }, 0,
          {"     Проверка PIC на чистоту", "  Program memory:     0 ошибок", "  ID, Config:         0 ошибок",
           "  ПЗУ чисто"}},
         {"blank C83, last words used", 0,
@@ -177,7 +177,7 @@ TEST_F(ReadVerTest, ReportsCountEachRegionAndGiveTheVerdict) {
              s.setWord(0x2007, 0x3FF0);
              s.setWord(0x213F, 0x00);
          },
-         [this] { return blankPic(rep); }, 3,
+         [this] { return engine::checkAll(rep, Op::Blank).count; }, 3,
          {"     Проверка PIC на чистоту", "  Program memory:     1 ошибок", "  ID, Config:         1 ошибок",
           "  Data memory:        1 ошибок", "  ПЗУ не стерто!"}},
     };
@@ -211,14 +211,14 @@ TEST_F(ReadVerTest, EnglishReportsSayOneErrorAndNameThePic) {
     sim->setWord(0x2001, 0);
     sim->setWord(0x2100, 0);
     sim->setWord(0x2120, 0);
-    EXPECT_EQ(verPic(rep), 4);
+    EXPECT_EQ(engine::checkAll(rep, Op::Verify).count, 4);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"  Comparing the PIC to the buffer", "  Program memory:     1 error",
                                                    "  ID, Config:         1 error", "  Data memory:        2 errors",
                                                    "  Data mismatch!"}));
     resetScreen();
     resetImageState();
     useDevice(3);
-    EXPECT_EQ(blankPic(rep), 0);
+    EXPECT_EQ(engine::checkAll(rep, Op::Blank).count, 0);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"  Checking that the PIC is blank", "  Program memory:     0 errors",
                                                    "  ID, Config:         0 errors", "  Data memory:        0 errors",
                                                    "  Blank"}));

@@ -57,7 +57,7 @@ TEST_F(ReportTest, WholeChipCheckNamesEveryDifferenceAndCountsEachMemory) {
         progbuf[0x2105] = 0x0042;
         sim->setWord(0x20, 0x0123);
         progbuf[0x20] = 0x0123;
-        EXPECT_EQ(c.blank ? blankPic(fake) : verPic(fake, c.protection), c.total);
+        EXPECT_EQ(engine::checkAll(fake, c.blank ? Op::Blank : Op::Verify, c.protection).count, c.total);
         EXPECT_EQ(fake.events, c.events);
     }
 }
@@ -74,10 +74,10 @@ TEST_F(ReportTest, ProgressCoversEveryAddressOfTheRangeInOrder) {
             EXPECT_TRUE(p.op == kind && p.mem == mem && p.addr == a && p.first == first && p.end == end) << a;
         }
     };
-    run([this] { rdPrg(fake, 0, 16); }, Op::Read, Memory::Program, 0, 16);
-    run([this] { verData(fake, 0x2100, 0x2110); }, Op::Verify, Memory::Data, 0x2100, 0x2110);
+    run([this] { engine::readRange(fake, Memory::Program, 0, 16); }, Op::Read, Memory::Program, 0, 16);
+    run([this] { engine::countRange(fake, Op::Verify, Memory::Data, 0x2100, 0x2110); }, Op::Verify, Memory::Data, 0x2100, 0x2110);
     ser_pic16(cmdProgMode, 0);
-    run([this] { wrPrg(fake, 0, 8); }, Op::Write, Memory::Program, 0, 8);
+    run([this] { writeProgram(fake, 0, 8); }, Op::Write, Memory::Program, 0, 8);
 }
 
 TEST_F(ReportTest, WriteFailureNamesTheWordWithBothValues) {
@@ -89,8 +89,9 @@ TEST_F(ReportTest, WriteFailureNamesTheWordWithBothValues) {
         progbuf[0] = 0x1234;
         progbuf[1] = 0x2805;
         sim->stickBits(1, 0x0001, 0x0000);  // bit 0 reads 0 whatever is programmed
-        EXPECT_EQ(wrPrg(fake, 0, 4), 2);
-        errwr(fake, 2);
+        const OpResult r = writeProgram(fake, 0, 4);
+        EXPECT_EQ(failedAt(r), 1);
+        engine::reportFailure(fake, r);
         EXPECT_EQ(fake.events, (Events{"begin write program", "mismatch write program 0001 chip 2804 want 2805",
                                        "failed 0001"}));
     }
@@ -113,7 +114,7 @@ TEST_F(ReportTest, ProtectionIsAskedOnlyForAProtectingWordAndItsAnswerIsWritten)
         fake.events.clear();
         fake.protectAnswer = c.answer;
         progbuf[0x2007] = c.config;
-        EXPECT_EQ(wrID(fake), 0);
+        EXPECT_TRUE(writeIds(fake).done());
         EXPECT_EQ(fake.events, c.asked ? (Events{"begin write id", "protect?"}) : (Events{"begin write id"}));
         EXPECT_EQ(sim->word(0x2007), c.written);
         EXPECT_EQ(fake.protection(), c.kept);

@@ -29,7 +29,7 @@ TEST_F(WriteTest, EepromWordGetsOneTimedCycleAndIsReadBack) {
     useDevice(3);
     fillImage(3);
     progbuf[1] = 0x3FFF;  // already reads back equal: skipped
-    EXPECT_EQ(wrPrg(rep, 0, 3), 0);
+    EXPECT_TRUE(writeProgram(rep, 0, 3).done());
     const Cmds expected = {
         kRd, cmd(cmdLoadProgData, pattern(0)), cmd(cmdBeginProg), kRd, kInc,  // word 0
         kRd, kInc,                                                            // word 1
@@ -55,7 +55,7 @@ TEST_F(WriteTest, UnchangedImageProgramsNothingButShowsEveryAddress) {
         sim->setWord(a, pattern(a));
         progbuf[a] = static_cast<std::uint16_t>(pattern(a) | 0xC000);  // high bits never count
     }
-    EXPECT_EQ(wrPrg(rep, 0, 0x400), 0);
+    EXPECT_TRUE(writeProgram(rep, 0, 0x400).done());
     EXPECT_EQ(log->count(cmdLoadProgData), 0);
     EXPECT_EQ(log->count(cmdBeginProg), 0);
     EXPECT_EQ(log->count(cmdReadProgData), 2 * 0x400);
@@ -70,7 +70,7 @@ TEST_F(WriteTest, ProgressRowShowsTheLastAddressHandled) {
         sim->setWord(a, pattern(a));  // skipped words are shown too
     }
     sim->failWord(9);
-    EXPECT_EQ(wrPrg(rep, 0, 0x10), 10);
+    EXPECT_EQ(failedAt(writeProgram(rep, 0, 0x10)), 9);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"      Запись Program Memory", " 0008"}));
     // Nothing after the failing word is written.
     EXPECT_EQ(sim->word(8), pattern(8));
@@ -86,18 +86,18 @@ struct PulseCase {
     const char* name;
     int needed;  // 0: never programs
     int pulses;
-    std::uint16_t result;
+    std::optional<std::uint16_t> failedAt;
 };
 
 TEST_F(WriteTest, EpromPulseCounts) {
     const std::vector<PulseCase> cases = {
-        {"first pulse", 1, 4, 0},
-        {"third pulse", 3, 12, 0},
-        {"24th pulse", 24, 96, 0},
+        {"first pulse", 1, 4, std::nullopt},
+        {"third pulse", 3, 12, std::nullopt},
+        {"24th pulse", 24, 96, std::nullopt},
         // Reading back on the last allowed pulse still counts as written.
-        {"25th pulse", 25, 100, 0},
-        {"26th pulse", 26, 25, 6},
-        {"never", 0, 25, 6},
+        {"25th pulse", 25, 100, std::nullopt},
+        {"26th pulse", 26, 25, 5},
+        {"never", 0, 25, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,9 +109,9 @@ TEST_F(WriteTest, EpromPulseCounts) {
         } else {
             sim->needPulses(5, c.needed);
         }
-        EXPECT_EQ(wrPrg(rep, 0, 8), c.result);
+        EXPECT_EQ(failedAt(writeProgram(rep, 0, 8)), c.failedAt);
         EXPECT_EQ(sim->pulsesAt(5), c.pulses);
-        if (c.result == 0) {
+        if (!c.failedAt) {
             EXPECT_EQ(sim->word(5), pattern(5));
             EXPECT_EQ(sim->word(7), pattern(7));
         } else {
@@ -126,7 +126,7 @@ TEST_F(WriteTest, EpromPulseIsLoadBeginEndWithNoReadBetweenExtraPulses) {
     useDevice(4);
     progbuf[0] = 0x1234;
     sim->needPulses(0, 2);
-    EXPECT_EQ(wrPrg(rep, 0, 1), 0);
+    EXPECT_TRUE(writeProgram(rep, 0, 1).done());
     const Cmds pulse = {cmd(cmdLoadProgData, 0x1234), cmd(cmdBeginProg), cmd(cmdEndProg)};
     Cmds expected = {kRd};
     for (int k = 0; k < 2; ++k) {
@@ -147,19 +147,20 @@ TEST_F(WriteTest, EpromPulseIsLoadBeginEndWithNoReadBetweenExtraPulses) {
 }
 
 // A word that reads back while being written but not in the verify pass
-// after the fresh cmdProgMode ends the write with its position + 1.
+// after the fresh cmdProgMode ends the write there.
 TEST_F(WriteTest, VerifyPassMismatchEndsTheWrite) {
     struct Case {
         const char* name;
-        std::function<std::uint16_t()> run;
+        std::function<OpResult()> run;
         int corruptRead;  // writing reads twice per word, so 8 is the verify pass's first
-        std::uint16_t result;
+        std::uint16_t failedAt;
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
-        {"program memory", [this] { return wrPrg(rep, 0, 4); }, 10, 3, {"  Проверка записи Program Memory"}},
-        {"data memory", [this] { return wrData(rep, 0x2100, 0x2104); }, 11, 4, {"        Запись Data Memory", " 0003"}},
-        {"ID locations", [this] { return wrID(rep); }, 9, 0x2002, {"        Запись ID, Config"}},
+        {"program memory", [this] { return writeProgram(rep, 0, 4); }, 10, 2, {"  Проверка записи Program Memory"}},
+        {"data memory", [this] { return writeData(rep, 0x2100, 0x2104); }, 11, 0x2103,
+         {"        Запись Data Memory", " 0003"}},
+        {"ID locations", [this] { return writeIds(rep); }, 9, 0x2001, {"        Запись ID, Config"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,24 +173,25 @@ TEST_F(WriteTest, VerifyPassMismatchEndsTheWrite) {
             progbuf[0x2100 + a] = static_cast<std::uint16_t>(a);
         }
         log->corruptRead = c.corruptRead;
-        EXPECT_EQ(c.run(), c.result);
+        EXPECT_EQ(failedAt(c.run()), c.failedAt);
         EXPECT_EQ(boxRows(), c.rows);
     }
 }
 
-TEST_F(WriteTest, DataFailureGivesByteNumberPlusOne) {
+TEST_F(WriteTest, DataFailureIsToldByTheBytesNumber) {
     useDevice(3);
     for (unsigned a = 0; a < 64; ++a) {
         progbuf[0x2100 + a] = static_cast<std::uint16_t>(0x4200 + a);  // high byte never counts
     }
     sim->failWord(0x2100 + 5);
-    EXPECT_EQ(wrData(rep, 0x2100, 0x2140), 6);
+    const OpResult r = writeData(rep, 0x2100, 0x2140);
+    EXPECT_EQ(failedAt(r), 0x2105);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись Data Memory", " 0004"}));
     EXPECT_EQ(sim->word(0x2104), 4);
     EXPECT_EQ(sim->word(0x2106) & 0xFF, 0xFF);
 
     term.push(keys::ch(' '));
-    errwr(rep, 6);
+    engine::reportFailure(rep, r);
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись Data Memory", "  Ошибка по адресу  0005",
                                                    "      Нажмите любую клавишу"}));
 }
@@ -198,7 +200,7 @@ TEST_F(WriteTest, DataWriteProgramsDiffersOnlyAndVerifiesAfterProgMode) {
     useDevice(0);
     progbuf[0x2100] = 0x0012;
     progbuf[0x2101] = 0xFFFF;  // low byte blank: skipped
-    EXPECT_EQ(wrData(rep, 0x2100, 0x2102), 0);
+    EXPECT_TRUE(writeData(rep, 0x2100, 0x2102).done());
     const Cmds expected = {kRdData, cmd(cmdLoadDataMem, 0x12), cmd(cmdBeginProg), kRdData, kInc,
                            kRdData, kInc, cmd(cmdProgMode), kRdData, kInc, kRdData, kInc};
     EXPECT_EQ(log->sent, expected);
@@ -210,17 +212,17 @@ TEST_F(WriteTest, DataWriteProgramsDiffersOnlyAndVerifiesAfterProgMode) {
 
 TEST_F(WriteTest, ErrorMessageShowsTheFailingAddressAndWaitsForAKey) {
     struct Case {
-        std::uint16_t err;
+        std::uint16_t addr;
         const char* shown;
     };
-    for (const Case& c : {Case{0x2008, "  Ошибка по адресу  2007"}, Case{0x2003, "  Ошибка по адресу  2002"},
-                          Case{0x0800, "  Ошибка по адресу  07FF"}, Case{1, "  Ошибка по адресу  0000"}}) {
+    for (const Case& c : {Case{0x2007, "  Ошибка по адресу  2007"}, Case{0x2002, "  Ошибка по адресу  2002"},
+                          Case{0x07FF, "  Ошибка по адресу  07FF"}, Case{0, "  Ошибка по адресу  0000"}}) {
         resetScreen();
         resetKeyboard();
         openBox();
         term.push(keys::kF1);  // any key ends the wait
         const auto bells = screen().bells;
-        errwr(rep, c.err);
+        engine::reportFailure(rep, {.outcome = OpResult::Outcome::Failed, .addr = c.addr});
         EXPECT_EQ(boxRows(), (std::vector<std::string>{c.shown, "      Нажмите любую клавишу"}));
         EXPECT_EQ(screen().bells - bells, 1U);
         EXPECT_EQ(term.left(), 0U);
@@ -233,7 +235,7 @@ TEST_F(WriteTest, IdWordsAreWrittenThenVerifiedAfterProgMode) {
         progbuf[a] = pattern(a);
     }
     progbuf[0x2005] = 0x1111;  // never written
-    EXPECT_EQ(wrID(rep), 0);
+    EXPECT_TRUE(writeIds(rep).done());
     for (unsigned a = 0x2000; a < 0x2004; ++a) {
         EXPECT_EQ(sim->word(a), pattern(a)) << a;
     }
@@ -248,16 +250,15 @@ TEST_F(WriteTest, IdWordsAreWrittenThenVerifiedAfterProgMode) {
     EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись ID, Config"}));
 }
 
-TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
+TEST_F(WriteTest, IdFailuresGiveTheirAddress) {
     struct Case {
         int device;
-        unsigned failing;
+        std::uint16_t failing;
         std::uint16_t config;
-        std::uint16_t result;
         int configPulses;
     };
-    for (const Case& c : {Case{3, 0x2002, 0x3FFF, 0x2003, 0}, Case{6, 0x2000, 0x3FFF, 0x2001, 0},
-                          Case{3, 0x2007, 0x3FF7, 0x2008, 0}, Case{5, 0x2007, 0x3FF7, 0x2008, 80}}) {
+    for (const Case& c : {Case{3, 0x2002, 0x3FFF, 0}, Case{6, 0x2000, 0x3FFF, 0}, Case{3, 0x2007, 0x3FF7, 0},
+                          Case{5, 0x2007, 0x3FF7, 80}}) {
         SCOPED_TRACE(c.failing);
         resetImageState();
         useDevice(c.device);
@@ -266,7 +267,8 @@ TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
         }
         progbuf[0x2007] = c.config;
         sim->failWord(c.failing);
-        EXPECT_EQ(wrID(rep), c.result);
+        const OpResult r = writeIds(rep);
+        EXPECT_EQ(failedAt(r), c.failing);
         if (c.failing == 0x2007) {
             EXPECT_EQ(log->count(cmdReadProgData), 4 + 4 + 4 + 2);
             if (c.device > 3) {
@@ -278,7 +280,7 @@ TEST_F(WriteTest, IdFailuresGiveTheirAddressPlusOne) {
             EXPECT_EQ(sim->word(c.failing + 1), 0x3FFF);
         }
         term.push(keys::kEnter);
-        errwr(rep, c.result);
+        engine::reportFailure(rep, r);
         char shown[40];
         std::snprintf(shown, sizeof shown, "  Ошибка по адресу  %04X", c.failing);
         EXPECT_EQ(boxRows(), (std::vector<std::string>{"        Запись ID, Config", shown, "      Нажмите любую клавишу"}));
@@ -325,7 +327,7 @@ TEST_F(WriteTest, ProtectionQuestion) {
         if (asked) {
             term.push(c.answer);
         }
-        EXPECT_EQ(wrID(rep), 0);
+        EXPECT_TRUE(writeIds(rep).done());
         EXPECT_EQ(sim->word(0x2007), c.written);
         EXPECT_EQ(progbuf[0x2007], c.config | 0xC000);  // the image keeps its word
         EXPECT_EQ(term.left(), 0U);
@@ -368,13 +370,13 @@ TEST_F(WriteTest, DeclinedProtectionIsLeftOutOfTheVerifyThatLeavesItOut) {
         useDevice(c.device);
         progbuf[0x2007] = c.image;
         term.push(keys::ch('n'));
-        EXPECT_EQ(wrID(rep), 0);
+        EXPECT_TRUE(writeIds(rep).done());
         EXPECT_EQ(rep.protection(), Protection::LeftOut);
         sim->setWord(0x2007, static_cast<std::uint16_t>(sim->word(0x2007) ^ c.flip));
         ser_pic16(cmdPowerOff, 0);
         ser_pic16(cmdProgMode, 0);
         openBox();
-        EXPECT_EQ(verPic(rep, c.protection), c.count);
+        EXPECT_EQ(engine::checkAll(rep, Op::Verify, c.protection).count, c.count);
         const auto rows = boxRows();
         ASSERT_GE(rows.size(), 4U);
         EXPECT_EQ(rows[2], c.count == 0 ? "  ID, Config:         0 ошибок" : "  ID, Config:         1 ошибок");
@@ -395,19 +397,19 @@ TEST_F(WriteTest, WholeChipWriteThenVerify) {
         for (unsigned a = 0x2100; a < 0x2140; ++a) {
             progbuf[a] = static_cast<std::uint16_t>(a & 0xFF);
         }
-        EXPECT_EQ(wrPrg(rep, 0, static_cast<std::uint16_t>(size)), 0);
+        EXPECT_TRUE(writeProgram(rep, 0, static_cast<std::uint16_t>(size)).done());
         if (eepromKind(static_cast<std::uint8_t>(dev))) {
             ser_pic16(cmdPowerOff, 0);
             ser_pic16(cmdProgMode, 0);
-            EXPECT_EQ(wrData(rep, 0x2100, 0x2140), 0);
+            EXPECT_TRUE(writeData(rep, 0x2100, 0x2140).done());
         }
         ser_pic16(cmdPowerOff, 0);
         ser_pic16(cmdProgMode, 0);
-        EXPECT_EQ(wrID(rep), 0);
+        EXPECT_TRUE(writeIds(rep).done());
         ser_pic16(cmdPowerOff, 0);
         ser_pic16(cmdProgMode, 0);
         openBox();
-        EXPECT_EQ(verPic(rep), 0);
+        EXPECT_EQ(engine::checkAll(rep, Op::Verify).count, 0);
         EXPECT_EQ(sim->cyclesCutShort(), 0);
     }
 }

@@ -46,7 +46,7 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         const DeviceInfo& info = kDevices[d];
         SCOPED_TRACE(std::string(info.name));
         make(std::string(info.short_).c_str());
-        lines->enter(info.entry);
+        lines->enter(familyOf(info).entry);
         const std::uint16_t id = lines->deviceId();
         EXPECT_EQ(id, info.deviceId | 1);
         const Identified what = identify(id);
@@ -54,7 +54,7 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         EXPECT_EQ(what.device, d);
         EXPECT_EQ(what.revision, 1);
         lines->off();
-        lines->enter(info.entry);
+        lines->enter(familyOf(info).entry);
         EXPECT_EQ(lines->read(4),
                   0x3FFF);  // leaving programming mode put the counter back at 0
         // The configuration words read without the bits the device does not implement.
@@ -65,10 +65,10 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
             lines->increment(1);
             EXPECT_EQ(lines->read(4), chip().word(0x2008) & info.implemented[1]);
         }
-        const bool oscCal = info.calibration == Calibration::OscCalBandGap;
+        const bool oscCal = familyOf(info).calibration == Calibration::OscCalBandGap;
         EXPECT_EQ(chip().word(info.progWords - 1), oscCal ? 0x3454 : 0x3FFF);
         EXPECT_EQ(chip().word(0x2007), oscCal ? 0x2FFF : 0x3FFF);
-        EXPECT_EQ(chip().word(0x2009), info.calibration == Calibration::Word2009 ? 0x2A5C : 0x3FFF);
+        EXPECT_EQ(chip().word(0x2009), familyOf(info).calibration == Calibration::Word2009 ? 0x2A5C : 0x3FFF);
         EXPECT_EQ(chip().word(0x2100 + info.dataBytes - 1U), 0xFF);
         EXPECT_TRUE(deviceHasAddress(static_cast<int>(d), 0x2100 + info.dataBytes - 1U));
         EXPECT_FALSE(deviceHasAddress(static_cast<int>(d), 0x2100 + info.dataBytes));
@@ -235,8 +235,8 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
     const std::uint16_t config = chip().word(0x2007);
     chip().setWord(0x2105, 0x42);
     const std::uint16_t id = chip().word(0x2006);
-    lines->enter(info.entry);
-    const std::uint32_t waitUs = std::max(info.waits.erase, info.waits.chipErase);
+    lines->enter(familyOf(info).entry);
+    const std::uint32_t waitUs = std::max(familyOf(info).waits.erase, familyOf(info).waits.chipErase);
     for (const int step : c.steps) {
         switch (step) {
             case kLoad:
@@ -250,7 +250,7 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
                 break;
             case kReenter:
                 lines->off();
-                lines->enter(info.entry);
+                lines->enter(familyOf(info).entry);
                 break;
             case kTo2007:
                 lines->increment(7);
@@ -263,7 +263,7 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
     lines->off();
     EXPECT_EQ(chip().word(0x10), c.progErased ? 0x3FFF : 0x0123);
     EXPECT_EQ(chip().word(0x2000), c.configErased ? 0x3FFF : 0x0ABC);
-    const std::uint16_t bandGap = info.calibration == Calibration::OscCalBandGap ? config & 0x3000 : 0x3000;
+    const std::uint16_t bandGap = familyOf(info).calibration == Calibration::OscCalBandGap ? config & 0x3000 : 0x3000;
     if (c.configErased) {
         EXPECT_EQ(chip().word(0x2007) & 0x0FFF, 0x0FFF);
     } else {
@@ -271,11 +271,11 @@ TEST_P(Erases, LeaveWhatTheFamilyKeeps) {
     }
     EXPECT_EQ(chip().word(0x2105), c.dataErased ? 0xFF : 0x42);
     EXPECT_EQ(chip().word(0x2006), id);  // the device ID is never erased
-    if (info.calibration == Calibration::OscCalBandGap) {
+    if (familyOf(info).calibration == Calibration::OscCalBandGap) {
         EXPECT_EQ(chip().word(info.progWords - 1), c.calibrationKept ? oscCal : 0x3FFF);
         EXPECT_EQ(chip().word(0x2007) & 0x3000, c.calibrationKept || !c.configErased ? bandGap : 0x3000);
     }
-    if (info.calibration == Calibration::Word2009) {
+    if (familyOf(info).calibration == Calibration::Word2009) {
         EXPECT_EQ(chip().word(0x2009), c.calibrationKept ? calWord : 0x3FFF);
     }
 }
@@ -325,7 +325,7 @@ TEST_F(FamilyTest, CalibrationWrittenBackSurvivesTheErase) {
     lines->increment(7);
     const auto bandGap = static_cast<std::uint16_t>(lines->read(4) & 0x3000);
     lines->command(9);
-    lines->wait(info.waits.erase);
+    lines->wait(familyOf(info).waits.erase);
     lines->off();
     EXPECT_EQ(chip().word(0x3FF), 0x3FFF);
     EXPECT_EQ(chip().word(0x2007), 0x3FFF);
@@ -333,12 +333,12 @@ TEST_F(FamilyTest, CalibrationWrittenBackSurvivesTheErase) {
     lines->increment(0x3FF);
     lines->load(2, oscCal);
     lines->command(8);
-    lines->wait(info.waits.program);
+    lines->wait(familyOf(info).waits.program);
     lines->load(0, 0x3FFF);
     lines->increment(7);
     lines->load(2, static_cast<std::uint16_t>(0x0FFF | bandGap));
     lines->command(8);
-    lines->wait(info.waits.program);
+    lines->wait(familyOf(info).waits.program);
     lines->off();
     EXPECT_EQ(chip().word(0x3FF), 0x3454);
     EXPECT_EQ(chip().word(0x2007), 0x2FFF);
@@ -358,10 +358,10 @@ TEST_F(FamilyTest, RowErases) {
         for (unsigned a = 0x3F; a <= 0x60; ++a) {
             chip().setWord(a, 0x0000);
         }
-        lines->enter(info.entry);
+        lines->enter(familyOf(info).entry);
         lines->increment(0x45);
         lines->command(c.cmd);
-        lines->wait(info.waits.rowErase);
+        lines->wait(familyOf(info).waits.rowErase);
         if (c.end >= 0) {
             lines->command(c.end);
         }
@@ -394,10 +394,10 @@ TEST_F(FamilyTest, ConfigurationRowErase) {
                 chip().setWord(0x2003, 0x0001);
                 chip().setWord(0x2007, config);
                 chip().setWord(0x2008, 0x3EFC);
-                lines->enter(info.entry);
+                lines->enter(familyOf(info).entry);
                 lines->load(0, 0x3FFF);
                 lines->command(c.cmd);
-                lines->wait(cut ? info.waits.rowErase / 2 : info.waits.rowErase);
+                lines->wait(cut ? familyOf(info).waits.rowErase / 2 : familyOf(info).waits.rowErase);
                 lines->command(c.end >= 0 ? c.end : 6);
                 lines->off();
                 EXPECT_EQ(chip().word(0x2000), erased ? 0x3FFF : 0x0ABC);
@@ -432,7 +432,7 @@ TEST_F(FamilyTest, ProtectionHidesWhatItProtects) {
         chip().setWord(0, 0x1234);
         chip().setWord(0x2100, 0x42);
         chip().setWord(0x2007, c.config);
-        lines->enter(info.entry);
+        lines->enter(familyOf(info).entry);
         EXPECT_EQ(lines->read(4), c.progHidden ? 0 : 0x1234);
         EXPECT_EQ(lines->read(5), c.dataHidden ? 0 : 0x42);
         lines->load(0, 0x3FFF);
@@ -443,7 +443,7 @@ TEST_F(FamilyTest, ProtectionHidesWhatItProtects) {
         // Writing the configuration word cannot lift the protection.
         lines->load(2, 0x3FFF);
         lines->command(8);
-        lines->wait(info.waits.program);
+        lines->wait(familyOf(info).waits.program);
         lines->command(info.family == Family::F88x || info.family == Family::F629 ? 10 : 23);
         lines->off();
         EXPECT_EQ(chip().word(0x2007), c.config);

@@ -1,0 +1,356 @@
+// The programming families: one record of data each, all a family's
+// programming facts in one block (entry, waits, program and data cycles,
+// erase sequences, calibration, board needs). The device table's rows point
+// at them; the ops engine interprets them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace lptpic {
+
+// How a device is programmed; each family has its own command set, timing
+// and erase sequence.
+enum class Family : std::uint8_t {
+    Eeprom84,  // 16C83/C84/F83/F84: one 13 ms cycle per word (the original EEPROM kind)
+    Eprom62x,  // 16CE623/624/625: programming pulses (the original EPROM kind)
+    F84A,      // 16F84A: as the 16F84, timed to its own data sheet, with a device ID
+    F62xA,     // 16F627A/628A/648A: program-only command 8, bulk erase first, Vpp first
+    F8x,       // 16F87/88: externally timed 4-word writes, row erase, chip erase
+    F87xA,     // 16F873A-877A: internally timed 8-word erase+program, chip erase
+    F629,      // 12F629/675, 16F630/676: OSCCAL and band-gap kept, Vpp first
+    F88x,      // 16F882-887: 4- or 8-word writes, calibration word kept
+};
+
+// How programming mode is entered. SupplyFirst is the board's original
+// entry: the supply and the programming voltage come on in one write.
+// SupplyThenVpp gives the supply first with MCLR held low and the
+// programming voltage after it has settled; VppFirst the programming voltage
+// before the supply.
+enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp };
+
+// Calibration the chip carries from the factory and that must survive an erase.
+enum class Calibration : std::uint8_t {
+    None,
+    OscCalBandGap,  // RETLW at the last program word, band-gap bits 13:12 of 0x2007
+    Word2009,       // calibration word at 0x2009, kept by bulk erase
+};
+
+// Waits in microseconds; each is the longest time Microchip's programming
+// documents for the family give the step (or, for an externally timed step,
+// the shortest they require), the newest revision and the peers' figures
+// included, so the program never waits less. 0: no wait.
+struct Waits {
+    std::uint32_t program = 0;    // one program-memory write (or a block of wordsPerWrite), an ID word
+    std::uint32_t data = 0;       // one data byte
+    std::uint32_t erase = 0;      // a bulk erase (each memory)
+    std::uint32_t chipErase = 0;  // chip erase, where there is one
+    std::uint32_t config = 0;     // one configuration word
+    std::uint32_t rowErase = 0;   // a row erase, where there is one (the configuration row among them)
+};
+
+// Chip commands (6-bit codes) of the families' cycles and erase sequences.
+namespace chipcmd {
+inline constexpr int kLoadConfig = 0;
+inline constexpr int kEraseSetup1 = 1;
+inline constexpr int kLoadProgData = 2;
+inline constexpr int kIncAddress = 6;
+inline constexpr int kEraseSetup2 = 7;
+inline constexpr int kBeginProg = 8;
+inline constexpr int kBulkEraseProg = 9;
+inline constexpr int kBulkEraseData = 11;
+inline constexpr int kEndProg = 14;  // End Programming of the EPROM kind
+inline constexpr int kRowErase = 17;
+inline constexpr int kEndProg23 = 23;       // End Programming of the 16F87/88 and 16F87xA
+inline constexpr int kBeginProgOnly = 24;   // Begin Programming, externally timed (or program only)
+inline constexpr int kChipErase = 31;
+inline constexpr std::uint16_t kAllOnes = 0x3FFF;  // the frame of a load that only moves the counter
+}  // namespace chipcmd
+
+// How a loaded word (or block of words) is programmed: the command, the wait
+// after it (a field of the family's Waits), and for an externally timed
+// cycle the End Programming command that follows the wait (0 for none).
+struct ProgramCycle {
+    int begin = chipcmd::kBeginProg;
+    std::uint32_t Waits::*wait = &Waits::program;
+    int end = 0;
+};
+
+// The EPROM kind's pulse strategy: pulses of the program cycle until the
+// word reads back, at most `most`, then `over` times as many again without
+// reading; the configuration word gets `config` pulses. most == 0: a word is
+// programmed by one cycle and read back.
+struct Pulses {
+    std::uint8_t most = 0;
+    std::uint8_t over = 0;
+    std::uint8_t config = 0;
+};
+
+// One step of an erase sequence, `times` times over: the command with its
+// frame data (for a load; 0 otherwise), then the wait of the family's Waits
+// (none when null).
+struct EraseStep {
+    int cmd;
+    std::uint16_t data = 0;
+    std::uint8_t times = 1;
+    std::uint32_t Waits::*wait = nullptr;
+};
+using EraseSequence = std::span<const EraseStep>;
+
+// The highest programming voltage an AN589 board built for the 16F84 gives
+// (12 to 14 V), in tenths of a volt.
+inline constexpr int kBoardVppMax = 140;
+
+// What the family asks of an AN589 board built for the 16F84.
+struct BoardRule {
+    std::string_view pgm{};  // the low-voltage-programming pin to hold low ("RB4", "RB3"); "" for none
+    int pgmPin = 0;        // its pin number on an 18- or 28-pin package
+    int pgmPin40 = 0;      // on a 40-pin package
+    int vppMax = kBoardVppMax;  // the highest programming voltage the family takes, tenths of a volt
+};
+
+struct FamilyRecord {
+    Family family;
+    Entry entry;
+    Waits waits{};
+    Calibration calibration = Calibration::None;
+    ProgramCycle program{};  // program memory, ID locations and configuration words (their own wait)
+    ProgramCycle data{};     // one data byte
+    Pulses pulses{};
+    // Write All erases the whole chip first.
+    bool eraseBeforeWriteAll = true;
+    // The program command does not erase: program memory is bulk-erased
+    // before it is written alone, and ID words written alone only clear bits.
+    bool eraseProgramFirst = false;
+    // Nor does the data command: data memory is bulk-erased before it is written.
+    bool eraseDataFirst = false;
+    // ID locations written as one block of four (else one word at a time).
+    bool idBlock = false;
+    // The walk of the configuration memory posts its reads ahead on a port
+    // that queues (else it reads each word at once).
+    bool configReadAhead = true;
+    // The configuration word is read back after its write even when it
+    // already held the value.
+    bool configReadTwice = false;
+    // Bulk erase of the program memory alone, of the data memory alone, and
+    // of the whole chip (program, data, IDs, configuration, protected or
+    // not), each from programming mode with the counter at 0.
+    EraseSequence eraseProgram{};
+    EraseSequence eraseData{};
+    EraseSequence eraseAll{};
+    // The IDs and configuration words alone, on a chip that protects
+    // nothing; empty where the family cannot.
+    EraseSequence eraseConfigRow{};
+    BoardRule board{};
+};
+
+namespace family {
+using namespace chipcmd;
+
+// The erase that also clears code protection: the counter to 0x2007, then
+// 1, 7, 8, the wait, 1, 7.
+inline constexpr EraseStep kProtectedErase84[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kIncAddress, .times = 7},
+    {.cmd = kEraseSetup1},
+    {.cmd = kEraseSetup2},
+    {.cmd = kBeginProg, .wait = &Waits::erase},
+    {.cmd = kEraseSetup1},
+    {.cmd = kEraseSetup2},
+};
+
+// 16C83/C84/F83/F84: command 8 erases and programs one word in a 13 ms
+// cycle; no device ID; nothing is erased before Write All.
+inline constexpr FamilyRecord kEeprom84{
+    .family = Family::Eeprom84,
+    .entry = Entry::SupplyFirst,
+    .waits = {.program = 13000, .data = 13000, .erase = 13000, .config = 13000},
+    .program = {.begin = kBeginProg, .wait = &Waits::program},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseBeforeWriteAll = false,
+    .configReadAhead = false,
+    .configReadTwice = true,
+    .eraseAll = kProtectedErase84,
+};
+
+// 16CE623/624/625: EPROM, programmed by pulses (Load, Begin 8, End 14, no
+// wait of their own); no data memory, no device ID, nothing to erase. The
+// Erase entry sends the 16F84's sequence all the same, with its 13 ms.
+inline constexpr FamilyRecord kEprom62x{
+    .family = Family::Eprom62x,
+    .entry = Entry::SupplyFirst,
+    .waits = {.erase = 13000},
+    .program = {.begin = kBeginProg, .wait = &Waits::program, .end = kEndProg},
+    .pulses = {.most = 25, .over = 3, .config = 80},
+    .eraseBeforeWriteAll = false,
+    .configReadAhead = false,
+    .configReadTwice = true,
+    .eraseAll = kProtectedErase84,
+};
+
+// 16F84A: command 8 erases and programs one word, internally timed, so
+// nothing is erased before a write; the whole chip goes by the 16F84's
+// sequence. DS30262E.
+inline constexpr FamilyRecord kF84A{
+    .family = Family::F84A,
+    .entry = Entry::SupplyThenVpp,
+    .waits = {.program = 8000, .data = 8000, .erase = 10000, .config = 8000},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseAll = kProtectedErase84,
+};
+
+// 16F627A/628A/648A: command 8 programs without erasing (internally timed),
+// so each memory is bulk-erased before it is written. With the counter on
+// the configuration memory the program-memory erase takes the IDs and the
+// configuration word with it, code protection or not. DS41196G.
+inline constexpr EraseStep k62xAProgram[] = {
+    {.cmd = kLoadProgData, .data = kAllOnes},
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+};
+inline constexpr EraseStep k62xAData[] = {{.cmd = kBulkEraseData, .wait = &Waits::erase}};
+inline constexpr EraseStep k62xAAll[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+    {.cmd = kBulkEraseData, .wait = &Waits::erase},
+};
+inline constexpr FamilyRecord kF62xA{
+    .family = Family::F62xA,
+    .entry = Entry::VppFirst,
+    .waits = {.program = 4000, .data = 6000, .erase = 6000, .config = 4000},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseProgramFirst = true,
+    .eraseDataFirst = true,
+    .eraseProgram = k62xAProgram,
+    .eraseData = k62xAData,
+    .eraseAll = k62xAAll,
+    .board = {.pgm = "RB4", .pgmPin = 10, .vppMax = 135},
+};
+
+// 16F87/88: four words latched, then programmed by the externally timed
+// command 24 and ended by 23; 24 does not erase, so each memory is
+// bulk-erased first (started by 8, timed by the program, ended by 23). The
+// whole chip goes by Chip Erase, which also clears code protection; the IDs
+// and configuration words alone by Begin Erase of their row. Bulk and chip
+// erase 10 ms (DS39607C), writes and row erase 2 ms (DS39607B at Vdd below
+// 4.5 V).
+inline constexpr EraseStep k8xProgram[] = {
+    {.cmd = kBulkEraseProg},
+    {.cmd = kBeginProg, .wait = &Waits::erase},
+    {.cmd = kEndProg23},
+};
+inline constexpr EraseStep k8xData[] = {
+    {.cmd = kBulkEraseData},
+    {.cmd = kBeginProg, .wait = &Waits::erase},
+    {.cmd = kEndProg23},
+};
+inline constexpr EraseStep kChipErase87[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kChipErase, .wait = &Waits::chipErase},
+};
+inline constexpr EraseStep k8xConfigRow[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kBeginProg, .wait = &Waits::rowErase},
+    {.cmd = kEndProg23},
+};
+inline constexpr FamilyRecord kF8x{
+    .family = Family::F8x,
+    .entry = Entry::SupplyThenVpp,
+    .waits = {.program = 2000, .data = 2000, .erase = 10000, .chipErase = 10000, .config = 2000, .rowErase = 2000},
+    .program = {.begin = kBeginProgOnly, .wait = &Waits::program, .end = kEndProg23},
+    .data = {.begin = kBeginProgOnly, .wait = &Waits::data, .end = kEndProg23},
+    .eraseProgramFirst = true,
+    .eraseDataFirst = true,
+    .idBlock = true,
+    .eraseProgram = k8xProgram,
+    .eraseData = k8xData,
+    .eraseAll = kChipErase87,
+    .eraseConfigRow = k8xConfigRow,
+    .board = {.pgm = "RB3", .pgmPin = 9, .vppMax = 135},
+};
+
+// 16F873A-877A: command 8 erases and programs eight latched words (a data
+// byte alone), internally timed, so nothing is erased before a write. The
+// whole chip goes by Chip Erase, which also clears code protection. 10 ms
+// for every cycle (DS39589C).
+inline constexpr EraseStep k87xAProgram[] = {
+    {.cmd = kBulkEraseProg},
+    {.cmd = kBeginProg, .wait = &Waits::erase},
+};
+inline constexpr EraseStep k87xAData[] = {
+    {.cmd = kBulkEraseData},
+    {.cmd = kBeginProg, .wait = &Waits::erase},
+};
+inline constexpr FamilyRecord kF87xA{
+    .family = Family::F87xA,
+    .entry = Entry::SupplyThenVpp,
+    .waits = {.program = 10000, .data = 10000, .erase = 10000, .chipErase = 10000, .config = 10000},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .idBlock = true,
+    .eraseProgram = k87xAProgram,
+    .eraseData = k87xAData,
+    .eraseAll = kChipErase87,
+    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 135},
+};
+
+// 12F629/675, 16F630/676: command 8 programs a word without erasing it
+// (internally timed; a data byte is erased first), so program memory is
+// bulk-erased before it is written. The engine keeps OSCCAL and the
+// band-gap bits across every erase. With the counter on the configuration
+// memory the program-memory erase takes the IDs and the configuration word
+// too, code protection or not. Program 3 ms (DS41191B), erase 8 ms
+// (DS41191D).
+inline constexpr EraseStep kBulkProgram[] = {{.cmd = kBulkEraseProg, .wait = &Waits::erase}};
+inline constexpr EraseStep kBulkData[] = {{.cmd = kBulkEraseData, .wait = &Waits::erase}};
+inline constexpr EraseStep k629All[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+    {.cmd = kBulkEraseData, .wait = &Waits::erase},
+};
+inline constexpr FamilyRecord kF629{
+    .family = Family::F629,
+    .entry = Entry::VppFirst,
+    .waits = {.program = 3000, .data = 6000, .erase = 8000, .config = 3000},
+    .calibration = Calibration::OscCalBandGap,
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseProgramFirst = true,
+    .eraseProgram = kBulkProgram,
+    .eraseData = kBulkData,
+    .eraseAll = k629All,
+    .board = {.vppMax = 135},
+};
+
+// 16F882-887: four or eight latched words programmed by command 8, which is
+// internally timed: the externally timed 24 has a maximum of 2.5 ms that a
+// host without real-time scheduling cannot promise. 8 does not erase program
+// memory (a data byte it does), so program memory is bulk-erased first. No
+// erase has the counter on 0x2009, so the calibration word stays; Row Erase
+// with the counter in configuration memory takes the IDs and the
+// configuration words. DS41287D; configuration word 5.3 ms (the PICkit 2
+// device file waits 5.1-5.3 ms).
+inline constexpr EraseStep k88xAll[] = {
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+    {.cmd = kLoadConfig, .data = kAllOnes},  // IDs and configuration words; 0x2009 is kept
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+    {.cmd = kBulkEraseData, .wait = &Waits::erase},
+};
+inline constexpr EraseStep k88xConfigRow[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kRowErase, .wait = &Waits::rowErase},
+};
+inline constexpr FamilyRecord kF88x{
+    .family = Family::F88x,
+    .entry = Entry::VppFirst,
+    .waits = {.program = 3000, .data = 6000, .erase = 6000, .config = 5300, .rowErase = 6000},
+    .calibration = Calibration::Word2009,
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseProgramFirst = true,
+    .eraseProgram = kBulkProgram,
+    .eraseData = kBulkData,
+    .eraseAll = k88xAll,
+    .eraseConfigRow = k88xConfigRow,
+    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 120},
+};
+
+}  // namespace family
+}  // namespace lptpic
