@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "device/frames.h"
+
 namespace lptpic {
 
 // How a device is programmed; each family has its own command set, timing
@@ -29,6 +31,16 @@ enum class Family : std::uint8_t {
 // programming voltage after it has settled; VppFirst the programming voltage
 // before the supply.
 enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp };
+
+// The lines and waits of an entry.
+constexpr const EntrySequence& entrySequence(Entry entry) {
+    switch (entry) {
+        case Entry::VppFirst: return entries::kVppFirst;
+        case Entry::SupplyThenVpp: return entries::kSupplyFirst;
+        case Entry::SupplyFirst: break;
+    }
+    return entries::kTogether;
+}
 
 // Calibration the chip carries from the factory and that must survive an erase.
 enum class Calibration : std::uint8_t {
@@ -113,6 +125,8 @@ struct BoardRule {
 struct FamilyRecord {
     Family family;
     Entry entry;
+    // Every family today speaks the 6-bit frames that ser_pic16 sends.
+    const FrameSet* frames = &frames::kMidRange;
     Waits waits{};
     Calibration calibration = Calibration::None;
     ProgramCycle program{};  // program memory, ID locations and configuration words (their own wait)

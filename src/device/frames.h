@@ -115,6 +115,18 @@ static_assert(validShape(kPic18Operand) && validShape(kPic18Read) && validShape(
 
 }  // namespace frames
 
+// The frames a family's chips speak: a bare command, a command with a word
+// loaded, a command with a word read.
+struct FrameSet {
+    FrameShape command;
+    FrameShape load;
+    FrameShape read;
+};
+
+namespace frames {
+inline constexpr FrameSet kMidRange{kMidCommand, kMidLoad, kMidRead};
+}  // namespace frames
+
 // How programming mode is entered, from the lines off.
 enum class EntryOrder : std::uint8_t {
     Together,     // supply and programming voltage switched on in one step

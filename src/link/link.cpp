@@ -267,6 +267,11 @@ void progModeSupplyFirst() {
     enterBy(entries::kSupplyFirst);
 }
 
+void progModeBy(const EntrySequence& sequence) {
+    presentIfDue();
+    enterBy(sequence);
+}
+
 int ser_pic16(int cmd, int data) {
     // Long reads and verifies print nothing while they run: show what was printed
     // before them. Never before the command that ends an EPROM pulse, which a
@@ -287,23 +292,23 @@ int ser_pic16(int cmd, int data) {
         case cmdLoadConfig:
         case cmdLoadProgData:
         case cmdLoadDataMem:
-            sendFrame(frames::kMidLoad, code, static_cast<std::uint32_t>(data));
+            sendFrame(frames::kMidRange.load, code, static_cast<std::uint32_t>(data));
             return 0;
         case cmdReadProgData:
         case cmdReadDataMem:
-            return static_cast<int>(readFrame(frames::kMidRead, code));
+            return static_cast<int>(readFrame(frames::kMidRange.read, code));
         default:
-            sendFrame(frames::kMidCommand, code, 0);
+            sendFrame(frames::kMidRange.command, code, 0);
             return 0;
     }
 }
 
 PostedRead postRead(int cmd) {
     presentIfDue();
-    return postFrame(frames::kMidRead, static_cast<std::uint32_t>(cmd));
+    return postFrame(frames::kMidRange.read, static_cast<std::uint32_t>(cmd));
 }
 
-int collectRead(const PostedRead& read) { return static_cast<int>(collectFrame(frames::kMidRead, read)); }
+int collectRead(const PostedRead& read) { return static_cast<int>(collectFrame(frames::kMidRange.read, read)); }
 
 int readAhead() { return std::clamp(printerReadAhead(), 1, kMaxReadAhead); }
 

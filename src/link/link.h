@@ -90,6 +90,10 @@ int readAhead();
 // The address counter is at 0, as after cmdProgMode.
 void progModeVppFirst();
 
+// Programming mode entered by `sequence`, as the three entries above are:
+// what was printed is shown first.
+void progModeBy(const EntrySequence& sequence);
+
 // Programming mode entered with the supply first: the lines off for 10 ms,
 // then linesSupplyFirst for 100 us while the supply settles, then linesProg
 // for 10 ms. The address counter is at 0, as after cmdProgMode.

@@ -27,6 +27,18 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
               chipcmd::kEraseSetup2 == cmdEraseSetup2 && chipcmd::kBeginProg == cmdBeginProg &&
               chipcmd::kEndProg == cmdEndProg && chipcmd::kAllOnes == kErased);
 
+// The engine talks to the chip through ser_pic16, the gateway of the 6-bit
+// frames: a family that speaks other frames needs its own gateway first.
+constexpr bool everyFamilySpeaksMidRangeFrames() {
+    for (const DeviceInfo& d : kDevices) {
+        if (familyOf(d).frames != &frames::kMidRange) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyFamilySpeaksMidRangeFrames());
+
 constexpr std::uint16_t kBlankByte = 0xFF;
 constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
 constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk

@@ -18,13 +18,7 @@ bool socketMayHoldSelected(const Identified& found) {
 
 }  // namespace
 
-void enterProgramming(Entry entry) {
-    switch (entry) {
-        case Entry::VppFirst: progModeVppFirst(); break;
-        case Entry::SupplyThenVpp: progModeSupplyFirst(); break;
-        case Entry::SupplyFirst: ser_pic16(cmdProgMode, 0); break;
-    }
-}
+void enterProgramming(Entry entry) { progModeBy(entrySequence(entry)); }
 
 void enterProgramming() { enterProgramming(familyOf(device()).entry); }
 
