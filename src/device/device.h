@@ -104,7 +104,7 @@ constexpr const FamilyRecord& familyOf(const DeviceInfo& d) { return *d.record; 
 namespace detail {
 constexpr bool rowsMatchTheirRecords() {
     for (const DeviceInfo& d : kDevices) {
-        if (d.record == nullptr || d.record->family != d.family) {
+        if (d.record->family != d.family) {
             return false;
         }
     }

@@ -126,7 +126,7 @@ struct FamilyRecord {
     Family family;
     Entry entry;
     // Every family today speaks the 6-bit frames that ser_pic16 sends.
-    const FrameSet* frames = &frames::kMidRange;
+    FrameSet frames = frames::kMidRange;
     Waits waits{};
     Calibration calibration = Calibration::None;
     ProgramCycle program{};  // program memory, ID locations and configuration words (their own wait)

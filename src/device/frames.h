@@ -20,6 +20,7 @@ struct ClockHold {
     std::uint8_t clock = 0;  // 1 for the frame's first clock, command clocks first; 0 for none
     unsigned highUs = 0;
     unsigned lowUs = 0;
+    friend constexpr bool operator==(const ClockHold&, const ClockHold&) = default;
 };
 
 // A command of `commandBits`, then `clocks` payload clocks carrying one word.
@@ -39,6 +40,7 @@ struct FrameShape {
     unsigned leadUs = 100;     // before the command: what every command of the program begins with
     unsigned gapUs = 0;        // after the command, before the payload (clock and data low)
     ClockHold hold{};
+    friend constexpr bool operator==(const FrameShape&, const FrameShape&) = default;
 };
 
 inline constexpr int kMaxPayloadClocks = 24;
@@ -121,6 +123,7 @@ struct FrameSet {
     FrameShape command;
     FrameShape load;
     FrameShape read;
+    friend constexpr bool operator==(const FrameSet&, const FrameSet&) = default;
 };
 
 namespace frames {

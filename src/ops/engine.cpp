@@ -31,7 +31,7 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
 // frames: a family that speaks other frames needs its own gateway first.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
     for (const DeviceInfo& d : kDevices) {
-        if (familyOf(d).frames != &frames::kMidRange) {
+        if (familyOf(d).frames != frames::kMidRange) {
             return false;
         }
     }
