@@ -1,4 +1,5 @@
 #include "device/config_fields.h"
+#include "device/names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,13 +19,6 @@ struct ConfigDevice {
 #include "device/config_fields_table.inc"
 
 constexpr std::uint16_t kWordBits = 0x3FFF;
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0) {

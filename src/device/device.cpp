@@ -1,4 +1,5 @@
 #include "device/device.h"
+#include "device/names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,13 +26,6 @@ constexpr std::array<Refused, 9> kRefused = {{
     {"PIC16F876", 0x09E0},
     {"PIC16F877", 0x09A0},
 }};
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 // "16F84" for "pic16f84": the name in capitals without "PIC".
 std::string bareName(std::string_view name) {

@@ -22,27 +22,14 @@
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/trace_cut.h"
 
 namespace lptpic {
 namespace {
 
 using namespace lptpic::keys;
-
-std::uint64_t fnv1a(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const unsigned char c : text) {
-        h = (h ^ c) * 1099511628211ULL;
-    }
-    return h;
-}
-
-std::size_t lineCount(const std::string& text) {
-    std::size_t lines = 0;
-    for (const char ch : text) {
-        lines += ch == '\n' ? 1 : 0;
-    }
-    return lines;
-}
+using testing::fnv1a;
+using testing::lineCount;
 
 // What the session is: a menu entry (its bar position and item), or a
 // region verified alone, which only the command line offers.

@@ -23,22 +23,6 @@
 namespace lptpic::testing {
 namespace {
 
-std::uint64_t fnv1a(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const unsigned char c : text) {
-        h = (h ^ c) * 1099511628211ULL;
-    }
-    return h;
-}
-
-std::size_t lineCount(const std::string& text) {
-    std::size_t lines = 0;
-    for (const char ch : text) {
-        lines += ch == '\n' ? 1 : 0;
-    }
-    return lines;
-}
-
 struct TraceCase {
     int device;
     std::uint64_t digest;  // the trace without the ID read, recorded before there was one

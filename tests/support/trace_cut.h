@@ -13,6 +13,23 @@
 
 namespace lptpic::testing {
 
+// A trace's digest (FNV-1a, 64 bits) and its lines, as the golden traces record them.
+inline std::uint64_t fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const unsigned char c : text) {
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    return h;
+}
+
+inline std::size_t lineCount(const std::string& text) {
+    std::size_t lines = 0;
+    for (const char ch : text) {
+        lines += ch == '\n' ? 1 : 0;
+    }
+    return lines;
+}
+
 struct TraceLine {
     std::uint64_t us = 0;
     int cmd = 0;  // 0 write, 1 initialise, 2 read
