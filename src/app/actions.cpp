@@ -117,10 +117,10 @@ void writeChip(int choice) {
     if (choice == 4) {
         eraseChip(rep);
         askKey();
-    } else if ((choice == 0 || choice == 2) && !lockOutAgreed(enteredByLowVoltageKeyOnly(tippic))) {
-        askKey();
-    } else if (writeRegion(rep, kRegions[choice]) && choice == 0) {
-        askKey();  // after the verify report that ends Write All
+    } else if (const bool declined =
+                   (choice == 0 || choice == 2) && !lockOutAgreed(enteredByLowVoltageKeyOnly(tippic));
+               declined || (writeRegion(rep, kRegions[choice]) && choice == 0)) {
+        askKey();  // after a declined lock-out, or the verify report that ends Write All
     }
     closeBox(kOperationBox, buf1);
 }
