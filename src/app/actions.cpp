@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/exit_dialog.h"
+#include "device/config_rules.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
@@ -116,8 +117,10 @@ void writeChip(int choice) {
     if (choice == 4) {
         eraseChip(rep);
         askKey();
-    } else if (writeRegion(rep, kRegions[choice]).done() && choice == 0) {
-        askKey();  // after the verify report that ends Write All
+    } else if (const bool declined =
+                   (choice == 0 || choice == 2) && !lockOutAgreed(enteredByLowVoltageKeyOnly(tippic));
+               declined || (writeRegion(rep, kRegions[choice]).done() && choice == 0)) {
+        askKey();  // after a declined lock-out, or the verify report that ends Write All
     }
     closeBox(kOperationBox, buf1);
 }
@@ -189,6 +192,26 @@ void onChip(Operation operation) {
 }
 
 }  // namespace
+
+bool lockOutAgreed(bool lowVoltageKeyOnly) {
+    const std::string setting =
+        lockOutSetting(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, lowVoltageKeyOnly);
+    if (setting.empty()) {
+        return true;
+    }
+    cprintf("%s%s", tr(TextId::LockOutSetting), setting.c_str());
+    cprintf("%s", tr(TextId::LockOutQuestion));
+    // Answered as the protection question is: Y goes on, any other key declines.
+    const auto answer = static_cast<unsigned char>(static_cast<unsigned>(mygetch()) & 0xFFU);
+    const bool yes = answer == 'Y' || answer == 'y';
+    cprintf("%s", yes ? "  Y\n\r" : "  N\n\r");
+    if (yes) {
+        clrscr();
+        return true;
+    }
+    cprintf("%s", tr(TextId::NothingDone));
+    return false;
+}
 
 void Menu_action(int pos, int choice, MenuTables& tables) {
     const bool chip = demo == 0;

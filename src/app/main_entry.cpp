@@ -47,6 +47,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     setLanguage(*lang);
+    if (opts.configFile) {
+        // A file's words, read as the user: the port is not opened.
+        if (!dropSudoRoot(error)) {
+            std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+            return 1;
+        }
+        tippic = opts.device;
+        return printConfigOfFile(*opts.configFile, opts.batch.settings, stdout, stderr);
+    }
     // Static, so that exit() from the exit dialog still closes the port
     // and the terminal in order. Root, if sudo gave it, is gone once the
     // port is had: before any file or the terminal is touched, the

@@ -19,6 +19,7 @@
 #include "platform/texts.h"
 #include "port/port.h"
 #include "ui/boardnote.h"
+#include "ui/configchooser.h"
 #include "ui/hexentry.h"
 #include "ui/menu.h"
 #include "ui/palette.h"
@@ -160,10 +161,14 @@ void idConfigDialog(MainState& st) {
         gotoxy(c, 2);
     }
     outprintf("---- ---- ---- ");
-    progbuf[kConfigAddr] = vvod4Hex(progbuf[kConfigAddr]);
+    // Down on a configuration word opens the chooser of its fields.
+    const auto fieldsOf = [](std::size_t word) {
+        return [word](std::uint16_t value) { return chooseConfigField(word, value); };
+    };
+    progbuf[kConfigAddr] = vvod4Hex(progbuf[kConfigAddr], fieldsOf(0));
     if (config2) {
         gotoxy(63 - 14 + 1, 2);  // screen column 63 in the window from column 14
-        progbuf[kConfig2Addr] = vvod4Hex(progbuf[kConfig2Addr]);
+        progbuf[kConfig2Addr] = vvod4Hex(progbuf[kConfig2Addr], fieldsOf(1));
     }
     window(1, 1, 80, 25);
     textattr(palette::kYellowOnBlue);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/port_select.h"
+#include "device/config_fields.h"
 #include "image/image.h"
 #include "platform/clock.h"
 
@@ -90,8 +91,8 @@ bool batchOperation(const std::string& arg, BatchJob& job, std::string& error) {
             return true;
         }
     }
-    for (const BatchKind kind :
-         {BatchKind::Blank, BatchKind::Erase, BatchKind::Go, BatchKind::Reset, BatchKind::Detect}) {
+    for (const BatchKind kind : {BatchKind::Blank, BatchKind::Erase, BatchKind::Go, BatchKind::Reset, BatchKind::Detect,
+                                 BatchKind::Config}) {
         if (arg == std::string("--") + batchName(kind)) {
             job.ops.push_back({kind, {}});
             return true;
@@ -111,6 +112,11 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
         job.quiet = true;
     } else if (arg == "--repeat") {
         job.repeat = true;
+    } else if (auto set = valueOf(arg, "set"); set || arg == "--set") {
+        if (!set || set->empty()) {
+            error = "option --set needs FIELD=VALUE[,FIELD=VALUE...]";
+        }
+        job.settings += (job.settings.empty() || !set ? "" : ",") + set.value_or("");
     } else if (auto log = valueOf(arg, "log")) {
         if (log->empty()) {
             error = "option --log needs a file name";
@@ -148,8 +154,40 @@ bool checkStandardStreams(const BatchJob& job, std::string& error) {
     return error.empty();
 }
 
+// --config=FILE reads a file alone (the device named, --set may change it);
+// --set changes the image of a file, so it goes with one.
+bool checkConfigOptions(const Options& opts, bool settingsGiven, std::string& error) {
+    const BatchJob& job = opts.batch;
+    if (opts.configFile) {
+        const bool others = settingsGiven && (job.protect || job.force || job.quiet || job.repeat ||
+                                              !job.log.empty() || job.region != Region::All);
+        if (opts.isBatch() || opts.lineTest || opts.hexFile || others) {
+            error = "--config=FILE goes alone, with --device and --set: it reads the file, not the chip "
+                    "(--config without a file reads the chip's)";
+        } else if (!opts.deviceGiven) {
+            error = "--config=FILE needs the device: --device=NAME (" + std::string(deviceNameList()) + ")";
+        }
+        return error.empty();
+    }
+    const bool loads = std::any_of(job.ops.begin(), job.ops.end(), [](const BatchOp& op) {
+        return op.kind == BatchKind::Write || op.kind == BatchKind::Verify;
+    });
+    if (!job.settings.empty() && !loads) {
+        error = "--set changes the configuration words of a file: it goes with --write=FILE, --verify=FILE or "
+                "--config=FILE";
+        return false;
+    }
+    return true;
+}
+
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
+    if (!checkConfigOptions(opts, settingsGiven, error)) {
+        return false;
+    }
+    if (opts.configFile) {
+        return true;
+    }
     if (opts.lineTest && (opts.isBatch() || settingsGiven || opts.hexFile)) {
         error = "--line-test goes alone (with --port and --trace)";
         return false;
@@ -157,7 +195,8 @@ bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     if (!opts.isBatch()) {
         if (settingsGiven) {
             error = "--memory, --protect, --force, -q, --repeat and --log go with an operation "
-                    "(--write=FILE, --verify=FILE, --read=FILE, --read-all=FILE, --blank, --erase, --go, --reset, --detect)";
+                    "(--write=FILE, --verify=FILE, --read=FILE, --read-all=FILE, --blank, --erase, --go, --reset, "
+                    "--detect, --config)";
             return false;
         }
         return true;
@@ -171,6 +210,14 @@ bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
 
 // The rules that depend on the device, once it is known; false with a reason.
 bool checkDevice(const Options& opts, std::string& error) {
+    if (!opts.batch.settings.empty()) {
+        // An unknown field or value is a bad command line, with what the device has.
+        const ConfigEdit e = applyConfigSettings(opts.device, {0x3FFF, 0x3FFF}, opts.batch.settings);
+        if (!e.error.empty()) {
+            error = "--set: " + e.error;
+            return false;
+        }
+    }
     if (!opts.isBatch()) {
         return true;
     }
@@ -287,6 +334,14 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         }
         if (arg == "--line-test") {
             opts.lineTest = true;
+            continue;
+        }
+        if (auto c = valueOf(arg, "config")) {
+            if (c->empty()) {
+                error = "option --config=FILE needs a file (--config alone reads the chip's configuration)";
+                return ParseResult::Error;
+            }
+            opts.configFile = *c;
             continue;
         }
         const std::array<std::string, 8> valued = {"port",      "trace", "device", "slow",
@@ -446,6 +501,8 @@ std::string usageText() {
            "  --erase          bulk-erase the chip (not the CE623/624/625)\n"
            "  --detect         read the chip's device ID and print what is in the socket\n"
            "                   (status 0 for a device lptpic programs; --device not needed)\n"
+           "  --config         read the chip's configuration words and print them by their\n"
+           "                   fields on the standard output: 2007: FOSC=INTOSCIO ...\n"
            "  --go, --reset    let the chip run / switch it off\n"
            "  --memory=M       all (default), program, id or data: narrows write, verify, read, blank\n"
            "  --protect        write the code protection the file's configuration word asks for;\n"
@@ -456,6 +513,10 @@ std::string usageText() {
            "  -q               print errors and warnings only: no progress, results or notes\n"
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
+           "  --set=FIELD=VALUE[,FIELD=VALUE...]  change the configuration words of every\n"
+           "                   file that --write, --verify or --config=FILE loads\n"
+           "  --config=FILE    print the configuration words of FILE by their fields for\n"
+           "                   --device, without the port (with --set applied)\n"
            "Exit status: 0 done, 1 an operation failed (--detect: no chip it programs),\n"
            "2 bad command line, 3 no programmer, 4 a file could not be read or written,\n"
            "128+N ended by signal N.\n"

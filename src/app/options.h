@@ -26,6 +26,7 @@ struct Options {
     unsigned slow = 1;                   // --slow: the prescribed waits times this
     unsigned bitDelayUs = 0;             // --bit-delay: after each line change of a frame
     std::optional<Language> language;    // --lang
+    std::optional<std::string> configFile;  // --config=FILE: print a HEX file's configuration words
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
 };

@@ -15,6 +15,8 @@
 #include <system_error>
 
 #include "batch/batch_report.h"
+#include "device/config_fields.h"
+#include "device/config_rules.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
@@ -29,21 +31,63 @@ namespace lptpic {
 
 namespace {
 
+// The configuration words of a chip that named itself, read on from its
+// device ID (the counter on 0x2006) in the same entry.
+void readConfigAfterId(const Identified& id, std::array<std::uint16_t, 2>& config) {
+    const std::optional<std::size_t> d = deviceByName(id.name);
+    if (id.what != Identified::What::Known || !d) {
+        return;
+    }
+    for (std::size_t w = 0; w < deviceInfo(*d).configWords; ++w) {
+        ser_pic16(cmdIncAddress, 0);
+        config.at(w) = static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kErased);
+    }
+}
+
 // The device ID word. Programming voltage first: every device with an ID can
 // be entered so, and those whose MCLR pin may be configured away need it. A
 // chip that reads blank that way gets one more try with the supply first,
-// the entry the board has always used. The chip ends unpowered.
-std::uint16_t detectedWord() {
+// the entry the board has always used. With `config`, a chip that names a
+// device this program writes has its configuration words read too. The
+// chip ends unpowered.
+std::uint16_t detectedWord(std::array<std::uint16_t, 2>* config = nullptr) {
     std::uint16_t word = 0;
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
         enterProgramming(entry);
         word = readDeviceId();
+        const Identified id = identify(word);
+        if (config != nullptr) {
+            readConfigAfterId(id, *config);
+        }
         ser_pic16(cmdPowerOff, 0);
-        if (identify(word).what != Identified::What::NoChip) {
+        if (id.what != Identified::What::NoChip) {
             break;
         }
     }
     return word;
+}
+
+// One configuration word by its fields: "2007: FOSC=INTOSCIO WDTE=OFF ...",
+// with the set bits in no field that the chip has.
+std::string configLine(std::size_t device, std::size_t word, std::uint16_t value) {
+    std::string line = hex4(kConfigAddr + static_cast<unsigned>(word)).substr(2) + ": " + configText(device, word, value);
+    if (const std::uint16_t outside = configBitsOutsideFields(device, word, value); outside != 0) {
+        line += " (bits " + hex4(outside) + " in no field)";
+    }
+    return line;
+}
+
+// --set on the image's configuration words; the error, or "".
+std::string applySettings(const std::string& settings) {
+    if (settings.empty()) {
+        return {};
+    }
+    const ConfigEdit e = applyConfigSettings(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, settings);
+    if (e.error.empty()) {
+        progbuf[kConfigAddr] = e.words[0];
+        progbuf[kConfig2Addr] = e.words[1];
+    }
+    return e.error;
 }
 
 // Whether the device's words in the image are all erased (data bytes 0xFF).
@@ -131,6 +175,7 @@ private:
 struct RunShared {
     StdinText stdinText;
     InterruptLine interrupted;
+    std::FILE* out = stdout;  // what --config prints
 };
 
 // How messages name an operation's file.
@@ -176,6 +221,7 @@ private:
                 rep_.result("reset: the chip is off");
                 return {};
             case BatchKind::Detect: return detect();
+            case BatchKind::Config: return config();
         }
         return {};
     }
@@ -199,6 +245,11 @@ private:
         std::string unread;  // why the standard input could not be had
         if ((fromStdin(op) ? loadStdin(error, unread) : loadihex(op.file, error)) != 0) {
             rep_.error("lptpic: " + (unread.empty() ? hexErrorText(error, shownName(op)) : shownName(op) + ": " + unread));
+            return false;
+        }
+        // The settings were checked against the device before the run.
+        if (const std::string e = applySettings(job_.settings); !e.empty()) {
+            rep_.error("lptpic: --set: " + e);
             return false;
         }
         return true;
@@ -281,6 +332,13 @@ private:
             return {kBatchFileError, std::nullopt};
         }
         const std::string file = shownName(op);
+        if (job_.region == Region::All || job_.region == Region::Id) {
+            if (const std::string refusal = lockOutRefusal(file, enteredByLowVoltageKeyOnly(tippic), job_.force);
+                !refusal.empty()) {
+                rep_.error(refusal);
+                return {kBatchFailed, std::nullopt};
+            }
+        }
         const OpResult verified = writeRegion(rep_, job_.region);
         if (verified.stopped()) {
             return stoppedOutcome();
@@ -387,14 +445,21 @@ private:
         return {};
     }
 
-    // What the chip in the socket says it is; a device this program writes is success.
+    // What the chip in the socket says it is, and its configuration words
+    // under that; a device this program writes is success.
     Outcome detect() {
-        const std::uint16_t word = detectedWord();
+        std::array<std::uint16_t, 2> config{kErased, kErased};
+        const std::uint16_t word = detectedWord(&config);
         const Identified id = identify(word);
         switch (id.what) {
-            case Identified::What::Known:
+            case Identified::What::Known: {
                 rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision));
+                const std::size_t d = deviceByName(id.name).value_or(tippic);
+                for (std::size_t w = 0; w < deviceInfo(d).configWords; ++w) {
+                    rep_.result("  " + configLine(d, w, config.at(w)));
+                }
                 return {};
+            }
             case Identified::What::NoChip:
                 rep_.error("detect: no chip (or no power): " + hex4(word));
                 rep_.error(kNoDeviceIdHint);
@@ -405,6 +470,18 @@ private:
             case Identified::What::Unknown: rep_.error("detect: unknown device ID " + hex4(word)); break;
         }
         return {kBatchFailed, std::nullopt};
+    }
+
+    // The chip's configuration words, printed by their fields.
+    Outcome config() {
+        if (readRegion(rep_, Region::Id).stopped()) {
+            return stoppedOutcome();
+        }
+        rep_.endBar();
+        std::fputs(configLines().c_str(), shared_.out);
+        std::fflush(shared_.out);
+        rep_.result("config: read");
+        return {};
     }
 
     const BatchJob& job_;
@@ -563,7 +640,7 @@ Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
     return {};
 }
 
-int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
+int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
     ChipLog log;
     if (!log.open(job, err) ||
         portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
@@ -591,6 +668,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
         }
     };
     RunShared shared;
+    shared.out = out;
     for (int n = 1;; ++n) {
         const Outcome o = runChip(job, rep, shared);
         const bool logged = log.add(job, o, n, err);
@@ -680,6 +758,7 @@ const char* batchName(BatchKind kind) {
         case BatchKind::Reset: return "reset";
         case BatchKind::Detect: return "detect";
         case BatchKind::ReadAll: return "read-all";
+        case BatchKind::Config: return "config";
     }
     return "";
 }
@@ -693,9 +772,41 @@ bool toStdout(const BatchOp& op) {
            (op.file == "-" || op.file == "/dev/stdout");
 }
 
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next) {
+std::string configLines() {
+    std::string lines;
+    for (std::size_t w = 0; w < device().configWords; ++w) {
+        lines += configLine(tippic, w, progbuf[kConfigAddr + w]) + "\n";
+    }
+    return lines;
+}
+
+int printConfigOfFile(const std::string& file, const std::string& settings, std::FILE* out, std::FILE* err) {
+    HexError error;
+    if (loadihex(file, error) != 0) {
+        std::fprintf(err, "lptpic: %s\n", hexErrorText(error, file).c_str());
+        return kBatchFileError;
+    }
+    if (const std::string e = applySettings(settings); !e.empty()) {
+        std::fprintf(err, "lptpic: --set: %s\n", e.c_str());
+        return kBatchUsage;
+    }
+    std::fputs(configLines().c_str(), out);
+    return std::fflush(out) == 0 ? kBatchOk : kBatchFileError;
+}
+
+std::string lockOutRefusal(const std::string& file, bool lowVoltageKeyOnly, bool force) {
+    const std::string setting =
+        lockOutSetting(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, lowVoltageKeyOnly);
+    if (setting.empty() || force) {
+        return {};
+    }
+    return "lptpic: " + file + " sets " + setting + ": this board enters the " + std::string(deviceName(tippic)) +
+           " by the low-voltage key alone and could not enter it again; nothing written (--force writes it)";
+}
+
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
     try {
-        return runJob(job, err, next);
+        return runJob(job, err, next, out);
     } catch (const PortFailure& failure) {
         // The operation stopped where it was: the chip is in doubt, the port unusable.
         const bool off = switchOffAfterFailure();

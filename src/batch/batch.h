@@ -12,8 +12,9 @@
 
 namespace lptpic {
 
-// Read saves the words that do not read blank, ReadAll every word.
-enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset, Detect, ReadAll };
+// Read saves the words that do not read blank, ReadAll every word; Config
+// prints the chip's configuration words by their fields.
+enum class BatchKind { Write, Verify, Read, Blank, Erase, Go, Reset, Detect, ReadAll, Config };
 
 struct BatchOp {
     BatchKind kind;
@@ -37,6 +38,9 @@ struct BatchJob {
     bool quiet = false;           // errors only
     bool repeat = false;          // chip after chip until q
     std::string log;              // a line per chip appended here
+    // FIELD=VALUE settings (--set) applied to the configuration words of
+    // every file loaded; checked against the device before the run.
+    std::string settings;
 };
 
 // Exit statuses of a run.
@@ -62,7 +66,24 @@ using NextChip = std::function<bool()>;
 NextChip askOn(std::FILE* in);
 
 // Runs the job on the programmer already set up (the active port and clock)
-// for the selected device. Messages go to `err`. Returns the exit status.
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next);
+// for the selected device. Messages go to `err`, the configuration words
+// that --config prints to `out`. Returns the exit status.
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out = stdout);
+
+// The configuration words of the selected device in the image, one line
+// each: "2007: FOSC=INTOSCIO WDTE=OFF ...", and the set bits in no field
+// that the chip has, if any ("(bits 0x0080 in no field)").
+std::string configLines();
+
+// --config=FILE: the configuration words of a HEX file for the selected
+// device, with `settings` (--set) applied, printed to `out` without
+// touching the port; a file that does not load is said on `err`.
+// Returns the exit status (0, or kBatchFileError).
+int printConfigOfFile(const std::string& file, const std::string& settings, std::FILE* out, std::FILE* err);
+
+// The line that refuses a write whose configuration words would lock the
+// selected device out of the board ("" when they would not, or with
+// --force); `lowVoltageKeyOnly` is whether the board enters it only so.
+std::string lockOutRefusal(const std::string& file, bool lowVoltageKeyOnly, bool force);
 
 }  // namespace lptpic

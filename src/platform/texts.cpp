@@ -191,6 +191,16 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"  Бит 0->1 - только стиранием!\a\n\r", "  Bits 0->1 need an erase!\a\n\r"}},
     {TextId::UseWriteAll, {kWin, 34, 1, 0, false},
      {"  Нужен Write > All memory\n\r", "  Use Write > All memory\n\r"}},
+    // A row of the view from column 8: four hex digits follow.
+    {TextId::FieldsOutside, {kWin, 80, 8, 4, false}, {"прочие биты ", "other bits "}},
+    // The chooser's box is 60 columns wide; ChooseValue follows a field's name of up to 8 and ": ".
+    {TextId::ChooseField, {kWin, 60, 1, 0, false},
+     {" Поле: стрелки - выбор, Enter - значения, Esc - отмена", " Field: arrows choose, Enter: its values, Esc: cancel"}},
+    {TextId::ChooseValue, {kWin, 60, 11, 0, false},
+     {"стрелки - выбор, Enter - установить, Esc - назад", "arrows choose, Enter: set it, Esc: back"}},
+    // Operation box rows; the setting (up to 9) follows the first text, "  Y" or "  N" the second.
+    {TextId::LockOutSetting, {kWin, 34, 1, 9, false}, {"  Плата не войдет в PIC: ", "  Board locked out by "}},
+    {TextId::LockOutQuestion, {kWin, 34, 1, 3, false}, {"\n\r  Записать все равно? (Y/N)", "\n\r  Write all the same? (Y/N)"}},
 }};
 
 consteval bool inTextIdOrder() {

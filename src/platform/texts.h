@@ -98,8 +98,18 @@ enum class TextId : std::uint8_t {
     WantedWord,
     BitNeedsErase,
     UseWriteAll,
+    // The view's rows of configuration fields: set bits in no field follow.
+    FieldsOutside,
+    // The field chooser of the configuration word (F5, then Down): its title
+    // row over the fields, and over a field's values after the field's name.
+    ChooseField,
+    ChooseValue,
+    // Before a write whose configuration word would lock the chip out of
+    // the board: the setting ("LVP=OFF") ends the first row; answered Y or N.
+    LockOutSetting,
+    LockOutQuestion,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::UseWriteAll) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::LockOutQuestion) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -9,7 +9,9 @@
 
 namespace lptpic {
 
-std::uint16_t vvod4Hex(std::uint16_t vvod) {
+std::uint16_t vvod4Hex(std::uint16_t vvod) { return vvod4Hex(vvod, WordChooser{}); }
+
+std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) {
     int i = 0;
     char string[5];
     std::snprintf(string, sizeof string, "%04X", static_cast<unsigned>(vvod));
@@ -18,10 +20,18 @@ std::uint16_t vvod4Hex(std::uint16_t vvod) {
     int letter = 0;
     do {
         letter = getch();
-        if (letter == 0) {
+        const bool extended = letter == 0;
+        if (extended) {
             letter = getch();  // the scan code is taken like a typed code
         }
-        if (letter >= 0 && letter <= 127 && std::isxdigit(letter) != 0 && i < 4) {
+        if (extended && letter == scan::kDown && choose) {
+            unsigned typed = 0;
+            std::sscanf(string, "%x", &typed);
+            std::snprintf(string, sizeof string, "%04X", static_cast<unsigned>(choose(static_cast<std::uint16_t>(typed))));
+            gotoxy(wherex() - i, wherey());
+            outprintf("%s\b\b\b\b", string);
+            i = 0;
+        } else if (letter >= 0 && letter <= 127 && std::isxdigit(letter) != 0 && i < 4) {
             const char digit = static_cast<char>(std::toupper(letter));
             outprintf("%c", digit);
             string[i] = digit;

@@ -4,9 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace lptpic {
 
 std::uint16_t vvod4Hex(std::uint16_t vvod);
+
+// The same, and Down hands the word as it stands to `choose`, whose answer
+// replaces it in the field (the cursor back on its first digit); the field
+// still ends with Enter.
+using WordChooser = std::function<std::uint16_t(std::uint16_t)>;
+std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose);
 
 }  // namespace lptpic

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "device/config_fields.h"
+#include "device/config_rules.h"
 #include "image/image.h"
 #include "platform/console.h"
 #include "platform/fsnames.h"
@@ -102,6 +105,54 @@ void configExtras(std::uint16_t Beg) {
     }
 }
 
+// The configuration words in their fields on rows 18-21, free in every
+// device's view (the ID and calibration rows end on 17, the edit dialog
+// takes 12-13) and shown on an 80x24 terminal too: each word's address,
+// then its fields, wrapped at a field onto the next row.
+constexpr int kFieldsFirstRow = 18;
+constexpr int kFieldsLastRow = 21;
+constexpr int kFieldsAddrCol = 2;
+constexpr int kFieldsTextCol = 8;
+constexpr int kFieldsEndCol = 80;  // the last column stays blank
+
+// FIELD=VALUE, one each, then the set bits in no field that the chip has.
+std::vector<std::string> fieldItems(std::size_t word, std::uint16_t value) {
+    std::vector<std::string> items;
+    std::string text = configText(tippic, word, value);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        items.push_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    if (const std::uint16_t outside = configBitsOutsideFields(tippic, word, value); outside != 0) {
+        char bits[8];
+        std::snprintf(bits, sizeof bits, "%04X", static_cast<unsigned>(outside));
+        items.push_back(std::string(tr(TextId::FieldsOutside)) + bits);
+    }
+    return items;
+}
+
+void configFieldRows() {
+    int r = kFieldsFirstRow;
+    for (std::size_t w = 0; w < device().configWords && r <= kFieldsLastRow; ++w, ++r) {
+        const auto addr = static_cast<std::uint16_t>(kConfigAddr + w);
+        gotoxy(kFieldsAddrCol, r);
+        cprintf("%04X:", static_cast<unsigned>(addr));
+        int col = kFieldsTextCol;
+        for (const std::string& item : fieldItems(w, progbuf[addr])) {
+            if (col > kFieldsTextCol && col + static_cast<int>(item.size()) > kFieldsEndCol) {
+                if (++r > kFieldsLastRow) {
+                    return;
+                }
+                col = kFieldsTextCol;
+            }
+            gotoxy(col, r);
+            cprintf("%s", item.c_str());
+            col += static_cast<int>(item.size()) + 1;
+        }
+    }
+}
+
 void configView(std::uint16_t Beg) {
     textcolor(palette::kLightRed);
     gotoxy(23, 8);
@@ -119,6 +170,7 @@ void configView(std::uint16_t Beg) {
     if (!isOriginal(tippic)) {
         configExtras(Beg);
     }
+    configFieldRows();
 }
 
 // Sixteen bytes to a row. The original 64 bytes stand on rows 10-13 under

@@ -584,6 +584,51 @@ TEST_F(ActionsTest, WriteAllOfAProtectingImageReportsWhatTheChipHolds) {
     }
 }
 
+// A configuration word that clears LVP on a chip the board enters by the
+// low-voltage key alone (none of today's devices: the 16F628A's fields are
+// taken so here) is asked about in the operation box; Y writes, any other
+// key does nothing. Other words, and every word of a board that enters the
+// chip otherwise, are not asked about.
+TEST_F(ActionsTest, ALockOutIsAskedAboutBeforeTheConfigurationIsWritten) {
+    useDevice(9);
+    struct Case {
+        Language lang;
+        std::uint16_t word;
+        bool lowVoltageKeyOnly;
+        char key;
+        bool agreed;
+        std::vector<std::string> rows;  // the box's rows from its first
+    };
+    const Case cases[] = {
+        {Language::Russian, 0x3F70, true, 'n', false,
+         {"  Плата не войдет в PIC: LVP=OFF", "  Записать все равно? (Y/N)  N", "  Ничего не стерто и не записано"}},
+        {Language::English, 0x3F70, true, 'y', true, {}},
+        {Language::English, 0x3F70, true, 'q', false,
+         {"  Board locked out by LVP=OFF", "  Write all the same? (Y/N)  N", "  Nothing erased or written"}},
+        {Language::English, 0x3FF0, true, 0, true, {}},  // LVP on
+        {Language::English, 0x3F70, false, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.word << " " << c.key);
+        setLanguage(c.lang);
+        progbuf[0x2007] = c.word;
+        window(23, 14, 56, 20);
+        textattr(112);
+        clrscr();
+        if (c.key != 0) {
+            term.push(ch(c.key));
+        }
+        EXPECT_EQ(lockOutAgreed(c.lowVoltageKeyOnly), c.agreed);
+        EXPECT_EQ(nextKey(), '#') << "one key read, or none";
+        for (std::size_t r = 0; r < 4; ++r) {
+            EXPECT_EQ(line(14 + static_cast<int>(r), 23, 34), r < c.rows.size() ? c.rows[r] : "") << r;
+        }
+        window(1, 1, 80, 25);
+    }
+    setLanguage(Language::Russian);
+    EXPECT_TRUE(cmds().empty()) << "the question comes before the chip is touched";
+}
+
 TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
     sampleImage();
     chipFromImage();

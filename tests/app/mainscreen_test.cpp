@@ -364,6 +364,81 @@ TEST_F(MainScreenTest, IdConfigurationDialogEditsTheSecondConfigurationWord) {
     EXPECT_EQ(progbuf[0x2008], 0x123C);
 }
 
+// Down on a configuration word opens its fields under the dialog (rows
+// 14-21, shown at 80x24 too): the arrows choose a field, Enter its values,
+// Enter sets one and the word's digits show it; the field ends with Enter as
+// ever. Esc goes back from the values, Esc again leaves the word as it was.
+TEST_F(MainScreenTest, DownOnAConfigurationWordChoosesAFieldAndItsValue) {
+    tippic = 9;  // 16F628A
+    progbuf[0x2007] = 0x3F70;
+    run({keys::kF3});
+    const std::vector<KeyStroke> toConfig(4, keys::kEnter);
+    std::vector<KeyStroke> steps{keys::kF5};
+    steps.insert(steps.end(), toConfig.begin(), toConfig.end());
+    steps.insert(steps.end(), {kSnap, keys::kDown, kSnap, keys::kDown, keys::kEnter, kSnap, keys::kDown, keys::kEnter,
+                               kSnap, keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 4U);
+    const ScreenModel& fields = snaps[1];
+    EXPECT_EQ(text(fields, 14, 11, 60), padded(" Поле: стрелки - выбор, Enter - значения, Esc - отмена", 60));
+    EXPECT_EQ(text(fields, 15, 11, 60), padded(" FOSC  = INTOSCIO        генератор", 60));
+    EXPECT_TRUE(attrs(fields, 15, 11, 58, 48)) << "the first field is chosen";
+    EXPECT_EQ(text(fields, 21, 11, 60), padded(" CPD   = OFF             защита данных EEPROM", 58) + "\x19 ") << "more below";
+    EXPECT_TRUE(attrs(fields, 21, 11, 58, 112));
+    for (int r = 14; r <= 21; ++r) {
+        EXPECT_TRUE(attrs(fields, r, 10, 1, 30) && attrs(fields, r, 71, 1, 30)) << "the box ends at columns 11-70";
+    }
+    EXPECT_EQ(text(fields, 22), std::string(80, ' '));
+    EXPECT_EQ(fields.cursorShape, 0);
+    const ScreenModel& values = snaps[2];
+    EXPECT_EQ(text(values, 14, 11, 60), padded(" WDTE: стрелки - выбор, Enter - установить, Esc - назад", 60));
+    EXPECT_EQ(text(values, 15, 11, 58), padded(" OFF             выключен", 58));
+    EXPECT_TRUE(attrs(values, 15, 11, 58, 48)) << "the word's own value is chosen first";
+    EXPECT_EQ(text(values, 16, 11, 58), padded(" ON              включён", 58));
+    const ScreenModel& set = snaps[3];
+    EXPECT_EQ(text(set, 13, 14, 50), "  2000:  3FFF 3FFF 3FFF 3FFF ---- ---- ---- 3F74  ");
+    EXPECT_EQ(text(set, 15), text(snaps[0], 15)) << "the box is gone, the screen as it was";
+    EXPECT_EQ(set.curX, 58) << "on the word's first digit";
+    EXPECT_EQ(set.cursorShape, 1);
+    EXPECT_EQ(progbuf[0x2007], 0x3F74);
+    EXPECT_EQ(text(screen(), 18, 1, 37), " 2007: FOSC=INTOSCIO WDTE=ON PWRTE=ON");
+
+    // Esc from the values back to the fields, Esc there: nothing set; the
+    // digits still take their keys. Down on an ID word rings the bell.
+    snaps.clear();
+    setLanguage(Language::English);
+    steps = {keys::kF5, keys::kDown};
+    steps.insert(steps.end(), toConfig.begin() + 1, toConfig.end());
+    steps.insert(steps.end(), {keys::kEnter, kSnap, keys::kDown, keys::kEnter, keys::kEsc, kSnap, keys::kEsc, kSnap,
+                               keys::ch('1'), keys::kEnter});
+    const std::uint64_t bells = screen().bells;
+    script(steps);
+    ASSERT_EQ(snaps.size(), 3U);
+    EXPECT_EQ(snaps[0].bells, bells + 1);
+    EXPECT_EQ(text(snaps[1], 14, 11, 60), padded(" Field: arrows choose, Enter: its values, Esc: cancel", 60));
+    EXPECT_EQ(text(snaps[1], 15, 11, 58), padded(" FOSC  = INTOSCIO        oscillator", 58));
+    EXPECT_TRUE(attrs(snaps[1], 15, 11, 58, 48)) << "back on the field whose values were open";
+    EXPECT_EQ(snaps[2].cells, snaps[0].cells);
+    EXPECT_EQ(snaps[2].curX, snaps[0].curX);
+    EXPECT_EQ(progbuf[0x2007], 0x1F74);
+}
+
+// The second configuration word has its own fields.
+TEST_F(MainScreenTest, TheSecondConfigurationWordChoosesAmongItsOwnFields) {
+    tippic = 12;  // 16F88
+    progbuf[0x2008] = 0x3FFF;
+    setLanguage(Language::English);
+    run({keys::kF3});
+    std::vector<KeyStroke> steps(6, keys::kEnter);
+    steps.front() = keys::kF5;
+    steps.insert(steps.end(), {keys::kDown, kSnap, keys::kUp, keys::kEnter, keys::kDown, keys::kEnter, keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 1U);
+    EXPECT_EQ(text(snaps[0], 15, 11, 58), padded(" FCMEN = ON              fail-safe clock monitor", 58));
+    EXPECT_EQ(text(snaps[0], 17, 11, 58), std::string(58, ' '));
+    EXPECT_EQ(progbuf[0x2008], 0x3FFD) << "Up wraps to IESO, Down from ON to OFF";
+}
+
 TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     const ScreenModel before = screen();
     script({keys::kF1, kSnap, keys::ch('x')});

@@ -334,6 +334,40 @@ TEST(OptionsTest, CommandLineModeRefusals) {
     std::remove(ce625.c_str());
 }
 
+// --config=FILE reads a file alone; --config is an operation; --set goes
+// with a file and is checked against the device, naming what it has.
+TEST(OptionsTest, ConfigurationOptions) {
+    Options file;
+    std::string error;
+    ASSERT_EQ(parseOptions({"--device=16F628A", "--config=p.hex", "--set=WDTE=ON", "--set=CP=ON"}, file, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(file.configFile, "p.hex");
+    EXPECT_FALSE(file.isBatch()) << "the port is not touched";
+    EXPECT_EQ(file.batch.settings, "WDTE=ON,CP=ON");
+    Options chip;
+    ASSERT_EQ(parseOptions({"--port=sim:16F88,fast", "--config", "--write=a.hex", "--set=IESO=OFF"}, chip, error),
+              ParseResult::Run)
+        << error;
+    ASSERT_EQ(chip.batch.ops.size(), 2U);
+    EXPECT_EQ(chip.batch.ops[0].kind, BatchKind::Config);
+    const Refused cases[] = {
+        {{"--device=16F628A", "--write=a.hex", "--set=WDTE=maybe"},
+         "--set: unknown value 'maybe' of WDTE (PIC16F628A: OFF ON)"},
+        {{"--device=16F628A", "--config=p.hex", "--set=WRT=OFF"},
+         "--set: unknown configuration field 'WRT' (fields of PIC16F628A: FOSC WDTE PWRTE MCLRE BOREN LVP CPD CP)"},
+        {{"--device=F84", "--write=a.hex", "--set="}, "--set needs FIELD=VALUE"},
+        {{"--device=F84", "--blank", "--set=WDTE=ON"}, "goes with --write=FILE, --verify=FILE or --config=FILE"},
+        {{"--device=F84", "--set=WDTE=ON"}, "goes with --write=FILE"},
+        {{"--device=F84", "--config="}, "--config=FILE needs a file"},
+        {{"--config=p.hex"}, "--config=FILE needs the device"},
+        {{"--device=F84", "--config=p.hex", "--blank"}, "--config=FILE goes alone"},
+        {{"--device=F84", "--config=p.hex", "--force"}, "--config=FILE goes alone"},
+        {{"--config"}, "--device=NAME"},
+    };
+    expectRefused(cases);
+}
+
 // The simulator's faults are checked against the chip that runs: the one
 // the port names, else the one its state file holds, else the F84 the
 // board starts with, whatever --device says.

@@ -948,3 +948,100 @@ TEST_F(BatchTest, APortFailingDuringAWriteEndsTheRun) {
 
 }  // namespace
 }  // namespace lptpic::testing
+
+namespace lptpic::testing {
+namespace {
+
+// What a function printed to a stream of its own.
+template <typename Print>
+std::string printed(Print print) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = ::open_memstream(&buf, &len);
+    print(f);
+    std::fclose(f);
+    const std::unique_ptr<char, decltype(&std::free)> owned(buf, &std::free);
+    return {buf, len};
+}
+
+// A 16F628A file whose configuration word is 0x3F70 (as gpasm makes it from
+// _FOSC_INTOSCIO & _WDTE_OFF & _PWRTE_ON & _MCLRE_ON & _BOREN_ON & _LVP_OFF & _CPD_OFF & _CP_OFF).
+constexpr const char* kF628aHex = ":020000000000FE\n:02400E00703F01\n:00000001FF\n";
+constexpr const char* kF628aFields = "FOSC=INTOSCIO WDTE=OFF PWRTE=ON MCLRE=ON BOREN=ON LVP=OFF CPD=OFF CP=OFF";
+
+// --set changes the words of every file loaded; --config reads the chip's
+// back by their fields, on the standard output.
+TEST_F(BatchTest, SetChangesTheFilesWordsAndConfigReadsThemBack) {
+    use(9);
+    const std::string hex = file("f628a.hex", kF628aHex);
+    BatchJob job;
+    job.ops = {{BatchKind::Write, hex}, {BatchKind::Verify, hex}, {BatchKind::Config, {}}};
+    job.settings = "WDTE=ON,_FOSC_HS";
+    int status = -1;
+    const std::string shown = printed([&](std::FILE* out) {
+        printed([&](std::FILE* err) { status = runBatch(job, err, [] { return false; }, out); });
+    });
+    EXPECT_EQ(status, kBatchOk);
+    EXPECT_EQ(shown, "2007: FOSC=HS WDTE=ON PWRTE=ON MCLRE=ON BOREN=ON LVP=OFF CPD=OFF CP=OFF\n");
+    EXPECT_EQ(sim->word(0x2007), 0x3F66) << "the word as set: FOSC 0x13 to HS (0x02), WDTE 0x04 on";
+}
+
+TEST_F(BatchTest, DetectPrintsTheConfigurationUnderTheIdLine) {
+    use(12);  // 16F88
+    sim->setWord(0x2007, 0x2F50);
+    sim->setWord(0x2008, 0x3FFC);
+    BatchJob job;
+    job.ops = {{BatchKind::Detect, {}}};
+    EXPECT_EQ(run(job), kBatchOk);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[1], "detect: PIC16F88 revision 1");
+    EXPECT_EQ(lines[2], "  2007: FOSC=INTOSCIO WDTE=OFF PWRTE=ON MCLRE=OFF BOREN=ON LVP=OFF CPD=OFF WRT=OFF DEBUG=OFF "
+                        "CCPMX=RB3 CP=OFF");
+    EXPECT_EQ(lines[3], "  2008: FCMEN=OFF IESO=OFF");
+    EXPECT_FALSE(sim->powered());
+}
+
+// --config=FILE reads the file alone: its words with --set applied, a file
+// that does not load, and the C84's bits that no field of its header names.
+TEST_F(BatchTest, ConfigOfAFilePrintsItsWordsWithoutThePort) {
+    use(9);
+    setPrinterPort(&noPort);
+    const std::string hex = file("f628a.hex", kF628aHex);
+    std::string err;
+    const auto config = [&](const std::string& path, const std::string& settings, int& status) {
+        char* buf = nullptr;
+        std::size_t len = 0;
+        std::FILE* e = ::open_memstream(&buf, &len);
+        const std::string out = printed([&](std::FILE* f) { status = printConfigOfFile(path, settings, f, e); });
+        std::fclose(e);
+        err.assign(buf, len);
+        std::free(buf);
+        return out;
+    };
+    int status = -1;
+    EXPECT_EQ(config(hex, "", status), std::string("2007: ") + kF628aFields + "\n");
+    EXPECT_EQ(status, kBatchOk);
+    EXPECT_EQ(config(hex, "CPD=ON", status), "2007: FOSC=INTOSCIO WDTE=OFF PWRTE=ON MCLRE=ON BOREN=ON LVP=OFF CPD=ON CP=OFF\n");
+    EXPECT_EQ(config((dir / "none.hex").string(), "", status), "");
+    EXPECT_EQ(status, kBatchFileError);
+    EXPECT_NE(err.find("none.hex"), std::string::npos) << err;
+    tippic = 1;  // C84
+    EXPECT_EQ(config(fixture("f84.hex"), "", status), "2007: CP=OFF PWRTE=OFF WDTE=ON FOSC=RC (bits 0x3FE0 in no field)\n");
+}
+
+// The same rule as the full screen's question: a word that locks the chip
+// out is refused unless --force, with one line.
+TEST_F(BatchTest, ALockOutIsRefusedInOneLineUnlessForced) {
+    use(9);
+    progbuf[0x2007] = 0x3F70;
+    const std::string line = lockOutRefusal("prog.hex", true, false);
+    EXPECT_EQ(line, "lptpic: prog.hex sets LVP=OFF: this board enters the PIC16F628A by the low-voltage key alone and "
+                    "could not enter it again; nothing written (--force writes it)");
+    EXPECT_EQ(lockOutRefusal("prog.hex", true, true), "");
+    EXPECT_EQ(lockOutRefusal("prog.hex", false, false), "") << "the board enters today's devices otherwise";
+    progbuf[0x2007] = 0x3FF0;
+    EXPECT_EQ(lockOutRefusal("prog.hex", true, false), "");
+}
+
+}  // namespace
+}  // namespace lptpic::testing

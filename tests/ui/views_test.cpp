@@ -1,10 +1,17 @@
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "device/config_fields.h"
+#include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "platform/texts.h"
+#include "support/assembler.h"
 #include "support/locales.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 #include "ui/views.h"
 
 namespace lptpic {
@@ -196,7 +203,7 @@ TEST_F(ViewsTest, ConfigViewAddsTheWordsEachDeviceHas) {
             EXPECT_EQ(row(15 + r, 15, static_cast<int>(text.size())), text) << "row " << 15 + r;
             EXPECT_EQ(row(15 + r, 15 + static_cast<int>(text.size())), std::string(66 - text.size(), ' '));
         }
-        for (int r : {11, 12, 13, 14, 18}) {
+        for (int r : {11, 12, 13, 14}) {  // row 18 on holds the configuration fields
             EXPECT_EQ(row(r), std::string(80, ' ')) << r;
         }
     }
@@ -205,6 +212,101 @@ TEST_F(ViewsTest, ConfigViewAddsTheWordsEachDeviceHas) {
     resetScreen();
     draw(0x2000, 2);
     EXPECT_EQ(row(16, 15), " 03FF:  3454  OSCCAL, калибровка генератора (только чтение)" + std::string(7, ' '));
+}
+
+// Under the words, each configuration word by its fields, as the assemblers
+// name them in either language, from row 18: a word's fields wrap onto the
+// next row at a field, the set bits in no field that the chip has follow.
+TEST_F(ViewsTest, ConfigViewShowsEachConfigurationWordByItsFields) {
+    std::uint16_t f628a = 0x3F70;  // what gpasm makes of the source below
+    if (testing::haveTool("gpasm")) {
+        const testing::ScratchDir dir("views-config");
+        std::string error;
+        const auto hex = testing::assemble("16f628a",
+                                           "    __config _FOSC_INTOSCIO & _WDTE_OFF & _PWRTE_ON & _MCLRE_ON & "
+                                           "_BOREN_ON & _LVP_OFF & _CPD_OFF & _CP_OFF\n    org 0\n    nop",
+                                           dir.path(), error);
+        ASSERT_TRUE(hex) << error;
+        tippic = 9;
+        ASSERT_EQ(loadihex(*hex), 0);
+        f628a = progbuf[0x2007];
+    }
+    struct Case {
+        std::uint8_t device;
+        std::uint16_t word0, word1;
+        Language lang;
+        std::array<const char*, 4> rows;  // rows 18-21
+    };
+    const Case cases[] = {
+        {9, f628a, 0x3FFF, Language::Russian,
+         {" 2007: FOSC=INTOSCIO WDTE=OFF PWRTE=ON MCLRE=ON BOREN=ON LVP=OFF CPD=OFF CP=OFF", "", "", ""}},
+        {9, f628a, 0x3FFF, Language::English,
+         {" 2007: FOSC=INTOSCIO WDTE=OFF PWRTE=ON MCLRE=ON BOREN=ON LVP=OFF CPD=OFF CP=OFF", "", "", ""}},
+        {12, 0x3F13, 0x3FFC, Language::English,
+         {" 2007: FOSC=EXTRCCLK WDTE=OFF PWRTE=ON MCLRE=OFF BOREN=OFF LVP=OFF CPD=OFF",
+          "       WRT=OFF DEBUG=OFF CCPMX=RB0 CP=OFF", " 2008: FCMEN=OFF IESO=OFF", ""}},
+        // Bit 7 of the CE62x is the chip's but in no field; bits 13:12 of the
+        // 12F675 are its band-gap calibration, shown above; 16F628A's 1s in
+        // bits it lacks are nothing.
+        {6, 0x3FFF, 0x3FFF, Language::Russian,
+         {" 2007: FOSC=RC WDTE=ON PWRTE=OFF CP=OFF BOREN=ON прочие биты 0080", "", "", ""}},
+        {6, 0x3FFF, 0x3FFF, Language::English,
+         {" 2007: FOSC=RC WDTE=ON PWRTE=OFF CP=OFF BOREN=ON other bits 0080", "", "", ""}},
+        {18, 0x31B4, 0x3FFF, Language::English,
+         {" 2007: FOSC=INTRCIO WDTE=OFF PWRTE=OFF MCLRE=ON BOREN=OFF CP=OFF CPD=OFF", "", "", ""}},
+        {3, 0x3FF1, 0x3FFF, Language::Russian, {" 2007: FOSC=XT WDTE=OFF PWRTE=ON CP=OFF", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "device " << int{c.device} << " " << languageCode(c.lang));
+        resetScreen();
+        setLanguage(c.lang);
+        tippic = c.device;
+        progbuf[0x2007] = c.word0;
+        progbuf[0x2008] = c.word1;
+        draw(0x2000, 2);
+        for (int r = 0; r < 4; ++r) {
+            const std::string text = utf8ToCp866(c.rows.at(static_cast<std::size_t>(r)));
+            EXPECT_EQ(screen().text(18 + r), text + std::string(80 - text.size(), ' ')) << "row " << 18 + r;
+            EXPECT_TRUE(allAttr(18 + r, 1, 80, 30)) << "row " << 18 + r;
+        }
+        for (int r : {22, 23}) {
+            EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+        }
+    }
+}
+
+// Every device's words, each field at its longest value and every bit in no
+// field set, stay within rows 18-21 (an 80x24 terminal shows rows 1-24) and
+// columns 2-79.
+TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
+    for (std::uint8_t d = 0; d < kDeviceCount; ++d) {
+        SCOPED_TRACE(deviceName(d));
+        resetScreen();
+        resetImageState();
+        tippic = d;
+        std::vector<std::string> items;
+        for (std::size_t w = 0; w < device().configWords; ++w) {
+            auto word = static_cast<std::uint16_t>(0x3FFF);
+            for (const ConfigField& f : configFields(d, w)) {
+                const auto longest = std::max_element(f.values.begin(), f.values.end(), [](const auto& a, const auto& b) {
+                    return a.name.size() < b.name.size();
+                });
+                word = static_cast<std::uint16_t>((word & ~f.mask) | longest->bits);
+                items.push_back(std::string(f.name) + "=" + std::string(longest->name));
+            }
+            progbuf[0x2007 + w] = word;
+        }
+        draw(0x2000, 2);
+        std::string shown;
+        for (int r = 18; r <= 21; ++r) {
+            shown += row(r) + " ";
+            EXPECT_EQ(row(r, 80, 1), " ") << r;
+        }
+        for (const std::string& item : items) {
+            EXPECT_NE(shown.find(" " + item + " "), std::string::npos) << item << " in: " << shown;
+        }
+        EXPECT_EQ(row(22), std::string(80, ' '));
+    }
 }
 
 // Sixteen bytes a row: 64 bytes as always (also on a device without data

@@ -1,0 +1,44 @@
+#include "device/config_rules.h"
+
+#include "device/config_fields.h"
+#include "device/device.h"
+
+namespace lptpic {
+
+namespace {
+
+// The band-gap calibration bits of 0x2007 on the 12F629 range.
+constexpr std::uint16_t kBandGapBits = 0x3000;
+
+}  // namespace
+
+std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std::uint16_t value) {
+    const DeviceInfo& d = deviceInfo(device);
+    if (word >= d.configWords) {
+        return 0;
+    }
+    std::uint16_t bits = decodeConfig(device, word, value).outside & d.implemented.at(word);
+    if (word == 0 && familyOf(d).calibration == Calibration::OscCalBandGap) {
+        bits &= static_cast<std::uint16_t>(~kBandGapBits);
+    }
+    return bits;
+}
+
+bool enteredByLowVoltageKeyOnly(std::size_t /*device*/) { return false; }
+
+std::string lockOutSetting(std::size_t device, const std::array<std::uint16_t, 2>& words, bool lowVoltageKeyOnly) {
+    if (!lowVoltageKeyOnly) {
+        return {};
+    }
+    for (std::size_t w = 0; w < deviceInfo(device).configWords; ++w) {
+        for (const FieldSetting& s : decodeConfig(device, w, words.at(w)).fields) {
+            // Anything but LVP on, unnamed bits too, is taken as off: the safe side.
+            if (s.field->name == "LVP" && (s.value == nullptr || s.value->name != "ON")) {
+                return "LVP=" + (s.value != nullptr ? std::string(s.value->name) : std::string("OFF"));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace lptpic

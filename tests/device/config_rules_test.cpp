@@ -1,0 +1,79 @@
+// What the configuration words mean beyond their fields: the bits worth
+// showing, the lock-out of a board that enters a chip by the low-voltage key
+// alone, and the protection question's reach.
+#include "device/config_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/config_fields.h"
+#include "device/device.h"
+
+namespace lptpic {
+namespace {
+
+std::size_t dev(std::string_view name) {
+    const auto d = deviceByName(name);
+    EXPECT_TRUE(d.has_value()) << name;
+    return d.value_or(0);
+}
+
+TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
+    EXPECT_EQ(configBitsOutsideFields(dev("C84"), 0, 0x3FFF), 0x3FE0) << "the 16C84's CP spans 13:4";
+    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3FFF), 0x0080);
+    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3F7F), 0);
+    EXPECT_EQ(configBitsOutsideFields(dev("16F628A"), 0, 0x3FFF), 0) << "an assembler's 1s in bits the chip lacks";
+    EXPECT_EQ(configBitsOutsideFields(dev("12F675"), 0, 0x31FF), 0) << "the band-gap calibration";
+    EXPECT_EQ(configBitsOutsideFields(dev("16F88"), 1, 0x3FFF), 0);
+    EXPECT_EQ(configBitsOutsideFields(dev("16F84"), 1, 0x3FFF), 0) << "no second word";
+}
+
+TEST(ConfigRules, NoDeviceOfTheTableIsEnteredByTheLowVoltageKeyAlone) {
+    for (std::size_t d = 0; d < kDevices.size(); ++d) {
+        EXPECT_FALSE(enteredByLowVoltageKeyOnly(d)) << kDevices[d].name;
+    }
+}
+
+// The devices' fields, taken as if the board entered them by the
+// low-voltage key alone: LVP cleared locks the chip out, nothing else does.
+TEST(ConfigRules, ClearingLvpLocksOutOnlyAChipEnteredByTheLowVoltageKeyAlone) {
+    struct Case {
+        const char* device;
+        std::array<std::uint16_t, 2> words;
+        bool lowVoltageKeyOnly;
+        const char* setting;
+    };
+    const Case cases[] = {
+        {"16F628A", {0x3F70, 0x3FFF}, true, "LVP=OFF"},
+        {"16F628A", {0x3F70, 0x3FFF}, false, ""},
+        {"16F628A", {0x3FFC, 0x3FFF}, true, ""},  // INTOSCIO and MCLR off, LVP on
+        {"16F628A", {0x1EFF, 0x3FFF}, true, ""},  // code and data protection: asked for elsewhere
+        {"16F628A", {0x3FFE, 0x3FFF}, true, ""},  // an oscillator choice
+        {"16F887", {0x2FFF, 0x3FFF}, true, "LVP=OFF"},
+        {"16F877A", {0x3F7F, 0x3FFF}, true, "LVP=OFF"},
+        {"16F84", {0x0000, 0x3FFF}, true, ""},    // no LVP field
+        {"12F675", {0x0000, 0x3FFF}, true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lockOutSetting(dev(c.device), c.words, c.lowVoltageKeyOnly), c.setting)
+            << c.device << " " << c.words[0] << " " << c.lowVoltageKeyOnly;
+    }
+}
+
+// The protection question asks for the protect bits: every code and data
+// protection field lies within them, so nothing more need be asked.
+TEST(ConfigRules, TheProtectionQuestionCoversEveryCodeAndDataProtectionField) {
+    for (std::size_t d = 0; d < kDevices.size(); ++d) {
+        for (std::size_t w = 0; w < kDevices[d].configWords; ++w) {
+            for (const ConfigField& f : configFields(d, w)) {
+                if (f.name == "CP" || f.name == "CPD") {
+                    EXPECT_EQ(f.mask & ~kDevices[d].protect.at(w), 0) << kDevices[d].name << " " << f.name;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lptpic
