@@ -17,7 +17,8 @@ std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std:
     if (word >= d.configWords) {
         return 0;
     }
-    std::uint16_t bits = decodeConfig(device, word, value).outside & d.implemented.at(word);
+    const std::uint16_t fields = configFieldsMask(device, word);
+    auto bits = static_cast<std::uint16_t>(~value & ~fields & d.implemented.at(word));
     if (word == 0 && familyOf(d).calibration == Calibration::OscCalBandGap) {
         bits &= static_cast<std::uint16_t>(~kBandGapBits);
     }

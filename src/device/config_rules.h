@@ -10,10 +10,11 @@
 
 namespace lptpic {
 
-// The bits of `value` (configuration word `word` of `device`) that are set
-// outside every field and that the chip implements: an assembler's 1s in
-// bits the chip does not have are left out, and so are the 12F629 range's
-// band-gap bits, which the view shows as calibration.
+// The bits of `value` (configuration word `word` of `device`) that are
+// cleared outside every field and that the chip implements. An erased word
+// or an assembler's 1s say nothing there (the 16C84's bits 13:5 and the
+// 16CE62x's bit 7 read as 1 unless written), and the 12F629 range's
+// band-gap bits are left out: the view shows them as calibration.
 std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std::uint16_t value);
 
 // Whether the board can enter `device` by the low-voltage key alone (no

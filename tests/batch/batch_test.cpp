@@ -1026,7 +1026,8 @@ TEST_F(BatchTest, ConfigOfAFilePrintsItsWordsWithoutThePort) {
     EXPECT_EQ(status, kBatchFileError);
     EXPECT_NE(err.find("none.hex"), std::string::npos) << err;
     tippic = 1;  // C84
-    EXPECT_EQ(config(fixture("f84.hex"), "", status), "2007: CP=OFF PWRTE=OFF WDTE=ON FOSC=RC (bits 0x3FE0 in no field)\n");
+    // Its bits 13:5 are in no field of the C84 but read as 1: nothing to say.
+    EXPECT_EQ(config(fixture("f84.hex"), "", status), "2007: CP=OFF PWRTE=OFF WDTE=ON FOSC=RC\n");
 }
 
 // The same rule as the full screen's question: a word that locks the chip

@@ -20,9 +20,10 @@ std::size_t dev(std::string_view name) {
 }
 
 TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
-    EXPECT_EQ(configBitsOutsideFields(dev("C84"), 0, 0x3FFF), 0x3FE0) << "the 16C84's CP spans 13:4";
-    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3FFF), 0x0080);
-    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3F7F), 0);
+    EXPECT_EQ(configBitsOutsideFields(dev("C84"), 0, 0x3FFF), 0) << "an erased word says nothing";
+    EXPECT_EQ(configBitsOutsideFields(dev("C84"), 0, 0x000F), 0x3FE0) << "the 16C84's CP of the F84 kind, bits 13:5";
+    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3FFF), 0);
+    EXPECT_EQ(configBitsOutsideFields(dev("CE625"), 0, 0x3F7F), 0x0080);
     EXPECT_EQ(configBitsOutsideFields(dev("16F628A"), 0, 0x3FFF), 0) << "an assembler's 1s in bits the chip lacks";
     EXPECT_EQ(configBitsOutsideFields(dev("12F675"), 0, 0x31FF), 0) << "the band-gap calibration";
     EXPECT_EQ(configBitsOutsideFields(dev("16F88"), 1, 0x3FFF), 0);

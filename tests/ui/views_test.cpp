@@ -245,12 +245,14 @@ TEST_F(ViewsTest, ConfigViewShowsEachConfigurationWordByItsFields) {
         {12, 0x3F13, 0x3FFC, Language::English,
          {" 2007: FOSC=EXTRCCLK WDTE=OFF PWRTE=ON MCLRE=OFF BOREN=OFF LVP=OFF CPD=OFF",
           "       WRT=OFF DEBUG=OFF CCPMX=RB0 CP=OFF", " 2008: FCMEN=OFF IESO=OFF", ""}},
-        // Bit 7 of the CE62x is the chip's but in no field; bits 13:12 of the
+        // Bit 7 of the CE62x is the chip's but in no field (said when it is
+        // cleared; erased, it says nothing); bits 13:12 of the
         // 12F675 are its band-gap calibration, shown above; 16F628A's 1s in
         // bits it lacks are nothing.
-        {6, 0x3FFF, 0x3FFF, Language::Russian,
+        {6, 0x3F7F, 0x3FFF, Language::Russian,
          {" 2007: FOSC=RC WDTE=ON PWRTE=OFF CP=OFF BOREN=ON прочие биты 0080", "", "", ""}},
-        {6, 0x3FFF, 0x3FFF, Language::English,
+        {6, 0x3FFF, 0x3FFF, Language::Russian, {" 2007: FOSC=RC WDTE=ON PWRTE=OFF CP=OFF BOREN=ON", "", "", ""}},
+        {6, 0x3F7F, 0x3FFF, Language::English,
          {" 2007: FOSC=RC WDTE=ON PWRTE=OFF CP=OFF BOREN=ON other bits 0080", "", "", ""}},
         {18, 0x31B4, 0x3FFF, Language::English,
          {" 2007: FOSC=INTRCIO WDTE=OFF PWRTE=OFF MCLRE=ON BOREN=OFF CP=OFF CPD=OFF", "", "", ""}},
