@@ -5,13 +5,6 @@
 
 namespace lptpic {
 
-namespace {
-
-// The band-gap calibration bits of 0x2007 on the 12F629 range.
-constexpr std::uint16_t kBandGapBits = 0x3000;
-
-}  // namespace
-
 std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std::uint16_t value) {
     const DeviceInfo& d = deviceInfo(device);
     if (word >= d.configWords) {

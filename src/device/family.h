@@ -49,6 +49,9 @@ enum class Calibration : std::uint8_t {
     Word2009,       // calibration word at 0x2009, kept by bulk erase
 };
 
+// Where OscCalBandGap keeps its band-gap calibration: bits 13:12 of 0x2007.
+inline constexpr std::uint16_t kBandGapBits = 0x3000;
+
 // Waits in microseconds; each is the longest time Microchip's programming
 // documents for the family give the step (or, for an externally timed step,
 // the shortest they require), the newest revision and the peers' figures

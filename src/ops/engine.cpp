@@ -40,7 +40,6 @@ constexpr bool everyFamilySpeaksMidRangeFrames() {
 static_assert(everyFamilySpeaksMidRangeFrames());
 
 constexpr std::uint16_t kBlankByte = 0xFF;
-constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
 constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
 constexpr std::uint16_t kRetlw = 0x3400;
 
@@ -159,6 +158,12 @@ std::uint16_t compared(std::uint16_t addr) {
 // any other address.
 std::uint16_t protectionBitsAt(std::uint16_t addr) {
     return configWordAt(addr) ? device().protect.at(addr - kConfigAddr) : 0;
+}
+
+// Whether configuration word `k`, holding `word`, protects anything.
+bool protects(unsigned k, std::uint16_t word) {
+    const std::uint16_t bits = device().protect.at(k);
+    return (word & bits) != bits;
 }
 
 // Whether the word read at `addr` differs from the one wanted in its
@@ -616,12 +621,11 @@ Writer::Rewrite Writer::howToRewrite() {
     std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
     configWalk(false, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
     const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
-    bool protects = false;
+    bool chipProtects = false;
     for (unsigned k = 0; k < device().configWords; ++k) {
-        const std::uint16_t p = device().protect.at(k);
-        protects = protects || (chipAt(static_cast<std::uint16_t>(kConfigAddr + k)) & p) != p;
+        chipProtects = chipProtects || protects(k, chipAt(static_cast<std::uint16_t>(kConfigAddr + k)));
     }
-    if (!record().eraseConfigRow.empty() && !protects) {
+    if (!record().eraseConfigRow.empty() && !chipProtects) {
         return Rewrite::EraseRow;
     }
     for (std::uint16_t addr = kIdFirst; addr < configEnd(); ++addr) {
@@ -649,8 +653,7 @@ namespace lptpic {
 
 bool imageAsksProtection() {
     for (unsigned k = 0; k < device().configWords; ++k) {
-        const std::uint16_t bits = device().protect.at(k);
-        if ((chipword::imageWord(static_cast<std::uint16_t>(kConfigAddr + k)) & bits) != bits) {
+        if (engine::protects(k, chipword::imageWord(static_cast<std::uint16_t>(kConfigAddr + k)))) {
             return true;
         }
     }

@@ -26,9 +26,6 @@ constexpr std::size_t kStatusWidth = kScreenCols - 1;
 constexpr int kDemoColumn = 74;
 constexpr std::size_t kStatusWidthInDemo = kDemoColumn - 2;
 
-// The band-gap calibration bits of 0x2007 on the 12F629 family.
-constexpr unsigned kBandGapBits = 0x3000;
-
 // The file name as it can stand on the status row: CP866, no control
 // characters, and shortened at the front (the end names the file) when
 // `room` cells cannot hold it.
