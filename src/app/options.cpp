@@ -30,6 +30,10 @@ std::string unknownDevice(const std::string& name) {
     if (const auto refused = refusedByName(name)) {
         return "--device=" + name + ": the " + std::string(*refused) + " needs another algorithm: not supported";
     }
+    if (const auto lf = lowVoltagePart(name)) {
+        return "--device=" + name + ": the " + std::string(*lf) +
+               " takes at most 3.6 V while it is programmed and the board gives 5 V: not supported";
+    }
     const std::vector<std::string_view> near = devicesNear(name);
     if (near.empty()) {
         return "unknown device '" + name + "' (one of " + std::string(deviceNameList()) + ")";

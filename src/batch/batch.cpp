@@ -34,6 +34,11 @@ namespace {
 // chip that reads blank that way gets one more try with the supply first,
 // the entry the board has always used. The chip ends unpowered.
 std::uint16_t detectedWord() {
+    // The low-voltage key first: a 16F1xxx/12F1xxx that answers it never
+    // sees the programming voltage, which exceeds what it takes.
+    if (const std::uint16_t keyed = keyedDeviceId(); identify(keyed).what != Identified::What::NoChip) {
+        return keyed;
+    }
     std::uint16_t word = 0;
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
         enterProgramming(entry);
@@ -48,6 +53,16 @@ std::uint16_t detectedWord() {
 
 // Whether the device's words in the image are all erased (data bytes 0xFF).
 bool imageBlank() {
+    if (isKeyed(tippic)) {
+        for (const MemRegion& r : memoryMap().regions()) {
+            for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
+                if (!r.blank(progbuf[r.image + k])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     const auto blankFrom = [](unsigned first, unsigned end, unsigned mask) {
         for (unsigned a = first; a < end; ++a) {
             if ((progbuf[a] & mask) != (kErased & mask)) {
@@ -415,6 +430,15 @@ private:
 // The 16-bit sum of the device's words as written, the usual checksum of a PIC image.
 std::uint16_t imageChecksum() {
     unsigned sum = 0;
+    if (isKeyed(tippic)) {
+        for (const MemRegion& r : memoryMap().regions()) {
+            const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
+            for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
+                sum += progbuf[r.image + k] & mask;
+            }
+        }
+        return static_cast<std::uint16_t>(sum);
+    }
     for (unsigned a = kProgFirst; a < progMemSize[tippic]; ++a) {
         sum += progbuf[a] & 0x3FFFU;
     }
@@ -629,11 +653,20 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next) {
 // How the chip's pins reach the 18-pin socket.
 std::string socketPart(const DeviceInfo& d) {
     const std::string name(d.name);
+    // The USB parts take the programming clock and data on RC1/RC0.
+    if (d.name.starts_with("PIC16F145")) {
+        return name + (d.pins == 14 ? " needs the 14-pin adapter (MCLR 4, RC1/RC0 9/10, Vdd 1, Vss 14)"
+                                    : " needs the 20-pin adapter (MCLR 4, RC1/RC0 15/16, Vdd 1, Vss 20)");
+    }
     switch (d.pins) {
+        case 20: return name + " needs the 20-pin adapter (MCLR 4, RA1/RA0 18/19, Vdd 1, Vss 20)";
         case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
         case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
         case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
-        case 8: return name + " needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)";
+        case 8:
+            return name + (isKeyed(static_cast<std::size_t>(&d - kDevices.data()))
+                               ? " needs the 8-pin adapter (MCLR 4, RA1/RA0 6/7, Vdd 1, Vss 8)"
+                               : " needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)");
         default: return name + " fits the 18-pin socket";
     }
 }
@@ -647,6 +680,10 @@ std::string boardNote(std::size_t device) {
         return {};  // the 16F84's socket and nothing more
     }
     std::string note = socketPart(d);
+    if (isKeyed(device)) {
+        return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V: check "
+                      "line-test state 6 (supply on, MCLR low) before the first session";
+    }
     if (!needs.pgm.empty()) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
                 ") low with a pull-down";

@@ -135,6 +135,20 @@ void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16
     error("lptpic: nothing was erased or written");
 }
 
+bool BatchReport::lockOut(std::uint16_t addr, std::uint16_t word) {
+    endBar();
+    if (force_) {
+        error("warning: " + hex4(addr) + " = " + hex4(word) +
+              " clears LVP: the chip will no longer take the low-voltage key this board enters by; written all "
+              "the same (--force)");
+        return true;
+    }
+    error("lptpic: " + hex4(addr) + " = " + hex4(word) +
+          " clears LVP: the chip would no longer take the low-voltage key, the only entry this board has for it; "
+          "nothing was erased or written (--force writes it all the same)");
+    return false;
+}
+
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
     if (force_) {

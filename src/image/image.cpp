@@ -29,6 +29,13 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 MemoryMap deviceMap(std::uint8_t device) {
     const DeviceInfo& d = kDevices.at(device);
+    if (const KeyedRule& k = familyOf(d).keyed; k.keyed) {
+        return layoutMap(Layout::Enhanced, {.program = d.progWords,
+                                            .config = k.configWords,
+                                            .data = static_cast<std::uint16_t>(k.dataEeprom ? d.dataBytes : 0),
+                                            .calibration = k.calibrationWords,
+                                            .deviceId = true});
+    }
     const bool calibrationWord = familyOf(d).calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,
@@ -36,6 +43,15 @@ MemoryMap deviceMap(std::uint8_t device) {
                                         .calibration = static_cast<std::uint16_t>(calibrationWord ? 1 : 0),
                                         .deviceId = d.deviceId != 0,
                                         .wholeWindow = device < kOriginalDevices});
+}
+
+std::uint16_t* regionCell(RegionKind memory, std::uint32_t k) {
+    const MemoryMap map = memoryMap();
+    const MemRegion* r = map.find(memory);
+    if (r == nullptr || k >= r->cells || r->image + k >= progbuf.size()) {
+        return nullptr;
+    }
+    return &progbuf[r->image + k];
 }
 
 Image erasedImage(const MemoryMap& map) {

@@ -93,6 +93,11 @@ inline std::string_view deviceName(std::uint8_t device) { return kDevices.at(dev
 MemoryMap deviceMap(std::uint8_t device);
 inline MemoryMap memoryMap() { return deviceMap(tippic); }
 
+// The image cell of the k-th cell of a region of the selected device's map
+// (the packed layouts put a region's cells anywhere); null when the device
+// has no such region or cell.
+std::uint16_t* regionCell(RegionKind memory, std::uint32_t k);
+
 // An image of `map`'s size with every cell erased.
 Image erasedImage(const MemoryMap& map);
 

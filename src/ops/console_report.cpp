@@ -176,6 +176,19 @@ bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word)
     return false;
 }
 
+bool ConsoleReport::lockOut(std::uint16_t addr, std::uint16_t word) {
+    cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
+    put(tr(TextId::LvpCleared));
+    put(tr(TextId::WriteAnyway));
+    if (answerYes()) {
+        clrscr();
+        return true;
+    }
+    put(tr(TextId::NothingDone));
+    waitKey();
+    return false;
+}
+
 void ConsoleReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) {
     cprintf("  %04X = %04X", static_cast<unsigned>(addr), static_cast<unsigned>(chip));
     put(tr(TextId::WantedWord));

@@ -13,6 +13,7 @@
 #include "link/link.h"
 #include "ops/chipword.h"
 #include "ops/identify.h"
+#include "ops/keyed.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
 
@@ -648,6 +649,9 @@ Writer::Rewrite Writer::howToRewrite() {
 namespace lptpic {
 
 bool imageAsksProtection() {
+    if (isKeyed(tippic)) {
+        return keyed::asksProtection();
+    }
     for (unsigned k = 0; k < device().configWords; ++k) {
         const std::uint16_t bits = device().protect.at(k);
         if ((chipword::imageWord(static_cast<std::uint16_t>(kConfigAddr + k)) & bits) != bits) {

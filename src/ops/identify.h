@@ -31,4 +31,9 @@ std::uint16_t readDeviceId();
 // and nothing has been erased or written.
 bool checkSocket(Report& rep, Op op);
 
+// The word at 0x8006 read in a session entered by the low-voltage key (the
+// enhanced mid-range's entry, the programming voltage never on); the chip
+// ends unpowered.
+std::uint16_t keyedDeviceId();
+
 }  // namespace lptpic

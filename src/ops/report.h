@@ -66,6 +66,11 @@ public:
     // whole chip does that, so nothing was sent.
     virtual void needsErase(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*wanted*/) {}
 
+    // The configuration word at `addr` of the image (`word`) clears LVP: the
+    // chip would no longer take the low-voltage key this board enters by.
+    // Write it all the same? Declined, nothing is erased or written.
+    virtual bool lockOut(std::uint16_t /*addr*/, std::uint16_t /*word*/) { return false; }
+
     // What the last write of the configuration word did with the protection
     // the image asks for; that write sets it.
     [[nodiscard]] Protection protection() const { return protection_; }

@@ -4,6 +4,7 @@
 #include "link/link.h"
 #include "ops/engine.h"
 #include "ops/identify.h"
+#include "ops/keyed.h"
 
 namespace lptpic {
 
@@ -86,7 +87,9 @@ OpResult writeAll(Report& rep, Writer& w) {
 std::uint16_t regionWords(Region region) {
     const auto prog = progEnd();
     const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
-    const auto data = device().dataBytes;
+    const MemoryMap map = memoryMap();
+    const MemRegion* dataRegion = map.find(RegionKind::Data);
+    const auto data = static_cast<std::uint16_t>(dataRegion != nullptr ? dataRegion->cells : 0);
     switch (region) {
         case Region::Program: return prog;
         case Region::Id: return config;
@@ -97,6 +100,9 @@ std::uint16_t regionWords(Region region) {
 }
 
 OpResult readRegion(Report& rep, Region region) {
+    if (isKeyed(tippic)) {
+        return keyed::readRegion(rep, region);
+    }
     if (!startSession(rep, Op::Read, false)) {
         return stopped(region);
     }
@@ -118,6 +124,9 @@ OpResult readRegion(Report& rep, Region region) {
 }
 
 OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
+    if (isKeyed(tippic)) {
+        return keyed::checkRegion(rep, op, region, protection);
+    }
     if (!startSession(rep, op, false)) {
         return stopped(region);
     }
@@ -132,6 +141,9 @@ OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
 }
 
 OpResult writeRegion(Report& rep, Region region) {
+    if (isKeyed(tippic)) {
+        return keyed::writeRegion(rep, region);
+    }
     if (!startSession(rep, Op::Write, true)) {
         return stopped(region);
     }
@@ -158,6 +170,9 @@ OpResult writeRegion(Report& rep, Region region) {
 }
 
 OpResult eraseChip(Report& rep) {
+    if (isKeyed(tippic)) {
+        return keyed::eraseChip(rep);
+    }
     if (!startSession(rep, Op::Blank, true)) {
         return stopped(Region::All);
     }

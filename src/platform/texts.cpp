@@ -191,6 +191,20 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"  Бит 0->1 - только стиранием!\a\n\r", "  Bits 0->1 need an erase!\a\n\r"}},
     {TextId::UseWriteAll, {kWin, 34, 1, 0, false},
      {"  Нужен Write > All memory\n\r", "  Use Write > All memory\n\r"}},
+    // After "  8008 = 1FFF": LVP off shuts out the board's only entry.
+    {TextId::LvpCleared, {kWin, 34, 1, 0, false},
+     {"  LVP=0: чип не войдет в режим\n\r", "  LVP=0: the chip locks us out\n\r"}},
+    {TextId::WriteAnyway, {kWin, 34, 1, 3, false}, {"  Писать все равно? (Y/N)", "  Write anyway? (Y/N)"}},
+    // Board note rows of the enhanced mid-range.
+    {TextId::NoteAdapter20, {kWin, 80, 3, 0, false},
+     {"- переходник 20 выв.: MCLR 4, Vdd 1, Vss 20, данные RA0 (19), такт RA1 (18)",
+      "- a 20-pin adapter: MCLR 4, Vdd 1, Vss 20, data RA0 (19), clock RA1 (18)"}},
+    {TextId::NoteIcspOnRc, {kWin, 80, 3, 0, false},
+     {"- данные на RC0, такт на RC1 (выводы 10/9 у 14-выводного, 16/15 у 20-выв.)",
+      "- data on RC0, clock on RC1 (pins 10/9 of 14, 16/15 of 20)"}},
+    {TextId::NoteKeyEntry, {kWin, 80, 3, 0, false},
+     {"- только вход по ключу (LVP=1), MCLR на земле: сперва состояние 6 теста линий",
+      "- key entry only (LVP=1), MCLR held low: check line-test state 6 first"}},
 }};
 
 consteval bool inTextIdOrder() {

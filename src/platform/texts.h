@@ -98,8 +98,13 @@ enum class TextId : std::uint8_t {
     WantedWord,
     BitNeedsErase,
     UseWriteAll,
+    LvpCleared,        // after the configuration word's address and value
+    WriteAnyway,       // answered Y or N
+    NoteAdapter20,
+    NoteIcspOnRc,
+    NoteKeyEntry,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::UseWriteAll) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteKeyEntry) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

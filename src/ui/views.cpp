@@ -47,7 +47,7 @@ void programView(std::uint16_t Beg) {
         cprintf(" %04X: ", adr);
         for (int k = 0; k < 8; ++k) {
             gotoxy(23 + 5 * k, 6 + r);
-            cprintf("%04X ", static_cast<unsigned>(progbuf[adr % kImageWords]));
+            cprintf("%04X ", static_cast<unsigned>(progbuf[adr % progbuf.size()]));
             ++adr;
         }
     }
@@ -59,10 +59,9 @@ void wordLine(int r, unsigned adr, unsigned value) {
     cprintf(" %04X:  %04X  ", adr, value);
 }
 
-// What the word at 0x2006 says, after a Read.
-void deviceIdLine(int r) {
-    const std::uint16_t word = progbuf[kDeviceIdAddr];
-    wordLine(r, kDeviceIdAddr, word);
+// What the device ID word says, after a Read.
+void deviceIdLineAt(int r, unsigned addr, std::uint16_t word) {
+    wordLine(r, addr, word);
     const Identified id = identify(word);
     switch (id.what) {
         case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
@@ -88,7 +87,7 @@ void configExtras(std::uint16_t Beg) {
     }
     int r = 15;
     if (hasDeviceId(tippic)) {
-        deviceIdLine(r++);
+        deviceIdLineAt(r++, kDeviceIdAddr, progbuf[kDeviceIdAddr]);
     }
     if (familyOf(d).calibration == Calibration::OscCalBandGap) {
         const unsigned osccal = d.progWords - 1U;
@@ -102,11 +101,44 @@ void configExtras(std::uint16_t Beg) {
     }
 }
 
+// A cell of the selected device's map as shown: blank where it has none.
+unsigned shownCell(RegionKind memory, std::uint32_t k) {
+    const std::uint16_t* cell = regionCell(memory, k);
+    return cell != nullptr ? *cell : kErased;
+}
+
+// The enhanced mid-range's block from 0x8000: the IDs, the two words
+// between, the device ID and the first configuration word on the row, the
+// others beside it; the calibration words below.
+void keyedConfigView() {
+    const KeyedRule& k = familyOf(device()).keyed;
+    gotoxy(15, 10);
+    cprintf(" 8000:  ");
+    for (unsigned i = 0; i < 4; ++i) {
+        cprintf("%04X ", shownCell(RegionKind::UserId, i));
+    }
+    cprintf("---- ---- ");
+    cprintf("%04X ", shownCell(RegionKind::DeviceId, 0));
+    for (unsigned i = 0; i < k.configWords; ++i) {
+        cprintf("%04X ", shownCell(RegionKind::Config, i));
+    }
+    int r = 15;
+    deviceIdLineAt(r++, 0x8006, static_cast<std::uint16_t>(shownCell(RegionKind::DeviceId, 0)));
+    for (unsigned i = 0; i < k.calibrationWords; ++i) {
+        wordLine(r++, k.calibrationAddr + i, shownCell(RegionKind::Calibration, i));
+        cprintf("%s", tr(TextId::IdCalWord));
+    }
+}
+
 void configView(std::uint16_t Beg) {
     textcolor(palette::kLightRed);
     gotoxy(23, 8);
     cprintf("%s", tr(TextId::IdHeading));
     textcolor(palette::kYellow);
+    if (isKeyed(tippic)) {
+        keyedConfigView();
+        return;
+    }
     gotoxy(15, 10);
     cprintf(" %04X:  ", static_cast<unsigned>(Beg));
     for (unsigned k = 0; k < 4; ++k) {
@@ -138,7 +170,9 @@ void dataView(std::uint16_t Beg) {
         cprintf(" %04X:  ", (adr - kDataFirst) & 0xFFFFU);
         for (int k = 0; k < 16; ++k) {
             gotoxy(20 + 3 * k, first + r);
-            cprintf("%02X ", static_cast<unsigned>(Dread(static_cast<std::uint16_t>(adr % kImageWords))));
+            const unsigned byte = isKeyed(tippic) ? shownCell(RegionKind::Data, adr - kDataFirst) & 0xFFU
+                                                  : Dread(static_cast<std::uint16_t>(adr % kImageWords));
+            cprintf("%02X ", byte);
             ++adr;
         }
     }

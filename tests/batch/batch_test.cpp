@@ -770,6 +770,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
             continue;
         }
         EXPECT_EQ(note.rfind(std::string(d.name) + " ", 0), 0U) << note;
+        if (isKeyed(i)) {
+            EXPECT_EQ(note.find("adapter") != std::string::npos, d.pins != 18) << note;
+            EXPECT_NE(note.find("low-voltage key only"), std::string::npos) << note;
+            EXPECT_EQ(note.find("V at most"), std::string::npos) << note;
+            continue;
+        }
         EXPECT_EQ(note.find("adapter") != std::string::npos,
                   d.family == Family::F87xA || d.family == Family::F88x || d.family == Family::F629)
             << note;
@@ -780,6 +786,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
     EXPECT_EQ(boardNote(*deviceByName("16F877A")),
               "PIC16F877A needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31); hold RB3/PGM (pin "
               "36) low with a pull-down; programming voltage 13.5 V at most (the board is built for 12-14 V)");
+    EXPECT_EQ(boardNote(*deviceByName("16F1455")).rfind("PIC16F1455 needs the 14-pin adapter (MCLR 4, RC1/RC0 9/10", 0),
+              0U);
+    EXPECT_EQ(boardNote(*deviceByName("16F1827")).rfind("PIC16F1827 fits the 18-pin socket; entered by the low-voltage "
+                                                        "key only",
+                                                        0),
+              0U);
     EXPECT_EQ(boardNote(*deviceByName("12F675")),
               "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8); programming voltage 13.5 V at "
               "most (the board is built for 12-14 V)");

@@ -66,6 +66,10 @@ public:
         add(std::string("insist? ") + name(op) + " " + hex(addr) + " " + hex(word));
         return insistAnswer;
     }
+    bool lockOut(std::uint16_t addr, std::uint16_t word) override {
+        add("lock out? " + hex(addr) + " " + hex(word));
+        return lockOutAnswer;
+    }
     void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override {
         add("needs erase " + hex(addr) + " chip " + hex(chip) + " want " + hex(wanted));
     }
@@ -79,6 +83,7 @@ public:
     std::vector<Progress> progressed;
     bool protectAnswer = false;
     bool insistAnswer = false;
+    bool lockOutAnswer = false;
 
 private:
     static std::string hex(unsigned v) {

@@ -1,0 +1,612 @@
+// The enhanced mid-range from its family record: the key entry, Load
+// Configuration to 0x8000, internally timed writes per aligned latch group,
+// the configuration words one at a time, the bulk erase from 0x8000 (which
+// clears protection), row erases before a write of program memory alone.
+// The calibration words are read and shown, never written.
+#include "ops/keyed.h"
+
+#include <array>
+#include <cstdint>
+
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/identify.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace lptpic::keyed {
+namespace {
+
+constexpr int kResetAddress = 0x16;
+constexpr int kLoadPcAddress = 0x1D;
+constexpr int kRowErase = 0x11;
+constexpr int kBulkEraseProg = 0x09;
+constexpr std::uint16_t kWord = 0x3FFF;
+constexpr std::uint16_t kByte = 0xFF;
+constexpr std::uint16_t kConfigBlock = 0x8000;
+constexpr std::uint16_t kDeviceIdWord = 0x8006;
+constexpr std::uint16_t kConfigFirst = 0x8007;
+// Row erase steps: the smallest row of these parts. Every row is erased
+// before anything is written, so a larger row erased twice loses nothing.
+constexpr unsigned kRowStep = 16;
+
+const FamilyRecord& record() { return familyOf(device()); }
+const KeyedRule& rule() { return record().keyed; }
+
+// One programming session on the lines the key entry leaves: MCLR low
+// throughout, the programming voltage never on.
+class Session {
+public:
+    Session() { enter(); }
+    ~Session() { off(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void command(int c) {
+        presentIfDue();
+        sendFrame(frames::kMidCommand, static_cast<std::uint32_t>(c), 0, lines_);
+    }
+    void load(int c, std::uint16_t value) {
+        presentIfDue();
+        sendFrame(frames::kMidLoad, static_cast<std::uint32_t>(c), value, lines_);
+    }
+    std::uint16_t read(int c, std::uint16_t mask) {
+        presentIfDue();
+        return static_cast<std::uint16_t>(readFrame(frames::kMidRead, static_cast<std::uint32_t>(c), lines_) & mask);
+    }
+    void increment(unsigned n = 1) {
+        for (unsigned k = 0; k < n; ++k) {
+            command(cmdIncAddress);
+        }
+    }
+    // The counter to `addr`: 0 by Reset Address, the configuration block by
+    // Load Configuration and increments, elsewhere by Load PC Address.
+    void at(std::uint32_t addr) {
+        if (addr >= kConfigBlock && addr <= kConfigBlock + 0x0F) {
+            load(cmdLoadConfig, kWord);
+            increment(addr - kConfigBlock);
+        } else if (addr == 0) {
+            command(kResetAddress);
+        } else {
+            presentIfDue();
+            sendFrame(frames::kMidAddress24, kLoadPcAddress, addr, lines_);
+        }
+    }
+    void wait(std::uint32_t Waits::*w) { chipWait(record().waits.*w); }
+    // Out and in again: what the chip latched or counted starts afresh.
+    void reenter() {
+        off();
+        enter();
+    }
+    void off() {
+        if (on_) {
+            ser_pic16(cmdPowerOff, 0);
+            on_ = false;
+        }
+    }
+
+private:
+    void enter() {
+        presentIfDue();
+        lines_ = enterBy(entrySequence(Entry::Key));
+        on_ = true;
+    }
+    int lines_ = linesMclrLow;
+    bool on_ = false;
+};
+
+std::uint16_t cell(RegionKind kind, std::uint32_t k) {
+    const std::uint16_t* c = regionCell(kind, k);
+    return c != nullptr ? *c : kWord;
+}
+
+std::uint32_t cellsOf(RegionKind kind) {
+    const MemoryMap map = memoryMap();
+    const MemRegion* r = map.find(kind);
+    return r != nullptr ? r->cells : 0;
+}
+
+std::uint16_t progWords() { return device().progWords; }
+std::uint16_t dataBytes() { return static_cast<std::uint16_t>(cellsOf(RegionKind::Data)); }
+unsigned configWords() { return rule().configWords; }
+std::uint16_t configAddr(unsigned k) { return static_cast<std::uint16_t>(kConfigFirst + k); }
+std::uint16_t dataAddr(unsigned n) { return static_cast<std::uint16_t>(kDataFirst + n); }
+
+std::uint16_t readDeviceIdIn(Session& s) {
+    s.at(kDeviceIdWord);
+    return s.read(cmdReadProgData, kWord);
+}
+
+// The chip in the socket must be the selected device; otherwise the report
+// says what it is and the session is over.
+bool socketHolds(Session& s, Report& rep, Op op) {
+    const std::uint16_t word = readDeviceIdIn(s);
+    const Identified found = identify(word);
+    if (found.what == Identified::What::Known && found.device == tippic) {
+        s.at(0);
+        return true;
+    }
+    s.off();
+    rep.wrongChip(op, found, word);
+    return false;
+}
+
+OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
+
+// The word wanted at the k-th cell of a memory.
+std::uint16_t wanted(Op op, RegionKind kind, std::uint32_t k) {
+    if (kind == RegionKind::Data) {
+        return op == Op::Blank ? kByte : static_cast<std::uint16_t>(cell(kind, k) & kByte);
+    }
+    return op == Op::Blank ? kWord : static_cast<std::uint16_t>(cell(kind, k) & kWord);
+}
+
+void count(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want, OpResult& r) {
+    if (got != want) {
+        rep.mismatch(op, mem, addr, got, want);
+        if (r.count++ == 0) {
+            r.addr = addr;
+            r.chip = got;
+            r.expected = want;
+        }
+    }
+}
+
+void add(OpResult& total, const OpResult& part) {
+    if (total.count == 0 && part.count != 0) {
+        total = part;
+        return;
+    }
+    total.count = static_cast<std::uint16_t>(total.count + part.count);
+}
+
+// ---- reading and comparing ----
+
+void readProgram(Session& s, Report& rep) {
+    s.at(0);
+    for (std::uint16_t a = 0; a < progWords(); ++a) {
+        if (std::uint16_t* c = regionCell(RegionKind::Program, a)) {
+            *c = s.read(cmdReadProgData, kWord);
+        }
+        s.increment();
+        rep.progress(Op::Read, Memory::Program, a, 0, progWords());
+    }
+}
+
+void readConfigBlock(Session& s) {
+    s.at(kConfigBlock);
+    for (unsigned a = 0; a <= kConfigFirst - kConfigBlock + configWords() - 1; ++a) {
+        const std::uint16_t w = s.read(cmdReadProgData, kWord);
+        std::uint16_t* c = a < kIdCount                          ? regionCell(RegionKind::UserId, a)
+                           : a == kDeviceIdWord - kConfigBlock   ? regionCell(RegionKind::DeviceId, 0)
+                           : a >= kConfigFirst - kConfigBlock    ? regionCell(RegionKind::Config, a - 7)
+                                                                 : nullptr;
+        if (c != nullptr) {
+            *c = w;
+        }
+        s.increment();
+    }
+    s.at(rule().calibrationAddr);
+    for (unsigned k = 0; k < rule().calibrationWords; ++k) {
+        if (std::uint16_t* c = regionCell(RegionKind::Calibration, k)) {
+            *c = s.read(cmdReadProgData, kWord);
+        }
+        s.increment();
+    }
+}
+
+void readData(Session& s, Report& rep) {
+    s.at(0);
+    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
+        if (std::uint16_t* c = regionCell(RegionKind::Data, n)) {
+            *c = s.read(cmdReadDataMem, kByte);
+        }
+        s.increment();
+        rep.progress(Op::Read, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
+    }
+}
+
+OpResult countProgram(Session& s, Report& rep, Op op) {
+    OpResult r;
+    s.at(0);
+    for (std::uint16_t a = 0; a < progWords(); ++a) {
+        count(rep, op, Memory::Program, a, s.read(cmdReadProgData, kWord), wanted(op, RegionKind::Program, a), r);
+        s.increment();
+        rep.progress(op, Memory::Program, a, 0, progWords());
+    }
+    return r;
+}
+
+// The bits of configuration word k that protect when 0: the table's for
+// the parts with two words, the record's for the 16F183xx.
+std::uint16_t protectMask(unsigned k) {
+    if (configWords() <= 2) {
+        return device().protect.at(k);
+    }
+    return k == rule().protectWord ? rule().protectBits : 0;
+}
+
+// The bits of configuration word k that the part's fields name; the others
+// are not compared (the 16F183xx, without a header here, compare all 14).
+std::uint16_t implemented(unsigned k) { return configWords() <= 2 ? device().implemented.at(k) : kWord; }
+
+OpResult countConfig(Session& s, Report& rep, Op op, Protection protection) {
+    OpResult r;
+    s.at(kConfigBlock);
+    for (unsigned k = 0; k < kIdCount; ++k) {
+        count(rep, op, Memory::Id, static_cast<std::uint16_t>(kConfigBlock + k), s.read(cmdReadProgData, kWord),
+              wanted(op, RegionKind::UserId, k), r);
+        s.increment();
+    }
+    s.increment(kConfigFirst - kConfigBlock - kIdCount);
+    for (unsigned k = 0; k < configWords(); ++k) {
+        auto got = static_cast<std::uint16_t>(s.read(cmdReadProgData, kWord) & implemented(k));
+        auto want = static_cast<std::uint16_t>(wanted(op, RegionKind::Config, k) & implemented(k));
+        if (protection == Protection::LeftOut) {
+            got = static_cast<std::uint16_t>(got | protectMask(k));
+            want = static_cast<std::uint16_t>(want | protectMask(k));
+        }
+        count(rep, op, Memory::Id, configAddr(k), got, want, r);
+        s.increment();
+    }
+    return r;
+}
+
+OpResult countData(Session& s, Report& rep, Op op) {
+    OpResult r;
+    s.at(0);
+    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
+        count(rep, op, Memory::Data, dataAddr(n), s.read(cmdReadDataMem, kByte), wanted(op, RegionKind::Data, n), r);
+        s.increment();
+        rep.progress(op, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
+    }
+    return r;
+}
+
+OpResult checkAll(Session& s, Report& rep, Op op, Protection protection) {
+    if (protection == Protection::Set) {
+        rep.protectedChip();
+    }
+    rep.heading(op);
+    rep.begin(op, Memory::Program);
+    OpResult total = countProgram(s, rep, op);
+    rep.counted(op, Memory::Program, total.count);
+    rep.begin(op, Memory::Id);
+    const OpResult ids = countConfig(s, rep, op, protection);
+    rep.counted(op, Memory::Id, ids.count);
+    add(total, ids);
+    if (dataBytes() != 0) {
+        rep.begin(op, Memory::Data);
+        const OpResult data = countData(s, rep, op);
+        rep.counted(op, Memory::Data, data.count);
+        add(total, data);
+    }
+    s.off();
+    rep.verdict(op, total.count);
+    return protection == Protection::Set ? OpResult{} : total;
+}
+
+// ---- writing ----
+
+OpResult failed(Report& rep, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
+    rep.mismatch(Op::Write, mem, addr, got, want);
+    return {OpResult::Outcome::Failed, addr, got, want, 0};
+}
+
+// The whole chip from 0x8000: program memory, IDs, configuration and the
+// data EEPROM, protected or not; the calibration words stay.
+void eraseAll(Session& s) {
+    for (const EraseStep& step : record().eraseAll) {
+        for (unsigned k = 0; k < step.times; ++k) {
+            if (step.cmd == cmdLoadConfig) {
+                s.load(cmdLoadConfig, step.data);
+            } else {
+                s.command(step.cmd);
+            }
+            if (step.wait != nullptr) {
+                s.wait(step.wait);
+            }
+        }
+    }
+    s.reenter();
+}
+
+// Program memory alone: every row erased (ignored under code protection).
+void eraseRows(Session& s) {
+    s.at(0);
+    for (unsigned a = 0; a < progWords(); a += kRowStep) {
+        s.command(kRowErase);
+        s.wait(&Waits::rowErase);
+        s.increment(kRowStep);
+    }
+    s.at(0);
+}
+
+// Program memory by aligned latch groups on an erased chip: the loads with
+// increments between, Begin Programming with the counter still in the
+// group, its wait, an increment; a group all blank is passed over. Then
+// read back.
+OpResult writeProgram(Session& s, Report& rep) {
+    rep.begin(Op::Write, Memory::Program);
+    const unsigned per = device().wordsPerWrite;
+    const std::uint16_t end = progWords();
+    s.at(0);
+    for (std::uint16_t base = 0; base < end; base = static_cast<std::uint16_t>(base + per)) {
+        bool blank = true;
+        for (unsigned k = 0; blank && k < per; ++k) {
+            blank = cell(RegionKind::Program, base + k) == kWord;
+        }
+        if (blank) {
+            s.increment(per);
+        } else {
+            for (unsigned k = 0; k < per; ++k) {
+                if (k != 0) {
+                    s.increment();
+                }
+                s.load(cmdLoadProgData, static_cast<std::uint16_t>(cell(RegionKind::Program, base + k) & kWord));
+            }
+            s.command(cmdBeginProg);
+            s.wait(&Waits::program);
+            s.increment();
+        }
+        for (unsigned k = 0; k < per; ++k) {
+            rep.progress(Op::Write, Memory::Program, static_cast<std::uint16_t>(base + k), 0, end);
+        }
+    }
+    rep.begin(Op::WriteCheck, Memory::Program);
+    s.at(0);
+    for (std::uint16_t a = 0; a < end; ++a) {
+        const std::uint16_t got = s.read(cmdReadProgData, kWord);
+        const std::uint16_t want = wanted(Op::Write, RegionKind::Program, a);
+        if (got != want) {
+            rep.mismatch(Op::WriteCheck, Memory::Program, a, got, want);
+            return {OpResult::Outcome::Failed, a, got, want, 0};
+        }
+        s.increment();
+    }
+    return {};
+}
+
+// Each byte that differs: Load Data, Begin Programming (which erases the
+// byte first), the wait, read back.
+OpResult writeData(Session& s, Report& rep) {
+    rep.begin(Op::Write, Memory::Data);
+    s.at(0);
+    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
+        const std::uint16_t want = wanted(Op::Write, RegionKind::Data, n);
+        if (s.read(cmdReadDataMem, kByte) != want) {
+            s.load(cmdLoadDataMem, want);
+            s.command(cmdBeginProg);
+            s.wait(&Waits::data);
+            if (const std::uint16_t got = s.read(cmdReadDataMem, kByte); got != want) {
+                return failed(rep, Memory::Data, dataAddr(n), got, want);
+            }
+        }
+        s.increment();
+        rep.progress(Op::Write, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
+    }
+    return {};
+}
+
+// One word at the counter written and read back, the bits in `bits`
+// compared; the counter stays.
+OpResult writeWord(Session& s, Report& rep, std::uint16_t addr, std::uint16_t want, std::uint32_t Waits::*w,
+                   std::uint16_t bits = kWord) {
+    std::uint16_t got = s.read(cmdReadProgData, kWord);
+    if ((got & bits) != (want & bits)) {
+        s.load(cmdLoadProgData, want);
+        s.command(cmdBeginProg);
+        s.wait(w);
+        got = s.read(cmdReadProgData, kWord);
+    }
+    return (got & bits) == (want & bits) ? OpResult{} : failed(rep, Memory::Id, addr, got, want);
+}
+
+}  // namespace
+
+bool asksProtection() {
+    for (unsigned k = 0; k < configWords(); ++k) {
+        const std::uint16_t bits = protectMask(k);
+        if ((cell(RegionKind::Config, k) & bits) != bits) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+Protection decideProtection(Report& rep) {
+    Protection p = Protection::None;
+    if (asksProtection()) {
+        p = rep.protect() ? Protection::Set : Protection::LeftOut;
+    }
+    rep.setProtection(p);
+    return p;
+}
+
+// The IDs one word each, then the configuration words, the protection as
+// the user decides.
+OpResult writeIds(Session& s, Report& rep) {
+    rep.begin(Op::Write, Memory::Id);
+    s.at(kConfigBlock);
+    for (unsigned k = 0; k < kIdCount; ++k) {
+        const auto addr = static_cast<std::uint16_t>(kConfigBlock + k);
+        if (const OpResult r = writeWord(s, rep, addr, wanted(Op::Write, RegionKind::UserId, k), &Waits::program);
+            !r.done()) {
+            return r;
+        }
+        s.increment();
+    }
+    const Protection p = decideProtection(rep);
+    s.increment(kConfigFirst - kConfigBlock - kIdCount);
+    for (unsigned k = 0; k < configWords(); ++k) {
+        std::uint16_t want = wanted(Op::Write, RegionKind::Config, k);
+        if (p == Protection::LeftOut) {
+            want = static_cast<std::uint16_t>(want | protectMask(k));
+        }
+        if (const OpResult r = writeWord(s, rep, configAddr(k), want, &Waits::config, implemented(k)); !r.done()) {
+            return r;
+        }
+        s.increment();
+    }
+    return {};
+}
+
+// The IDs and configuration words of a chip that was not erased: a write
+// only clears bits, and no erase short of the whole chip's sets the
+// configuration words again; one that would need a bit set is refused
+// before anything is written.
+bool idsWritableOver(Session& s, Report& rep) {
+    s.at(kConfigBlock);
+    for (unsigned a = 0; a < kConfigFirst - kConfigBlock + configWords(); ++a) {
+        const std::uint16_t chip = s.read(cmdReadProgData, kWord);
+        s.increment();
+        std::uint16_t want = 0;
+        if (a < kIdCount) {
+            want = wanted(Op::Write, RegionKind::UserId, a);
+        } else if (a >= kConfigFirst - kConfigBlock) {
+            const unsigned k = a - (kConfigFirst - kConfigBlock);
+            want = static_cast<std::uint16_t>((wanted(Op::Write, RegionKind::Config, k) | protectMask(k) |
+                                               ~implemented(k)) & kWord);
+        } else {
+            continue;
+        }
+        if ((want & ~chip) != 0) {
+            s.off();
+            rep.needsErase(static_cast<std::uint16_t>(kConfigBlock + a), chip, want);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reported through the report, the chip off: a stage that failed.
+OpResult endStage(Session& s, Report& rep, const OpResult& r) {
+    s.off();
+    if (r.failed()) {
+        rep.writeFailed(r.addr >= kDataFirst && r.addr < kConfigBlock ? static_cast<std::uint16_t>(r.addr - kDataFirst)
+                                                                       : r.addr);
+    }
+    return r;
+}
+
+bool lockOutAllowed(Report& rep) {
+    if (const auto l = wouldLockOut()) {
+        return rep.lockOut(l->addr, l->word);
+    }
+    return true;
+}
+
+OpResult writeAll(Session& s, Report& rep) {
+    eraseAll(s);
+    OpResult r = writeProgram(s, rep);
+    if (!r.done()) {
+        return endStage(s, rep, r);
+    }
+    if (dataBytes() != 0) {
+        rep.nextStage();
+        s.reenter();
+        if (r = writeData(s, rep); !r.done()) {
+            return endStage(s, rep, r);
+        }
+    }
+    rep.nextStage();
+    s.reenter();
+    if (r = writeIds(s, rep); !r.done()) {
+        return endStage(s, rep, r);
+    }
+    rep.nextStage();
+    s.reenter();
+    return checkAll(s, rep, Op::Verify, rep.protection());
+}
+
+}  // namespace
+
+std::optional<LockOut> wouldLockOut() {
+    const std::uint16_t word = cell(RegionKind::Config, rule().lvpWord);
+    if ((word & rule().lvpBit) == 0) {
+        return LockOut{configAddr(rule().lvpWord), word};
+    }
+    return std::nullopt;
+}
+
+OpResult readRegion(Report& rep, Region region) {
+    Session s;
+    if (!socketHolds(s, rep, Op::Read)) {
+        return stopped(region);
+    }
+    if (region == Region::All || region == Region::Program) {
+        readProgram(s, rep);
+    }
+    if (region == Region::All || region == Region::Id) {
+        readConfigBlock(s);
+    }
+    if ((region == Region::All || region == Region::Data) && dataBytes() != 0) {
+        readData(s, rep);
+    }
+    return {};
+}
+
+OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
+    Session s;
+    if (!socketHolds(s, rep, op)) {
+        return stopped(region);
+    }
+    if (region == Region::All) {
+        return checkAll(s, rep, op, protection);
+    }
+    const Memory mem = region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
+    rep.begin(op, mem);
+    const OpResult r = region == Region::Id     ? countConfig(s, rep, op, protection)
+                       : region == Region::Data ? countData(s, rep, op)
+                                                : countProgram(s, rep, op);
+    rep.counted(op, mem, r.count);
+    return r;
+}
+
+OpResult writeRegion(Report& rep, Region region) {
+    if (region != Region::Program && region != Region::Data && !lockOutAllowed(rep)) {
+        return stopped(region);
+    }
+    Session s;
+    if (!socketHolds(s, rep, Op::Write)) {
+        return stopped(region);
+    }
+    OpResult r;
+    switch (region) {
+        case Region::All: return writeAll(s, rep);
+        case Region::Program:
+            eraseRows(s);
+            r = writeProgram(s, rep);
+            break;
+        case Region::Data: r = writeData(s, rep); break;
+        case Region::Id:
+            if (!idsWritableOver(s, rep)) {
+                return stopped(region);
+            }
+            r = writeIds(s, rep);
+            break;
+    }
+    return endStage(s, rep, r);
+}
+
+OpResult eraseChip(Report& rep) {
+    Session s;
+    if (!socketHolds(s, rep, Op::Blank)) {
+        return stopped(Region::All);
+    }
+    eraseAll(s);
+    return checkAll(s, rep, Op::Blank, Protection::None);
+}
+
+}  // namespace lptpic::keyed
+
+namespace lptpic {
+
+std::uint16_t keyedDeviceId() {
+    keyed::Session s;
+    return keyed::readDeviceIdIn(s);
+}
+
+}  // namespace lptpic
