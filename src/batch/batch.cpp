@@ -682,7 +682,7 @@ std::string boardNote(std::size_t device) {
     std::string note = socketPart(d);
     if (isKeyed(device)) {
         return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V: check "
-                      "line-test state 6 (supply on, MCLR low) before the first session";
+                      "the line test's key L (supply on, MCLR low) before the first session";
     }
     if (!needs.pgm.empty()) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +

@@ -203,8 +203,8 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"- данные на RC0, такт на RC1 (выводы 10/9 у 14-выводного, 16/15 у 20-выв.)",
       "- data on RC0, clock on RC1 (pins 10/9 of 14, 16/15 of 20)"}},
     {TextId::NoteKeyEntry, {kWin, 80, 3, 0, false},
-     {"- только вход по ключу (LVP=1), MCLR на земле: сперва состояние 6 теста линий",
-      "- key entry only (LVP=1), MCLR held low: check line-test state 6 first"}},
+     {"- только вход по ключу (LVP=1), MCLR на земле: сперва тест линий, клавиша L",
+      "- key entry only (LVP=1), MCLR held low: check it first (line test, key L)"}},
 }};
 
 consteval bool inTextIdOrder() {
