@@ -408,7 +408,8 @@ private:
         const Identified id = identify(word);
         switch (id.what) {
             case Identified::What::Known:
-                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision));
+                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
+                            (isKeyed(id.device) ? " (by the low-voltage key, no programming voltage)" : ""));
                 return {};
             case Identified::What::NoChip:
                 rep_.error("detect: no chip (or no power): " + hex4(word));

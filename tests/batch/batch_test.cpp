@@ -755,6 +755,36 @@ TEST_F(BatchTest, DetectNamesTheChipInTheSocket) {
         EXPECT_EQ(port.written.back(), 0x34);
         EXPECT_FALSE(sim->powered());
     }
+    // An enhanced mid-range chip answers the low-voltage key, which is tried
+    // first: it never sees the programming voltage.
+    use(static_cast<int>(*deviceByName("16F1827")));
+    Recorded port(*sim);
+    setPrinterPort(&port);
+    BatchJob job;
+    job.ops = {{BatchKind::Detect, {}}};
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(lineStarting("detect:"), "detect: PIC16F1827 revision 1 (by the low-voltage key, no programming voltage)");
+    for (const int b : port.written) {
+        EXPECT_EQ(b & 0x08, 0) << "a byte with the programming voltage";
+    }
+    EXPECT_FALSE(sim->ruined());
+}
+
+// A configuration that clears LVP would lock an enhanced mid-range chip
+// out of this board: refused before anything is sent, written with --force.
+TEST_F(BatchTest, AnImageThatClearsLvpIsWrittenOnlyWithForce) {
+    use(static_cast<int>(*deviceByName("16F1827")));
+    BatchJob job;
+    job.ops = {{BatchKind::Write, file("nolvp.hex", ":020000040001F9\r\n:02001000FF1FD0\r\n:00000001FF\r\n")}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: 0x8008"),
+              "lptpic: 0x8008 = 0x1FFF clears LVP: the chip would no longer take the low-voltage key, the only entry "
+              "this board has for it; nothing was erased or written (--force writes it all the same)");
+    EXPECT_EQ(sim->word(0x8008), 0x3FFF);
+    job.force = true;
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_NE(lineStarting("warning: 0x8008 = 0x1FFF clears LVP"), "");
+    EXPECT_EQ(sim->word(0x8008), 0x1FFF);
 }
 
 // The board note comes once before the operations, for the devices that
