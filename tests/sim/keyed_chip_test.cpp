@@ -23,12 +23,12 @@ class KeyLines {
 public:
     KeyLines(Board& board, VirtualClock& clock) : board_(board), clock_(clock) {}
     void off() { put(0x34, 10000); }
-    // Off, the supply with MCLR low for `leadUs`, the key's `bits` LSb first,
-    // the extra clock where asked, then the hold before the first command.
-    void enter(std::uint32_t key = kTheKey, int bits = 32, bool extra = true, std::uint64_t leadUs = 10000) {
+    // Off, the supply with MCLR low for `leadUs`, the key's 32 bits LSb
+    // first, the extra clock where asked, then the hold before the first command.
+    void enter(std::uint32_t key = kTheKey, bool extra = true, std::uint64_t leadUs = 10000) {
         off();
         put(0x00, leadUs);
-        for (int b = 0; b < bits; ++b) {
+        for (int b = 0; b < 32; ++b) {
             clockBit(static_cast<int>((key >> b) & 1));
         }
         if (extra) {
@@ -111,23 +111,22 @@ protected:
 TEST_F(KeyedChipTest, EntersOnlyByTheWholeKeyWithItsExtraClock) {
     struct Case {
         const char* name;
-        std::uint32_t key;
-        int bits;
-        bool extra;
         std::uint64_t leadUs;
+        std::uint32_t key;
+        bool extra;
         bool enters;
     };
     const Case cases[] = {
-        {"AsTheProgramSendsIt", kTheKey, 32, true, 10000, true},
-        {"NoExtraClock", kTheKey, 32, false, 10000, false},
-        {"MsbFirst", 0x0A12C2B2, 32, true, 10000, false},  // the key's bits reversed
-        {"AnotherKey", kTheKey ^ 1, 32, true, 10000, false},
-        {"SupplyNotSettled", kTheKey, 32, true, 100, false},
+        {"AsTheProgramSendsIt", 10000, kTheKey, true, true},
+        {"NoExtraClock", 10000, kTheKey, false, false},
+        {"MsbFirst", 10000, 0x0A12C2B2, true, false},  // the key's bits reversed
+        {"AnotherKey", 10000, kTheKey ^ 1, true, false},
+        {"SupplyNotSettled", 100, kTheKey, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make("16F1827");
-        lines->enter(c.key, c.bits, c.extra, c.leadUs);
+        lines->enter(c.key, c.extra, c.leadUs);
         const std::uint16_t id = lines->deviceId();
         EXPECT_EQ(id == (0x27A0 | 1), c.enters) << std::hex << id;
         lines->off();
