@@ -193,7 +193,7 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"  Нужен Write > All memory\n\r", "  Use Write > All memory\n\r"}},
     // After "  8008 = 1FFF": LVP off shuts out the board's only entry.
     {TextId::LvpCleared, {kWin, 34, 1, 0, false},
-     {"  LVP=0: чип не войдет в режим\n\r", "  LVP=0: the chip locks us out\n\r"}},
+     {"  LVP=0: вход по ключу пропадет\n\r", "  LVP=0: no key entry after this\n\r"}},
     {TextId::WriteAnyway, {kWin, 34, 1, 3, false}, {"  Писать все равно? (Y/N)", "  Write anyway? (Y/N)"}},
     // Board note rows of the enhanced mid-range.
     {TextId::NoteAdapter20, {kWin, 80, 3, 0, false},

@@ -383,5 +383,31 @@ TEST_P(KeyedWriterRoundTrip, ReadBackGivesTheWrittenWords) {
 
 INSTANTIATE_TEST_SUITE_P(Writer, KeyedWriterRoundTrip, ::testing::ValuesIn(devicesOf(true)));
 
+// The enhanced mid-range's HEX ranges: a word past program memory, in the
+// reserved words 0x8004-0x8005, or EEPROM on a part without it, is outside.
+TEST_F(WriterTest, AWordOutsideAnEnhancedMapIsRefused) {
+    struct Case {
+        const char* device;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"16F1827", ":020000040000FA\r\n:02200000FF3FA0\r\n:00000001FF\r\n"},  // word 0x1000 of a 4K part
+        {"16F1827", ":020000040001F9\r\n:02000800FF3FB8\r\n:00000001FF\r\n"},  // 0x8004
+        {"16F1455", ":020000040001F9\r\n:02E000005500C9\r\n:00000001FF\r\n"},  // EEPROM
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        eraseImage();
+        std::ofstream(dir / "in.hex", std::ios::binary) << c.record;
+        filename = (dir / "in.hex").string();
+        EXPECT_NE(readihex(), 0);
+    }
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F1827"));
+    std::ofstream(dir / "in.hex", std::ios::binary) << ":020000040001F9\r\n:02E000005500C9\r\n:00000001FF\r\n";
+    EXPECT_EQ(readihex(), 0) << "the 16F1827 has EEPROM";
+    EXPECT_EQ(*regionCell(RegionKind::Data, 0), 0x0055);
+}
+
 }  // namespace
 }  // namespace lptpic::testing

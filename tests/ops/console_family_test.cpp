@@ -106,5 +106,31 @@ TEST_F(ConsoleFamilyTest, AWriteThatNeedsAnEraseSaysSoAndWaitsForAKey) {
                                "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}));
 }
 
+// An enhanced mid-range image that clears LVP: asked first, written on a Y.
+TEST_F(ConsoleFamilyTest, TheLockOutQuestion) {
+    for (const char answer : {'y', 'n'}) {
+        clrscr();
+        term.push(keys::ch(answer));
+        if (answer == 'n') {
+            term.push(keys::kEnter);
+        }
+        const bool yes = rep.lockOut(0x8008, 0x1FFF);
+        EXPECT_EQ(yes, answer == 'y');
+        EXPECT_EQ(term.left(), 0U);
+        if (yes) {
+            EXPECT_EQ(boxRows(), Rows{});
+        } else {
+            EXPECT_EQ(boxRows(), (Rows{"  8008 = 1FFF", "  LVP=0: вход по ключу пропадет", "  Писать все равно? (Y/N)  N",
+                                       "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}));
+        }
+    }
+    setLanguage(Language::English);
+    clrscr();
+    term.push({keys::ch('n'), keys::kEnter});
+    EXPECT_FALSE(rep.lockOut(0x8008, 0x1FFF));
+    EXPECT_EQ(boxRows(), (Rows{"  8008 = 1FFF", "  LVP=0: no key entry after this", "  Write anyway? (Y/N)  N",
+                               "  Nothing erased or written", "          Press any key"}));
+}
+
 }  // namespace
 }  // namespace lptpic::testing
