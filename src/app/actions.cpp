@@ -123,7 +123,13 @@ void writeChip(int choice) {
 }
 
 void chooseDevice(int choice, MenuTables& tables) {
+    const Layout before = memoryMap().layout;
     tippic = static_cast<std::uint8_t>(choice);
+    // The words of another layout have no place in this one's image.
+    if (memoryMap().layout != before) {
+        eraseImage();
+        filename.clear();
+    }
     dataMemoryRule(tables);
     pechatPic();
     boardNoteOnce(tippic);
