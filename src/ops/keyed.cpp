@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 
 #include "image/image.h"
 #include "link/link.h"
@@ -38,7 +39,17 @@ const KeyedRule& rule() { return record().keyed; }
 class Session {
 public:
     Session() { enter(); }
-    ~Session() { off(); }
+    // Every path switches off before it ends; a port that failed meanwhile
+    // is switched off by whoever catches its failure, so nothing more is
+    // sent from here then (and nothing may throw out of a destructor).
+    ~Session() {
+        if (on_ && std::uncaught_exceptions() == 0) {
+            try {
+                off();
+            } catch (...) {  // NOLINT(bugprone-empty-catch): the caller's switch-off follows the failure
+            }
+        }
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -545,6 +556,7 @@ OpResult readRegion(Report& rep, Region region) {
     if ((region == Region::All || region == Region::Data) && dataBytes() != 0) {
         readData(s, rep);
     }
+    s.off();
     return {};
 }
 
@@ -562,6 +574,7 @@ OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
                        : region == Region::Data ? countData(s, rep, op)
                                                 : countProgram(s, rep, op);
     rep.counted(op, mem, r.count);
+    s.off();
     return r;
 }
 
@@ -606,7 +619,9 @@ namespace lptpic {
 
 std::uint16_t keyedDeviceId() {
     keyed::Session s;
-    return keyed::readDeviceIdIn(s);
+    const std::uint16_t word = keyed::readDeviceIdIn(s);
+    s.off();
+    return word;
 }
 
 }  // namespace lptpic

@@ -851,6 +851,35 @@ protected:
     FailingRegisters* regs = nullptr;
 };
 
+// A key session of the enhanced mid-range ends the same way when the port
+// fails in it: the box, the lines off, demonstration mode.
+TEST_F(PortFailureTest, AKeySessionStopsAsTheOthersDo) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        resetImageState();
+        resetKeyboard();
+        demo = 0;
+        useDevice(static_cast<int>(*deviceByName("16F1827")));
+        eraseImage();
+        progbuf[0] = 0x3001;
+        useFailingPort(20000, gone);
+        std::vector<std::string> box;
+        term.onExhausted([&] {
+            for (int r = 11; r <= 13; ++r) box.push_back(line(r));
+            return ch('x');
+        });
+        act(3, 0);
+        term.onExhausted(nullptr);
+        EXPECT_EQ(box, (std::vector<std::string>{"  Ошибка порта: операция прервана, дальше DEMO режим.",
+                                                 "  fake0: reading the status lines failed: No such device",
+                                                 gone ? "  Выключите питание программатора!"
+                                                      : "  Линии программатора выключены."}));
+        EXPECT_EQ(regs->board().powered(), gone);
+        EXPECT_NE(demo, 0);
+        EXPECT_EQ(nextKey(), '#');
+    }
+}
+
 TEST_F(PortFailureTest, StopsTheOperationSaysWhatFailedAndGoesOnInDemonstrationMode) {
     struct Case {
         const char* name;
