@@ -865,7 +865,9 @@ TEST_F(PortFailureTest, AKeySessionStopsAsTheOthersDo) {
         useFailingPort(20000, gone);
         std::vector<std::string> box;
         term.onExhausted([&] {
-            for (int r = 11; r <= 13; ++r) box.push_back(line(r));
+            for (int r = 11; r <= 13; ++r) {
+                box.push_back(line(r));
+            }
             return ch('x');
         });
         act(3, 0);
