@@ -187,9 +187,10 @@ Identified identify(std::uint16_t word) {
         }
     }
     for (const OtherId& o : kOtherIds) {
-        if (word == o.id) {
-            const std::size_t i = *deviceByName(o.name);
-            return {Identified::What::Known, i, kDevices.at(i).name, 0};
+        const std::size_t i = *deviceByName(o.name);
+        const std::uint16_t mask = kDevices.at(i).idMask;
+        if ((word & mask) == o.id) {
+            return {Identified::What::Known, i, kDevices.at(i).name, static_cast<std::uint16_t>(word & ~mask & 0x3FFF)};
         }
     }
     for (const Refused& r : kRefused) {
