@@ -76,8 +76,10 @@ public:
         if (addr >= kConfigBlock && addr <= kConfigBlock + 0x0F) {
             load(cmdLoadConfig, kWord);
             increment(addr - kConfigBlock);
-        } else if (addr == 0) {
+        } else if (addr == 0 || !rule().loadPc) {
+            // Without Load PC Address (which only the 16F183xx have) from 0 on.
             command(kResetAddress);
+            increment(addr);
         } else {
             presentIfDue();
             sendFrame(frames::kMidAddress24, kLoadPcAddress, addr, lines_);
