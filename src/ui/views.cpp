@@ -109,18 +109,19 @@ unsigned shownCell(RegionKind memory, std::uint32_t k) {
 
 // The enhanced mid-range's block from 0x8000: the IDs, the two words
 // between, the device ID and the first configuration word on the row, the
-// others beside it; the calibration words below.
+// others beside it; the calibration words below. Each as the chip keeps it,
+// in 14 bits (gpasm writes these words with 16).
 void keyedConfigView() {
     const KeyedRule& k = familyOf(device()).keyed;
     gotoxy(15, 10);
     cprintf(" 8000:  ");
     for (unsigned i = 0; i < 4; ++i) {
-        cprintf("%04X ", shownCell(RegionKind::UserId, i));
+        cprintf("%04X ", shownCell(RegionKind::UserId, i) & kErased);
     }
     cprintf("---- ---- ");
-    cprintf("%04X ", shownCell(RegionKind::DeviceId, 0));
+    cprintf("%04X ", shownCell(RegionKind::DeviceId, 0) & kErased);
     for (unsigned i = 0; i < k.configWords; ++i) {
-        cprintf("%04X ", shownCell(RegionKind::Config, i));
+        cprintf("%04X ", shownCell(RegionKind::Config, i) & kErased);
     }
     int r = 15;
     deviceIdLineAt(r++, 0x8006, static_cast<std::uint16_t>(shownCell(RegionKind::DeviceId, 0)));

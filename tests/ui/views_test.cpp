@@ -218,7 +218,7 @@ TEST_F(ViewsTest, EnhancedViewsShowTheirWordsThroughTheMap) {
         *regionCell(RegionKind::UserId, k) = static_cast<std::uint16_t>(k + 1);
     }
     *regionCell(RegionKind::DeviceId, 0) = 0x27A1;
-    *regionCell(RegionKind::Config, 0) = 0x3FE4;
+    *regionCell(RegionKind::Config, 0) = 0xFFE4;  // as gpasm writes it: shown in 14 bits
     *regionCell(RegionKind::Calibration, 1) = 0x1234;
     *regionCell(RegionKind::Data, 0xFF) = 0x00A5;
     draw(0x2000, 2);
