@@ -29,7 +29,8 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
               chipcmd::kEndProg == cmdEndProg && chipcmd::kAllOnes == kErased);
 
 // The engine talks to the chip through ser_pic16, the gateway of the 6-bit
-// frames: a family that speaks other frames needs its own gateway first.
+// frames, on the lines of the family's entry: a family that speaks other
+// frames needs its own gateway first.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
     for (const DeviceInfo& d : kDevices) {
         if (familyOf(d).frames != frames::kMidRange) {
@@ -58,7 +59,7 @@ void incTimes(unsigned n) {
     }
 }
 
-void loadConfig() { ser_pic16(cmdLoadConfig, kErased); }
+void loadConfig() { send(cmdLoadConfig, kErased); }
 
 // A wait of the record's; 0 is none.
 void waitFor(std::uint32_t Waits::*wait) {
@@ -72,10 +73,10 @@ void waitFor(std::uint32_t Waits::*wait) {
 // The loaded word (or block) programmed: the command, its wait, and the
 // End Programming command where there is one.
 void cycle(const ProgramCycle& c) {
-    ser_pic16(c.begin, 0);
+    send(c.begin, 0);
     waitFor(c.wait);
     if (c.end != 0) {
-        ser_pic16(c.end, 0);
+        send(c.end, 0);
     }
 }
 
@@ -120,7 +121,7 @@ void configWalk(bool all, Visit visit) {
                             (calWord && addr == kCalWordAddr);
         if (wanted) {
             at.at(n) = addr;
-            posted.at(n++) = postRead(cmdReadProgData);
+            posted.at(n++) = postRead(cmdReadProgData, lines());
             if (n == window) {
                 visitPosted();
             }
@@ -288,7 +289,7 @@ Protection decideProtection(Report& rep) {
 void runSequence(EraseSequence steps) {
     for (const EraseStep& s : steps) {
         for (unsigned k = 0; k < s.times; ++k) {
-            ser_pic16(s.cmd, s.data);
+            send(s.cmd, s.data);
             waitFor(s.wait);
         }
     }
@@ -392,7 +393,7 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
     const std::uint16_t bits = implementedBits(addr);
     unsigned j = 0;
     do {
-        ser_pic16(cmdLoadProgData, want);
+        send(cmdLoadProgData, want);
         cycle(cycleAt(addr));
         ++j;
         got = readProgWord();
@@ -401,7 +402,7 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
         return false;
     }
     for (j *= p.over; j > 0; --j) {
-        ser_pic16(cmdLoadProgData, want);
+        send(cmdLoadProgData, want);
         cycle(cycleAt(addr));
     }
     return true;
@@ -425,7 +426,7 @@ OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bo
         incAddress();
         return {};
     }
-    ser_pic16(cmdLoadProgData, want);
+    send(cmdLoadProgData, want);
     cycle(cycleAt(addr));
     if (!readBackAndMoveOn(mem, want, more, got, next_, bits)) {
         return failed(Op::Write, mem, addr, got, want);
@@ -440,7 +441,7 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
         if (k != 0) {
             incAddress();
         }
-        ser_pic16(cmdLoadProgData, base >= kIdFirst ? imageWord(base + k) : programWord(base + k));
+        send(cmdLoadProgData, base >= kIdFirst ? imageWord(base + k) : programWord(base + k));
     }
     cycle(record().program);
     incAddress();
@@ -505,7 +506,7 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
         if (got == want) {
             incAddress();
         } else {
-            ser_pic16(cmdLoadDataMem, want);
+            send(cmdLoadDataMem, want);
             cycle(record().data);
             if (!readBackAndMoveOn(Memory::Data, want, i + 1 < end, got, next_)) {
                 return failed(Op::Write, Memory::Data, i, got, want);
@@ -577,7 +578,7 @@ OpResult Writer::configWord(unsigned k, std::uint16_t want) {
     if ((got & bits) != (want & bits)) {
         const unsigned cycles = record().pulses.most != 0 ? record().pulses.config : 1U;
         for (unsigned n = 0; n < cycles; ++n) {
-            ser_pic16(cmdLoadProgData, want);
+            send(cmdLoadProgData, want);
             cycle(cycleAt(addr));
         }
         got = readProgWord();

@@ -16,18 +16,30 @@ bool socketMayHoldSelected(const Identified& found) {
     return found.what == Identified::What::NoChip || found.what == Identified::What::Unknown;
 }
 
+// The device ID, six words into the configuration memory in either layout
+// (0x2006, 0x8006), read on the session's `lines`.
+std::uint16_t readDeviceIdOn(int lines) {
+    ser_pic16(cmdLoadConfig, chipword::kWordMask, lines);
+    for (int k = 0; k < kDeviceIdAddr - kIdFirst; ++k) {
+        ser_pic16(cmdIncAddress, 0, lines);
+    }
+    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0, lines)) &
+                                      chipword::kWordMask);
+}
+
 }  // namespace
 
 void enterProgramming(Entry entry) { progModeBy(entrySequence(entry)); }
 
 void enterProgramming() { enterProgramming(familyOf(device()).entry); }
 
-std::uint16_t readDeviceId() {
-    ser_pic16(cmdLoadConfig, chipword::kWordMask);
-    for (int k = 0; k < kDeviceIdAddr - kIdFirst; ++k) {
-        chipword::incAddress();
-    }
-    return chipword::readProgWord();
+std::uint16_t readDeviceId() { return readDeviceIdOn(chipword::lines()); }
+
+std::uint16_t keyedDeviceId() {
+    enterProgramming(Entry::Key);
+    const std::uint16_t word = readDeviceIdOn(sessionLines(entrySequence(Entry::Key)));
+    ser_pic16(cmdPowerOff, 0);
+    return word;
 }
 
 bool checkSocket(Report& rep, Op op) {

@@ -11,6 +11,8 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/chipword.h"
+#include "ops/engine.h"
 #include "ops/identify.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -20,8 +22,6 @@ namespace {
 
 constexpr int kResetAddress = 0x16;
 constexpr int kLoadPcAddress = 0x1D;
-constexpr int kRowErase = 0x11;
-constexpr int kBulkEraseProg = 0x09;
 constexpr std::uint16_t kWord = 0x3FFF;
 constexpr std::uint16_t kByte = 0xFF;
 constexpr std::uint16_t kConfigBlock = 0x8000;
@@ -38,7 +38,7 @@ const KeyedRule& rule() { return record().keyed; }
 // throughout, the programming voltage never on.
 class Session {
 public:
-    Session() { enter(); }
+    Session() = default;
     // Every path switches off before it ends; a port that failed meanwhile
     // is switched off by whoever catches its failure, so nothing more is
     // sent from here then (and nothing may throw out of a destructor).
@@ -53,18 +53,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void command(int c) {
-        presentIfDue();
-        sendFrame(frames::kMidCommand, static_cast<std::uint32_t>(c), 0, lines_);
-    }
-    void load(int c, std::uint16_t value) {
-        presentIfDue();
-        sendFrame(frames::kMidLoad, static_cast<std::uint32_t>(c), value, lines_);
-    }
-    std::uint16_t read(int c, std::uint16_t mask) {
-        presentIfDue();
-        return static_cast<std::uint16_t>(readFrame(frames::kMidRead, static_cast<std::uint32_t>(c), lines_) & mask);
-    }
+    void command(int c) { chipword::send(c); }
+    void load(int c, std::uint16_t value) { chipword::send(c, value); }
+    std::uint16_t read(int c, std::uint16_t mask) { return static_cast<std::uint16_t>(chipword::send(c) & mask); }
     void increment(unsigned n = 1) {
         for (unsigned k = 0; k < n; ++k) {
             command(cmdIncAddress);
@@ -82,7 +73,7 @@ public:
             increment(addr);
         } else {
             presentIfDue();
-            sendFrame(frames::kMidAddress24, kLoadPcAddress, addr, lines_);
+            sendFrame(frames::kMidAddress24, kLoadPcAddress, addr, chipword::lines());
         }
     }
     void wait(std::uint32_t Waits::*w) { chipWait(record().waits.*w); }
@@ -91,6 +82,8 @@ public:
         off();
         enter();
     }
+    // Programming mode entered by the socket's check.
+    void entered() { on_ = true; }
     void off() {
         if (on_) {
             ser_pic16(cmdPowerOff, 0);
@@ -100,11 +93,9 @@ public:
 
 private:
     void enter() {
-        presentIfDue();
-        lines_ = enterBy(entrySequence(Entry::Key));
+        enterProgramming();
         on_ = true;
     }
-    int lines_ = linesMclrLow;
     bool on_ = false;
 };
 
@@ -125,23 +116,15 @@ unsigned configWords() { return rule().configWords; }
 std::uint16_t configAddr(unsigned k) { return static_cast<std::uint16_t>(kConfigFirst + k); }
 std::uint16_t dataAddr(unsigned n) { return static_cast<std::uint16_t>(kDataFirst + n); }
 
-std::uint16_t readDeviceIdIn(Session& s) {
-    s.at(kDeviceIdWord);
-    return s.read(cmdReadProgData, kWord);
-}
-
 // The chip in the socket must be the selected device; otherwise the report
 // says what it is and the session is over.
 bool socketHolds(Session& s, Report& rep, Op op) {
-    const std::uint16_t word = readDeviceIdIn(s);
-    const Identified found = identify(word);
-    if (found.what == Identified::What::Known && found.device == tippic) {
-        s.at(0);
-        return true;
+    if (!checkSocket(rep, op)) {
+        return false;
     }
-    s.off();
-    rep.wrongChip(op, found, word);
-    return false;
+    s.entered();
+    s.at(0);
+    return true;
 }
 
 OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
@@ -309,18 +292,7 @@ OpResult failed(Report& rep, Memory mem, std::uint16_t addr, std::uint16_t got, 
 // The whole chip from 0x8000: program memory, IDs, configuration and the
 // data EEPROM, protected or not; the calibration words stay.
 void eraseAll(Session& s) {
-    for (const EraseStep& step : record().eraseAll) {
-        for (unsigned k = 0; k < step.times; ++k) {
-            if (step.cmd == cmdLoadConfig) {
-                s.load(cmdLoadConfig, step.data);
-            } else {
-                s.command(step.cmd);
-            }
-            if (step.wait != nullptr) {
-                s.wait(step.wait);
-            }
-        }
-    }
+    engine::runSequence(record().eraseAll);
     s.reenter();
 }
 
@@ -328,7 +300,7 @@ void eraseAll(Session& s) {
 void eraseRows(Session& s) {
     s.at(0);
     for (unsigned a = 0; a < progWords(); a += kRowStep) {
-        s.command(kRowErase);
+        s.command(chipcmd::kRowErase);
         s.wait(&Waits::rowErase);
         s.increment(kRowStep);
     }
@@ -616,14 +588,3 @@ OpResult eraseChip(Report& rep) {
 }
 
 }  // namespace lptpic::keyed
-
-namespace lptpic {
-
-std::uint16_t keyedDeviceId() {
-    keyed::Session s;
-    const std::uint16_t word = keyed::readDeviceIdIn(s);
-    s.off();
-    return word;
-}
-
-}  // namespace lptpic
