@@ -5,7 +5,9 @@
 // after; every write is read back.
 #include "ops/engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -170,10 +172,10 @@ bool protectionAloneDiffers(std::uint16_t addr, std::uint16_t got, std::uint16_t
     return (compared(addr) & ~protectionBitsAt(addr) & (got ^ want)) == 0;
 }
 
-// One word compared: a difference is reported, counted, and kept if first.
+// One word compared in `bits`: a difference is reported, counted, and kept
+// if first.
 void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
-             OpResult& r) {
-    const std::uint16_t bits = compared(addr);
+             OpResult& r, std::uint16_t bits) {
     if ((got & bits) != (want & bits)) {
         rep.mismatch(op, mem, addr, got, want);
         if (r.count++ == 0) {
@@ -195,11 +197,38 @@ void add(OpResult& total, const OpResult& part) {
 
 std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
 
-std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
-    if (mem == Memory::Data) {
-        return op == Op::Blank ? kBlankByte : imageByte(addr);
+// The image cells of program or data memory, where the selected device's
+// map keeps them, by the addresses the report gives (data from kDataFirst).
+class Cells {
+public:
+    explicit Cells(Memory mem) : base_(mem == Memory::Data ? kDataFirst : kProgFirst) {
+        const MemoryMap map = memoryMap();
+        const MemRegion* r = map.find(mem == Memory::Data ? RegionKind::Data : RegionKind::Program);
+        if (r != nullptr && r->image < progbuf.size()) {
+            first_ = &progbuf[r->image];
+            count_ = std::min<std::size_t>(r->cells, progbuf.size() - r->image);
+        }
     }
-    return wantedWord(op, addr);
+    // The cell of `addr`; null outside the region.
+    [[nodiscard]] std::uint16_t* at(std::uint16_t addr) const {
+        return addr >= base_ && static_cast<std::size_t>(addr - base_) < count_ ? first_ + (addr - base_) : nullptr;
+    }
+    // The cell of `addr` as the chip holds it (`mask`), erased outside the region.
+    [[nodiscard]] std::uint16_t word(std::uint16_t addr, std::uint16_t mask) const {
+        const std::uint16_t* c = at(addr);
+        return static_cast<std::uint16_t>((c != nullptr ? *c : kErased) & mask);
+    }
+
+private:
+    std::uint16_t base_;
+    std::uint16_t* first_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// The bits of a program or data word that a verify or blank check compares:
+// all but the chip's own OSCCAL.
+std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
+    return mem == Memory::Program && oscCalDevice() && addr == oscCalAddr() ? 0 : kWordMask;
 }
 
 }  // namespace
@@ -212,10 +241,13 @@ void reportFailure(Report& rep, const OpResult& r) {
 
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
+    const Cells cells(mem);
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
-            progbuf[at(k)] = got;
+            if (std::uint16_t* c = cells.at(at(k))) {
+                *c = got;
+            }
             return true;
         },
         [&](unsigned k) { rep.progress(Op::Read, mem, at(k), first, end); });
@@ -228,10 +260,13 @@ void readConfig(bool all) {
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
+    const Cells cells(mem);
+    const std::uint16_t blank = mem == Memory::Data ? kBlankByte : kErased;
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
-            compare(rep, op, mem, at(k), got, wantedIn(op, mem, at(k)), r);
+            const std::uint16_t want = op == Op::Blank ? blank : cells.word(at(k), maskOf(mem));
+            compare(rep, op, mem, at(k), got, want, r, rangeBits(mem, at(k)));
             return true;
         },
         [&](unsigned k) { rep.progress(op, mem, at(k), first, end); });
@@ -246,7 +281,7 @@ OpResult countConfig(Report& rep, Op op, Protection protection) {
         if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want)) {
             return;
         }
-        compare(rep, op, Memory::Id, addr, word, want, r);
+        compare(rep, op, Memory::Id, addr, word, want, r, compared(addr));
     });
     return r;
 }

@@ -160,13 +160,7 @@ void add(OpResult& total, const OpResult& part) {
 
 void readProgram(Session& s, Report& rep) {
     s.at(0);
-    for (std::uint16_t a = 0; a < progWords(); ++a) {
-        if (std::uint16_t* c = regionCell(RegionKind::Program, a)) {
-            *c = s.read(cmdReadProgData, kWord);
-        }
-        s.increment();
-        rep.progress(Op::Read, Memory::Program, a, 0, progWords());
-    }
+    engine::readRange(rep, Memory::Program, 0, progWords());
 }
 
 void readConfigBlock(Session& s) {
@@ -193,24 +187,12 @@ void readConfigBlock(Session& s) {
 
 void readData(Session& s, Report& rep) {
     s.at(0);
-    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
-        if (std::uint16_t* c = regionCell(RegionKind::Data, n)) {
-            *c = s.read(cmdReadDataMem, kByte);
-        }
-        s.increment();
-        rep.progress(Op::Read, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
-    }
+    engine::readRange(rep, Memory::Data, kDataFirst, dataAddr(dataBytes()));
 }
 
 OpResult countProgram(Session& s, Report& rep, Op op) {
-    OpResult r;
     s.at(0);
-    for (std::uint16_t a = 0; a < progWords(); ++a) {
-        count(rep, op, Memory::Program, a, s.read(cmdReadProgData, kWord), wanted(op, RegionKind::Program, a), r);
-        s.increment();
-        rep.progress(op, Memory::Program, a, 0, progWords());
-    }
-    return r;
+    return engine::countRange(rep, op, Memory::Program, 0, progWords());
 }
 
 // The bits of configuration word k that protect when 0: the table's for
@@ -249,14 +231,8 @@ OpResult countConfig(Session& s, Report& rep, Op op, Protection protection) {
 }
 
 OpResult countData(Session& s, Report& rep, Op op) {
-    OpResult r;
     s.at(0);
-    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
-        count(rep, op, Memory::Data, dataAddr(n), s.read(cmdReadDataMem, kByte), wanted(op, RegionKind::Data, n), r);
-        s.increment();
-        rep.progress(op, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
-    }
-    return r;
+    return engine::countRange(rep, op, Memory::Data, kDataFirst, dataAddr(dataBytes()));
 }
 
 OpResult checkAll(Session& s, Report& rep, Op op, Protection protection) {
