@@ -82,6 +82,7 @@ inline constexpr int kRowErase = 17;
 inline constexpr int kEndProg23 = 23;       // End Programming of the 16F87/88 and 16F87xA
 inline constexpr int kBeginProgOnly = 24;   // Begin Programming, externally timed (or program only)
 inline constexpr int kChipErase = 31;
+inline constexpr int kResetAddress = 22;  // the counter to 0 (enhanced mid-range)
 inline constexpr std::uint16_t kAllOnes = 0x3FFF;  // the frame of a load that only moves the counter
 }  // namespace chipcmd
 
@@ -141,6 +142,10 @@ struct KeyedRule {
     std::uint16_t calibrationAddr = 0x8009;  // the factory's calibration words, never erased
     std::uint8_t calibrationWords = 2;
     std::uint32_t exitUs = 300;        // after the lines go off (TDIS), before the next entry
+    // Reset Address: the counter to 0 without leaving programming mode, sent
+    // at the start of every memory's loop wherever the counter stands; 0
+    // where the family has none and programming mode is entered again.
+    int resetAddress = 0;
 };
 
 struct FamilyRecord {
@@ -411,7 +416,7 @@ inline constexpr FamilyRecord kEnhanced{
     .data = {.begin = kBeginProg, .wait = &Waits::data},
     .eraseAll = kEnhancedAll,
     .board = {.vppMax = 90},
-    .keyed = {.keyed = true, .protectBits = 0x0180},
+    .keyed = {.keyed = true, .protectBits = 0x0180, .resetAddress = kResetAddress},
 };
 
 // 16F183xx: four configuration words (0x8007-0x800A), CP and CPD in the
@@ -435,7 +440,8 @@ inline constexpr FamilyRecord kEnhanced183xx{
               .loadPc = true,
               .dataEeprom = false,
               .calibrationAddr = 0xE000,
-              .calibrationWords = 4},
+              .calibrationWords = 4,
+              .resetAddress = kResetAddress},
 };
 
 }  // namespace family

@@ -235,6 +235,14 @@ std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
 
 std::uint16_t progEnd() { return device().progWords; }
 
+void rewind() {
+    if (const int reset = record().keyed.resetAddress; reset != 0) {
+        send(reset);
+    } else {
+        enterProgramming();
+    }
+}
+
 void reportFailure(Report& rep, const OpResult& r) {
     rep.writeFailed(r.addr >= kDataFirst ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
 }
@@ -416,7 +424,7 @@ std::uint16_t Writer::programWord(std::uint16_t addr) const {
     if (cal_ && addr == oscCalAddr()) {
         return cal_->osccal;
     }
-    return imageWord(addr);
+    return Cells(Memory::Program).word(addr, kWordMask);
 }
 
 // The pulse strategy: pulses until the word reads back, at most the
@@ -505,6 +513,9 @@ OpResult Writer::program(bool erased) { return program(kProgFirst, progEnd(), er
 
 OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
     rep_.begin(Op::Write, Memory::Program);
+    if (record().keyed.resetAddress != 0) {
+        rewind();
+    }
     const std::uint16_t per = device().wordsPerWrite;
     for (std::uint16_t base = first; base < end; base = static_cast<std::uint16_t>(base + per)) {
         if (per == 1) {
@@ -527,7 +538,7 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
         }
     }
     rep_.begin(Op::WriteCheck, Memory::Program);
-    enterProgramming();
+    rewind();
     return checkWritten(Memory::Program, first, end);
 }
 

@@ -17,6 +17,10 @@ namespace lptpic::engine {
 // One past the last program word of the selected device.
 std::uint16_t progEnd();
 
+// The counter back to 0: by the family's Reset Address where it has one,
+// otherwise by entering programming mode again.
+void rewind();
+
 // [first, end) of program or data memory read into the image.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on

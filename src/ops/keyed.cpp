@@ -20,7 +20,6 @@
 namespace lptpic::keyed {
 namespace {
 
-constexpr int kResetAddress = 0x16;
 constexpr int kLoadPcAddress = 0x1D;
 constexpr std::uint16_t kWord = 0x3FFF;
 constexpr std::uint16_t kByte = 0xFF;
@@ -69,7 +68,7 @@ public:
             increment(addr - kConfigBlock);
         } else if (addr == 0 || !rule().loadPc) {
             // Without Load PC Address (which only the 16F183xx have) from 0 on.
-            command(kResetAddress);
+            command(chipcmd::kResetAddress);
             increment(addr);
         } else {
             presentIfDue();
@@ -283,50 +282,8 @@ void eraseRows(Session& s) {
     s.at(0);
 }
 
-// Program memory by aligned latch groups on an erased chip: the loads with
-// increments between, Begin Programming with the counter still in the
-// group, its wait, an increment; a group all blank is passed over. Then
-// read back.
-OpResult writeProgram(Session& s, Report& rep) {
-    rep.begin(Op::Write, Memory::Program);
-    const unsigned per = device().wordsPerWrite;
-    const std::uint16_t end = progWords();
-    s.at(0);
-    for (std::uint16_t base = 0; base < end; base = static_cast<std::uint16_t>(base + per)) {
-        bool blank = true;
-        for (unsigned k = 0; blank && k < per; ++k) {
-            blank = cell(RegionKind::Program, base + k) == kWord;
-        }
-        if (blank) {
-            s.increment(per);
-        } else {
-            for (unsigned k = 0; k < per; ++k) {
-                if (k != 0) {
-                    s.increment();
-                }
-                s.load(cmdLoadProgData, static_cast<std::uint16_t>(cell(RegionKind::Program, base + k) & kWord));
-            }
-            s.command(cmdBeginProg);
-            s.wait(&Waits::program);
-            s.increment();
-        }
-        for (unsigned k = 0; k < per; ++k) {
-            rep.progress(Op::Write, Memory::Program, static_cast<std::uint16_t>(base + k), 0, end);
-        }
-    }
-    rep.begin(Op::WriteCheck, Memory::Program);
-    s.at(0);
-    for (std::uint16_t a = 0; a < end; ++a) {
-        const std::uint16_t got = s.read(cmdReadProgData, kWord);
-        const std::uint16_t want = wanted(Op::Write, RegionKind::Program, a);
-        if (got != want) {
-            rep.mismatch(Op::WriteCheck, Memory::Program, a, got, want);
-            return {OpResult::Outcome::Failed, a, got, want, 0};
-        }
-        s.increment();
-    }
-    return {};
-}
+// Program memory by aligned latch groups on an erased chip, then read back.
+OpResult writeProgram(Report& rep) { return engine::Writer(rep, Op::Write).program(true); }
 
 // Each byte that differs: Load Data, Begin Programming (which erases the
 // byte first), the wait, read back.
@@ -461,7 +418,7 @@ bool lockOutAllowed(Report& rep) {
 
 OpResult writeAll(Session& s, Report& rep) {
     eraseAll(s);
-    OpResult r = writeProgram(s, rep);
+    OpResult r = writeProgram(rep);
     if (!r.done()) {
         return endStage(s, rep, r);
     }
@@ -541,7 +498,7 @@ OpResult writeRegion(Report& rep, Region region) {
         case Region::All: return writeAll(s, rep);
         case Region::Program:
             eraseRows(s);
-            r = writeProgram(s, rep);
+            r = writeProgram(rep);
             break;
         case Region::Data: r = writeData(s, rep); break;
         case Region::Id:
