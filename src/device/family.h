@@ -146,6 +146,9 @@ struct KeyedRule {
     // at the start of every memory's loop wherever the counter stands; 0
     // where the family has none and programming mode is entered again.
     int resetAddress = 0;
+    // A data byte's own read-back is its check: the data memory is not read
+    // back as a whole after its write.
+    bool dataCheckedByByte = false;
 };
 
 struct FamilyRecord {
@@ -416,7 +419,7 @@ inline constexpr FamilyRecord kEnhanced{
     .data = {.begin = kBeginProg, .wait = &Waits::data},
     .eraseAll = kEnhancedAll,
     .board = {.vppMax = 90},
-    .keyed = {.keyed = true, .protectBits = 0x0180, .resetAddress = kResetAddress},
+    .keyed = {.keyed = true, .protectBits = 0x0180, .resetAddress = kResetAddress, .dataCheckedByByte = true},
 };
 
 // 16F183xx: four configuration words (0x8007-0x800A), CP and CPD in the
@@ -441,7 +444,8 @@ inline constexpr FamilyRecord kEnhanced183xx{
               .dataEeprom = false,
               .calibrationAddr = 0xE000,
               .calibrationWords = 4,
-              .resetAddress = kResetAddress},
+              .resetAddress = kResetAddress,
+              .dataCheckedByByte = true},
 };
 
 }  // namespace family

@@ -494,12 +494,14 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
 // done when each is as written, otherwise the first that is not fails.
 OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
+    const Cells data(Memory::Data);
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
             const auto i = static_cast<std::uint16_t>(first + k);
-            const std::uint16_t want = mem == Memory::Data ? imageByte(i) : mem == Memory::Program ? programWord(i)
-                                                                                                  : imageWord(i);
+            const std::uint16_t want = mem == Memory::Data      ? data.word(i, kByteMask)
+                                       : mem == Memory::Program ? programWord(i)
+                                                                : imageWord(i);
             if (got != want) {
                 r = failed(Op::WriteCheck, mem, i, got, want);
             }
@@ -546,8 +548,12 @@ OpResult Writer::data() { return data(kDataFirst, dataEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
     rep_.begin(Op::Write, Memory::Data);
+    if (record().keyed.resetAddress != 0) {
+        rewind();
+    }
+    const Cells cells(Memory::Data);
     for (std::uint16_t i = first; i < end; ++i) {
-        const std::uint16_t want = imageByte(i);
+        const std::uint16_t want = cells.word(i, kByteMask);
         std::uint16_t got = preRead(Memory::Data, next_);
         if (got == want) {
             incAddress();
@@ -559,6 +565,9 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
             }
         }
         rep_.progress(Op::Write, Memory::Data, i, first, end);
+    }
+    if (record().keyed.dataCheckedByByte) {
+        return {};
     }
     rep_.begin(Op::WriteCheck, Memory::Data);
     enterProgramming();

@@ -287,24 +287,7 @@ OpResult writeProgram(Report& rep) { return engine::Writer(rep, Op::Write).progr
 
 // Each byte that differs: Load Data, Begin Programming (which erases the
 // byte first), the wait, read back.
-OpResult writeData(Session& s, Report& rep) {
-    rep.begin(Op::Write, Memory::Data);
-    s.at(0);
-    for (std::uint16_t n = 0; n < dataBytes(); ++n) {
-        const std::uint16_t want = wanted(Op::Write, RegionKind::Data, n);
-        if (s.read(cmdReadDataMem, kByte) != want) {
-            s.load(cmdLoadDataMem, want);
-            s.command(cmdBeginProg);
-            s.wait(&Waits::data);
-            if (const std::uint16_t got = s.read(cmdReadDataMem, kByte); got != want) {
-                return failed(rep, Memory::Data, dataAddr(n), got, want);
-            }
-        }
-        s.increment();
-        rep.progress(Op::Write, Memory::Data, dataAddr(n), kDataFirst, dataAddr(dataBytes()));
-    }
-    return {};
-}
+OpResult writeData(Report& rep) { return engine::Writer(rep, Op::Write).data(kDataFirst, dataAddr(dataBytes())); }
 
 // One word at the counter written and read back, the bits in `bits`
 // compared; the counter stays.
@@ -425,7 +408,7 @@ OpResult writeAll(Session& s, Report& rep) {
     if (dataBytes() != 0) {
         rep.nextStage();
         s.reenter();
-        if (r = writeData(s, rep); !r.done()) {
+        if (r = writeData(rep); !r.done()) {
             return endStage(s, rep, r);
         }
     }
@@ -500,7 +483,7 @@ OpResult writeRegion(Report& rep, Region region) {
             eraseRows(s);
             r = writeProgram(rep);
             break;
-        case Region::Data: r = writeData(s, rep); break;
+        case Region::Data: r = writeData(rep); break;
         case Region::Id:
             if (!idsWritableOver(s, rep)) {
                 return stopped(region);
