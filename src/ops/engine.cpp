@@ -91,21 +91,61 @@ ProgramCycle cycleAt(std::uint16_t addr) {
     return c;
 }
 
-// The configuration memory from 0x2000, with the counter put there: the
-// IDs, the configuration word(s) and, with `all`, the device ID and the
-// calibration word where the device has them; the words between are
-// passed over. `visit` gets each address and the word read there, in
-// order. Where the record says so, on a port that queues, up to
-// readAhead() reads go out, with the increments between, before the first
-// of them is visited.
+// The words of the configuration memory a walk reads, each region as the
+// selected device's map has it: the IDs and the configuration words, and
+// with `all` the device ID and the calibration words that follow them.
+struct ConfigBlock {
+    MemoryMap map;
+    std::array<const MemRegion*, 4> read{};
+    std::uint32_t first = 0;  // the chip address Load Configuration puts the counter on
+    std::uint32_t last = 0;   // the last address read
+
+    explicit ConfigBlock(bool all) : map(memoryMap()) {
+        const MemRegion* ids = map.find(RegionKind::UserId);
+        first = ids->chip;
+        read = {ids, map.find(RegionKind::Config), all ? map.find(RegionKind::DeviceId) : nullptr,
+                all ? following(map.find(RegionKind::Calibration)) : nullptr};
+        for (const MemRegion* r : read) {
+            if (r != nullptr && r->cells != 0) {
+                last = std::max(last, r->chip + r->cells - 1);
+            }
+        }
+    }
+    // The region read at `addr`, or null for a word passed over.
+    [[nodiscard]] const MemRegion* at(std::uint32_t addr) const {
+        for (const MemRegion* r : read) {
+            if (r != nullptr && addr >= r->chip && addr < r->chip + r->cells) {
+                return r;
+            }
+        }
+        return nullptr;
+    }
+    // Calibration words right behind the configuration words are read in the
+    // same walk; elsewhere (the 16F183xx's 0xE000) they are reached apart.
+    [[nodiscard]] const MemRegion* following(const MemRegion* cal) const {
+        const MemRegion* config = map.find(RegionKind::Config);
+        return cal != nullptr && config != nullptr && cal->chip == config->chip + config->cells ? cal : nullptr;
+    }
+};
+
+// The image cell of the k-th cell of region `r`; null past the image.
+std::uint16_t* imageCell(const MemRegion& r, unsigned k) {
+    return r.image + k < progbuf.size() ? &progbuf[r.image + k] : nullptr;
+}
+
+// The configuration memory from its first ID, with the counter put there
+// by Load Configuration: the IDs, the configuration words and, with `all`,
+// the device ID and the calibration words behind them where the device has
+// them; the words between are passed over. `visit` gets each region, the
+// cell's index in it, its chip address and the word read there, in order.
+// Where the record says so, on a port that queues, up to readAhead() reads
+// go out, with the increments between, before the first of them is visited.
 template <typename Visit>
 void configWalk(bool all, Visit visit) {
-    const bool idWord = all && hasDeviceId(tippic);
-    const bool calWord = all && record().calibration == Calibration::Word2009;
-    const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
+    const ConfigBlock block(all);
     const auto window = record().configReadAhead ? static_cast<unsigned>(readAhead()) : 1U;
     std::array<PostedRead, kMaxReadAhead> posted{};
-    std::array<std::uint16_t, kMaxReadAhead> at{};
+    std::array<std::uint32_t, kMaxReadAhead> at{};
     std::array<std::uint16_t, kMaxReadAhead> words{};
     unsigned n = 0;
     const auto visitPosted = [&] {
@@ -113,22 +153,21 @@ void configWalk(bool all, Visit visit) {
             words.at(j) = static_cast<std::uint16_t>(static_cast<unsigned>(collectRead(posted.at(j))) & kWordMask);
         }
         for (unsigned j = 0; j < n; ++j) {
-            visit(at.at(j), words.at(j));
+            const MemRegion& r = *block.at(at.at(j));
+            visit(r, at.at(j) - r.chip, static_cast<std::uint16_t>(at.at(j)), words.at(j));
         }
         n = 0;
     };
     loadConfig();
-    for (std::uint16_t addr = kIdFirst;; ++addr) {
-        const bool wanted = addr <= kIdLast || configWordAt(addr) || (idWord && addr == kDeviceIdAddr) ||
-                            (calWord && addr == kCalWordAddr);
-        if (wanted) {
+    for (std::uint32_t addr = block.first;; ++addr) {
+        if (block.at(addr) != nullptr) {
             at.at(n) = addr;
             posted.at(n++) = postRead(cmdReadProgData, lines());
             if (n == window) {
                 visitPosted();
             }
         }
-        if (addr == last) {
+        if (addr == block.last) {
             visitPosted();
             return;
         }
@@ -145,6 +184,18 @@ std::uint16_t implementedBits(std::uint16_t addr) {
     return kWordMask;
 }
 
+// The same for configuration word k: the table's for the first two, all 14
+// bits for the others.
+std::uint16_t configImplemented(unsigned k) { return k < device().implemented.size() ? device().implemented.at(k) : kWordMask; }
+
+// The bits of configuration word k that protect when 0: the table's for the
+// first two, and the record's where a family keeps them in another word.
+std::uint16_t configProtect(unsigned k) {
+    const KeyedRule& rule = record().keyed;
+    const std::uint16_t table = k < device().protect.size() ? device().protect.at(k) : 0;
+    return static_cast<std::uint16_t>(table | (k == rule.protectWord ? rule.protectBits : 0));
+}
+
 // The bits of a word that a verify or blank check compares: the chip's own
 // calibration is left out too.
 std::uint16_t compared(std::uint16_t addr) {
@@ -159,17 +210,21 @@ std::uint16_t compared(std::uint16_t addr) {
     return implementedBits(addr);
 }
 
-// The bits of the configuration word at `addr` that protect when 0; none at
-// any other address.
-std::uint16_t protectionBitsAt(std::uint16_t addr) {
-    return configWordAt(addr) ? device().protect.at(addr - kConfigAddr) : 0;
+// The same for the k-th cell of a region of the configuration memory.
+std::uint16_t comparedIn(const MemRegion& r, unsigned k) {
+    if (r.memory != RegionKind::Config) {
+        return kWordMask;
+    }
+    const std::uint16_t bits = configImplemented(k);
+    return oscCalDevice() && k == 0 ? static_cast<std::uint16_t>(bits & ~kBandGapBits) : bits;
 }
 
-// Whether the word read at `addr` differs from the one wanted in its
-// protection bits alone, of the bits compared: a verify that leaves the
-// protection out counts no mismatch for it.
-bool protectionAloneDiffers(std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
-    return (compared(addr) & ~protectionBitsAt(addr) & (got ^ want)) == 0;
+// Whether the word read differs from the one wanted in its protection bits
+// alone, of the bits compared: a verify that leaves the protection out
+// counts no mismatch for it.
+bool protectionAloneDiffers(const MemRegion& r, unsigned k, std::uint16_t got, std::uint16_t want) {
+    const std::uint16_t protect = r.memory == RegionKind::Config ? configProtect(k) : 0;
+    return (comparedIn(r, k) & ~protect & (got ^ want)) == 0;
 }
 
 // One word compared in `bits`: a difference is reported, counted, and kept
@@ -195,7 +250,6 @@ void add(OpResult& total, const OpResult& part) {
     total.count = static_cast<std::uint16_t>(total.count + part.count);
 }
 
-std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
 
 // The image cells of program or data memory, where the selected device's
 // map keeps them, by the addresses the report gives (data from kDataFirst).
@@ -262,7 +316,11 @@ void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) 
 }
 
 void readConfig(bool all) {
-    configWalk(all, [](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
+    configWalk(all, [](const MemRegion& r, unsigned k, std::uint16_t /*addr*/, std::uint16_t word) {
+        if (std::uint16_t* c = imageCell(r, k)) {
+            *c = word;
+        }
+    });
 }
 
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
@@ -283,13 +341,14 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 
 OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
-        const std::uint16_t want = wantedWord(op, addr);
+    configWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t addr, std::uint16_t word) {
+        const std::uint16_t* c = imageCell(region, k);
+        const std::uint16_t want = op == Op::Blank || c == nullptr ? kErased : static_cast<std::uint16_t>(*c & kWordMask);
         // One that differs elsewhere is reported as it stands.
-        if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want)) {
+        if (protection == Protection::LeftOut && protectionAloneDiffers(region, k, word, want)) {
             return;
         }
-        compare(rep, op, Memory::Id, addr, word, want, r, compared(addr));
+        compare(rep, op, Memory::Id, addr, word, want, r, comparedIn(region, k));
     });
     return r;
 }
@@ -671,7 +730,9 @@ OpResult Writer::idsAlone() {
 // write over them, or (said through the report) nothing.
 Writer::Rewrite Writer::howToRewrite() {
     std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
+    configWalk(false, [&](const MemRegion& /*r*/, unsigned /*k*/, std::uint16_t addr, std::uint16_t word) {
+        chip.at(addr - kIdFirst) = word;
+    });
     const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
     bool protects = false;
     for (unsigned k = 0; k < device().configWords; ++k) {
