@@ -83,6 +83,7 @@ inline constexpr int kEndProg23 = 23;       // End Programming of the 16F87/88 a
 inline constexpr int kBeginProgOnly = 24;   // Begin Programming, externally timed (or program only)
 inline constexpr int kChipErase = 31;
 inline constexpr int kResetAddress = 22;  // the counter to 0 (enhanced mid-range)
+inline constexpr int kLoadPcAddress = 29;  // the counter to a 16-bit address, in a 24-clock frame (16F183xx)
 inline constexpr std::uint16_t kAllOnes = 0x3FFF;  // the frame of a load that only moves the counter
 }  // namespace chipcmd
 

@@ -18,6 +18,7 @@
 #include "ops/keyed.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace lptpic::engine {
 namespace {
@@ -289,6 +290,21 @@ std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
 
 std::uint16_t progEnd() { return device().progWords; }
 
+void seek(std::uint32_t addr) {
+    const MemoryMap map = memoryMap();
+    const std::uint32_t config = map.find(RegionKind::UserId)->chip;
+    if (addr >= config && addr <= config + 0x0F) {
+        loadConfig();
+        incTimes(addr - config);
+    } else if (addr == 0 || !record().keyed.loadPc) {
+        rewind();
+        incTimes(addr);
+    } else {
+        presentIfDue();
+        sendFrame(frames::kMidAddress24, chipcmd::kLoadPcAddress, addr, lines());
+    }
+}
+
 void rewind() {
     if (const int reset = record().keyed.resetAddress; reset != 0) {
         send(reset);
@@ -316,11 +332,23 @@ void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) 
 }
 
 void readConfig(bool all) {
-    configWalk(all, [](const MemRegion& r, unsigned k, std::uint16_t /*addr*/, std::uint16_t word) {
+    const auto keep = [](const MemRegion& r, unsigned k, std::uint16_t word) {
         if (std::uint16_t* c = imageCell(r, k)) {
             *c = word;
         }
-    });
+    };
+    configWalk(all, [&](const MemRegion& r, unsigned k, std::uint16_t /*addr*/, std::uint16_t word) { keep(r, k, word); });
+    // Calibration words away from the configuration words, reached apart.
+    const ConfigBlock block(all);
+    const MemRegion* cal = block.map.find(RegionKind::Calibration);
+    if (!all || cal == nullptr || cal->cells == 0 || block.following(cal) != nullptr) {
+        return;
+    }
+    seek(cal->chip);
+    for (unsigned k = 0; k < cal->cells; ++k) {
+        keep(*cal, k, readProgWord());
+        incAddress();
+    }
 }
 
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {

@@ -21,6 +21,11 @@ std::uint16_t progEnd();
 // otherwise by entering programming mode again.
 void rewind();
 
+// The counter to `addr`: in the configuration memory by Load
+// Configuration and increments, elsewhere by Load PC Address where the
+// family has it, otherwise from 0 by increments.
+void seek(std::uint32_t addr);
+
 // [first, end) of program or data memory read into the image.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on

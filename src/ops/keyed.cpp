@@ -60,21 +60,7 @@ public:
             command(cmdIncAddress);
         }
     }
-    // The counter to `addr`: 0 by Reset Address, the configuration block by
-    // Load Configuration and increments, elsewhere by Load PC Address.
-    void at(std::uint32_t addr) {
-        if (addr >= kConfigBlock && addr <= kConfigBlock + 0x0F) {
-            load(cmdLoadConfig, kWord);
-            increment(addr - kConfigBlock);
-        } else if (addr == 0 || !rule().loadPc) {
-            // Without Load PC Address (which only the 16F183xx have) from 0 on.
-            command(chipcmd::kResetAddress);
-            increment(addr);
-        } else {
-            presentIfDue();
-            sendFrame(frames::kMidAddress24, kLoadPcAddress, addr, chipword::lines());
-        }
-    }
+    void at(std::uint32_t addr) { engine::seek(addr); }
     void wait(std::uint32_t Waits::*w) { chipWait(record().waits.*w); }
     // Out and in again: what the chip latched or counted starts afresh.
     void reenter() {
@@ -136,17 +122,6 @@ std::uint16_t wanted(Op op, RegionKind kind, std::uint32_t k) {
     return op == Op::Blank ? kWord : static_cast<std::uint16_t>(cell(kind, k) & kWord);
 }
 
-void count(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want, OpResult& r) {
-    if (got != want) {
-        rep.mismatch(op, mem, addr, got, want);
-        if (r.count++ == 0) {
-            r.addr = addr;
-            r.chip = got;
-            r.expected = want;
-        }
-    }
-}
-
 void add(OpResult& total, const OpResult& part) {
     if (total.count == 0 && part.count != 0) {
         total = part;
@@ -162,27 +137,7 @@ void readProgram(Session& s, Report& rep) {
     engine::readRange(rep, Memory::Program, 0, progWords());
 }
 
-void readConfigBlock(Session& s) {
-    s.at(kConfigBlock);
-    for (unsigned a = 0; a <= kConfigFirst - kConfigBlock + configWords() - 1; ++a) {
-        const std::uint16_t w = s.read(cmdReadProgData, kWord);
-        std::uint16_t* c = a < kIdCount                          ? regionCell(RegionKind::UserId, a)
-                           : a == kDeviceIdWord - kConfigBlock   ? regionCell(RegionKind::DeviceId, 0)
-                           : a >= kConfigFirst - kConfigBlock    ? regionCell(RegionKind::Config, a - 7)
-                                                                 : nullptr;
-        if (c != nullptr) {
-            *c = w;
-        }
-        s.increment();
-    }
-    s.at(rule().calibrationAddr);
-    for (unsigned k = 0; k < rule().calibrationWords; ++k) {
-        if (std::uint16_t* c = regionCell(RegionKind::Calibration, k)) {
-            *c = s.read(cmdReadProgData, kWord);
-        }
-        s.increment();
-    }
-}
+void readConfigBlock() { engine::readConfig(true); }
 
 void readData(Session& s, Report& rep) {
     s.at(0);
@@ -207,27 +162,7 @@ std::uint16_t protectMask(unsigned k) {
 // are not compared (the 16F183xx, without a header here, compare all 14).
 std::uint16_t implemented(unsigned k) { return configWords() <= 2 ? device().implemented.at(k) : kWord; }
 
-OpResult countConfig(Session& s, Report& rep, Op op, Protection protection) {
-    OpResult r;
-    s.at(kConfigBlock);
-    for (unsigned k = 0; k < kIdCount; ++k) {
-        count(rep, op, Memory::Id, static_cast<std::uint16_t>(kConfigBlock + k), s.read(cmdReadProgData, kWord),
-              wanted(op, RegionKind::UserId, k), r);
-        s.increment();
-    }
-    s.increment(kConfigFirst - kConfigBlock - kIdCount);
-    for (unsigned k = 0; k < configWords(); ++k) {
-        auto got = static_cast<std::uint16_t>(s.read(cmdReadProgData, kWord) & implemented(k));
-        auto want = static_cast<std::uint16_t>(wanted(op, RegionKind::Config, k) & implemented(k));
-        if (protection == Protection::LeftOut) {
-            got = static_cast<std::uint16_t>(got | protectMask(k));
-            want = static_cast<std::uint16_t>(want | protectMask(k));
-        }
-        count(rep, op, Memory::Id, configAddr(k), got, want, r);
-        s.increment();
-    }
-    return r;
-}
+OpResult countConfig(Report& rep, Op op, Protection protection) { return engine::countConfig(rep, op, protection); }
 
 OpResult countData(Session& s, Report& rep, Op op) {
     s.at(0);
@@ -243,7 +178,7 @@ OpResult checkAll(Session& s, Report& rep, Op op, Protection protection) {
     OpResult total = countProgram(s, rep, op);
     rep.counted(op, Memory::Program, total.count);
     rep.begin(op, Memory::Id);
-    const OpResult ids = countConfig(s, rep, op, protection);
+    const OpResult ids = countConfig(rep, op, protection);
     rep.counted(op, Memory::Id, ids.count);
     add(total, ids);
     if (dataBytes() != 0) {
@@ -441,7 +376,7 @@ OpResult readRegion(Report& rep, Region region) {
         readProgram(s, rep);
     }
     if (region == Region::All || region == Region::Id) {
-        readConfigBlock(s);
+        readConfigBlock();
     }
     if ((region == Region::All || region == Region::Data) && dataBytes() != 0) {
         readData(s, rep);
@@ -460,7 +395,7 @@ OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
     }
     const Memory mem = region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
     rep.begin(op, mem);
-    const OpResult r = region == Region::Id     ? countConfig(s, rep, op, protection)
+    const OpResult r = region == Region::Id     ? countConfig(rep, op, protection)
                        : region == Region::Data ? countData(s, rep, op)
                                                 : countProgram(s, rep, op);
     rep.counted(op, mem, r.count);
