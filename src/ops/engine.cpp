@@ -252,6 +252,14 @@ void add(OpResult& total, const OpResult& part) {
 }
 
 
+// Where the family has Reset Address, every memory's loop starts with it,
+// wherever the counter stands; elsewhere the caller has put the counter.
+void startMemory() {
+    if (const int reset = record().keyed.resetAddress; reset != 0) {
+        send(reset);
+    }
+}
+
 // The image cells of program or data memory, where the selected device's
 // map keeps them, by the addresses the report gives (data from kDataFirst).
 class Cells {
@@ -290,6 +298,18 @@ std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
 
 std::uint16_t progEnd() { return device().progWords; }
 
+std::uint16_t dataRangeEnd() {
+    const MemoryMap map = memoryMap();
+    const MemRegion* data = map.find(RegionKind::Data);
+    return static_cast<std::uint16_t>(kDataFirst + (data != nullptr ? data->cells : 0));
+}
+
+void restartForData() {
+    if (record().keyed.resetAddress == 0) {
+        enterProgramming();
+    }
+}
+
 void seek(std::uint32_t addr) {
     const MemoryMap map = memoryMap();
     const std::uint32_t config = map.find(RegionKind::UserId)->chip;
@@ -320,6 +340,9 @@ void reportFailure(Report& rep, const OpResult& r) {
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
+    if (end > first) {
+        startMemory();
+    }
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
@@ -356,6 +379,9 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
     const std::uint16_t blank = mem == Memory::Data ? kBlankByte : kErased;
+    if (end > first) {
+        startMemory();
+    }
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
@@ -395,10 +421,10 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
     const OpResult ids = countConfig(rep, op, protection);
     rep.counted(op, Memory::Id, ids.count);
     add(total, ids);
-    if (hasDataMemory(tippic)) {
-        enterProgramming();  // the data memory is reached from address 0 again
+    if (dataRangeEnd() != kDataFirst) {
+        restartForData();
         rep.begin(op, Memory::Data);
-        const OpResult data = countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        const OpResult data = countRange(rep, op, Memory::Data, kDataFirst, dataRangeEnd());
         rep.counted(op, Memory::Data, data.count);
         add(total, data);
     }
@@ -602,9 +628,7 @@ OpResult Writer::program(bool erased) { return program(kProgFirst, progEnd(), er
 
 OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
     rep_.begin(Op::Write, Memory::Program);
-    if (record().keyed.resetAddress != 0) {
-        rewind();
-    }
+    startMemory();
     const std::uint16_t per = device().wordsPerWrite;
     for (std::uint16_t base = first; base < end; base = static_cast<std::uint16_t>(base + per)) {
         if (per == 1) {
@@ -635,9 +659,7 @@ OpResult Writer::data() { return data(kDataFirst, dataEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
     rep_.begin(Op::Write, Memory::Data);
-    if (record().keyed.resetAddress != 0) {
-        rewind();
-    }
+    startMemory();
     const Cells cells(Memory::Data);
     for (std::uint16_t i = first; i < end; ++i) {
         const std::uint16_t want = cells.word(i, kByteMask);

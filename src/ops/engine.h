@@ -26,7 +26,16 @@ void rewind();
 // family has it, otherwise from 0 by increments.
 void seek(std::uint32_t addr);
 
-// [first, end) of program or data memory read into the image.
+// One past the last data byte of the selected device's map (kDataFirst
+// when it has none).
+std::uint16_t dataRangeEnd();
+// Before the data memory of a session that read or counted another: the
+// counter back to 0 by entering programming mode again, where the family's
+// loops do not start with Reset Address.
+void restartForData();
+
+// [first, end) of program or data memory read into the image; where the
+// family has Reset Address the loop starts with it.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on
 // 0x2000 first; with `all` the device ID and the calibration word too,

@@ -20,11 +20,9 @@
 namespace lptpic::keyed {
 namespace {
 
-constexpr int kLoadPcAddress = 0x1D;
 constexpr std::uint16_t kWord = 0x3FFF;
 constexpr std::uint16_t kByte = 0xFF;
 constexpr std::uint16_t kConfigBlock = 0x8000;
-constexpr std::uint16_t kDeviceIdWord = 0x8006;
 constexpr std::uint16_t kConfigFirst = 0x8007;
 // Row erase steps: the smallest row of these parts. Every row is erased
 // before anything is written, so a larger row erased twice loses nothing.
@@ -69,6 +67,8 @@ public:
     }
     // Programming mode entered by the socket's check.
     void entered() { on_ = true; }
+    // The rest of the session is the engine's, which switches off itself.
+    void handOver() { on_ = false; }
     void off() {
         if (on_) {
             ser_pic16(cmdPowerOff, 0);
@@ -122,33 +122,6 @@ std::uint16_t wanted(Op op, RegionKind kind, std::uint32_t k) {
     return op == Op::Blank ? kWord : static_cast<std::uint16_t>(cell(kind, k) & kWord);
 }
 
-void add(OpResult& total, const OpResult& part) {
-    if (total.count == 0 && part.count != 0) {
-        total = part;
-        return;
-    }
-    total.count = static_cast<std::uint16_t>(total.count + part.count);
-}
-
-// ---- reading and comparing ----
-
-void readProgram(Session& s, Report& rep) {
-    s.at(0);
-    engine::readRange(rep, Memory::Program, 0, progWords());
-}
-
-void readConfigBlock() { engine::readConfig(true); }
-
-void readData(Session& s, Report& rep) {
-    s.at(0);
-    engine::readRange(rep, Memory::Data, kDataFirst, dataAddr(dataBytes()));
-}
-
-OpResult countProgram(Session& s, Report& rep, Op op) {
-    s.at(0);
-    return engine::countRange(rep, op, Memory::Program, 0, progWords());
-}
-
 // The bits of configuration word k that protect when 0: the table's for
 // the parts with two words, the record's for the 16F183xx.
 std::uint16_t protectMask(unsigned k) {
@@ -161,36 +134,6 @@ std::uint16_t protectMask(unsigned k) {
 // The bits of configuration word k that the part's fields name; the others
 // are not compared (the 16F183xx, without a header here, compare all 14).
 std::uint16_t implemented(unsigned k) { return configWords() <= 2 ? device().implemented.at(k) : kWord; }
-
-OpResult countConfig(Report& rep, Op op, Protection protection) { return engine::countConfig(rep, op, protection); }
-
-OpResult countData(Session& s, Report& rep, Op op) {
-    s.at(0);
-    return engine::countRange(rep, op, Memory::Data, kDataFirst, dataAddr(dataBytes()));
-}
-
-OpResult checkAll(Session& s, Report& rep, Op op, Protection protection) {
-    if (protection == Protection::Set) {
-        rep.protectedChip();
-    }
-    rep.heading(op);
-    rep.begin(op, Memory::Program);
-    OpResult total = countProgram(s, rep, op);
-    rep.counted(op, Memory::Program, total.count);
-    rep.begin(op, Memory::Id);
-    const OpResult ids = countConfig(rep, op, protection);
-    rep.counted(op, Memory::Id, ids.count);
-    add(total, ids);
-    if (dataBytes() != 0) {
-        rep.begin(op, Memory::Data);
-        const OpResult data = countData(s, rep, op);
-        rep.counted(op, Memory::Data, data.count);
-        add(total, data);
-    }
-    s.off();
-    rep.verdict(op, total.count);
-    return protection == Protection::Set ? OpResult{} : total;
-}
 
 // ---- writing ----
 
@@ -354,7 +297,8 @@ OpResult writeAll(Session& s, Report& rep) {
     }
     rep.nextStage();
     s.reenter();
-    return checkAll(s, rep, Op::Verify, rep.protection());
+    s.handOver();
+    return engine::checkAll(rep, Op::Verify, rep.protection());
 }
 
 }  // namespace
@@ -365,42 +309,6 @@ std::optional<LockOut> wouldLockOut() {
         return LockOut{configAddr(rule().lvpWord), word};
     }
     return std::nullopt;
-}
-
-OpResult readRegion(Report& rep, Region region) {
-    Session s;
-    if (!socketHolds(s, rep, Op::Read)) {
-        return stopped(region);
-    }
-    if (region == Region::All || region == Region::Program) {
-        readProgram(s, rep);
-    }
-    if (region == Region::All || region == Region::Id) {
-        readConfigBlock();
-    }
-    if ((region == Region::All || region == Region::Data) && dataBytes() != 0) {
-        readData(s, rep);
-    }
-    s.off();
-    return {};
-}
-
-OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
-    Session s;
-    if (!socketHolds(s, rep, op)) {
-        return stopped(region);
-    }
-    if (region == Region::All) {
-        return checkAll(s, rep, op, protection);
-    }
-    const Memory mem = region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
-    rep.begin(op, mem);
-    const OpResult r = region == Region::Id     ? countConfig(rep, op, protection)
-                       : region == Region::Data ? countData(s, rep, op)
-                                                : countProgram(s, rep, op);
-    rep.counted(op, mem, r.count);
-    s.off();
-    return r;
 }
 
 OpResult writeRegion(Report& rep, Region region) {
@@ -435,7 +343,8 @@ OpResult eraseChip(Report& rep) {
         return stopped(Region::All);
     }
     eraseAll(s);
-    return checkAll(s, rep, Op::Blank, Protection::None);
+    s.handOver();
+    return engine::checkAll(rep, Op::Blank);
 }
 
 }  // namespace lptpic::keyed

@@ -13,8 +13,6 @@
 
 namespace lptpic::keyed {
 
-OpResult readRegion(Report& rep, Region region);
-OpResult checkRegion(Report& rep, Op op, Region region, Protection protection);
 OpResult writeRegion(Report& rep, Region region);
 OpResult eraseChip(Report& rep);
 

@@ -21,10 +21,14 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // writes (`changes`) first asks the chip in the socket; a read or a check
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
-    if ((changes || hasDeviceId(tippic)) && !checkSocket(rep, op)) {
-        return false;
+    if (changes || hasDeviceId(tippic)) {
+        if (!checkSocket(rep, op)) {
+            return false;
+        }
+        engine::rewind();
+    } else {
+        enterProgramming();
     }
-    enterProgramming();
     return true;
 }
 
@@ -45,7 +49,7 @@ Memory memoryOf(Region region) {
 OpResult countRegion(Report& rep, Op op, Region region, Protection protection) {
     switch (region) {
         case Region::Id: return engine::countConfig(rep, op, protection);
-        case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, engine::dataRangeEnd());
         default: return engine::countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     }
 }
@@ -100,9 +104,6 @@ std::uint16_t regionWords(Region region) {
 }
 
 OpResult readRegion(Report& rep, Region region) {
-    if (isKeyed(tippic)) {
-        return keyed::readRegion(rep, region);
-    }
     if (!startSession(rep, Op::Read, false)) {
         return stopped(region);
     }
@@ -110,23 +111,20 @@ OpResult readRegion(Report& rep, Region region) {
         case Region::All:
             engine::readRange(rep, Memory::Program, kProgFirst, progEnd());
             engine::readConfig(true);
-            if (hasDataMemory(tippic)) {
-                enterProgramming();  // the data memory is reached from address 0 again
-                engine::readRange(rep, Memory::Data, kDataFirst, dataEnd());
+            if (engine::dataRangeEnd() != kDataFirst) {
+                engine::restartForData();
+                engine::readRange(rep, Memory::Data, kDataFirst, engine::dataRangeEnd());
             }
             break;
         case Region::Program: engine::readRange(rep, Memory::Program, kProgFirst, progEnd()); break;
         case Region::Id: engine::readConfig(true); break;
-        case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, dataEnd()); break;
+        case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, engine::dataRangeEnd()); break;
     }
     powerOff();
     return {};
 }
 
 OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
-    if (isKeyed(tippic)) {
-        return keyed::checkRegion(rep, op, region, protection);
-    }
     if (!startSession(rep, op, false)) {
         return stopped(region);
     }
