@@ -337,14 +337,4 @@ OpResult writeRegion(Report& rep, Region region) {
     return endStage(s, rep, r);
 }
 
-OpResult eraseChip(Report& rep) {
-    Session s;
-    if (!socketHolds(s, rep, Op::Blank)) {
-        return stopped(Region::All);
-    }
-    eraseAll(s);
-    s.handOver();
-    return engine::checkAll(rep, Op::Blank);
-}
-
 }  // namespace lptpic::keyed

@@ -14,7 +14,6 @@
 namespace lptpic::keyed {
 
 OpResult writeRegion(Report& rep, Region region);
-OpResult eraseChip(Report& rep);
 
 // The lock-out rule: the first configuration word of the image that would
 // shut the low-voltage key out (LVP cleared), as its chip address and the

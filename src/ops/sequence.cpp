@@ -168,9 +168,6 @@ OpResult writeRegion(Report& rep, Region region) {
 }
 
 OpResult eraseChip(Report& rep) {
-    if (isKeyed(tippic)) {
-        return keyed::eraseChip(rep);
-    }
     if (!startSession(rep, Op::Blank, true)) {
         return stopped(Region::All);
     }
