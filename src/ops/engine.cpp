@@ -45,6 +45,8 @@ constexpr bool everyFamilySpeaksMidRangeFrames() {
 static_assert(everyFamilySpeaksMidRangeFrames());
 
 constexpr std::uint16_t kBlankByte = 0xFF;
+constexpr unsigned kMaxConfigWords = 4;
+constexpr std::uint16_t kEnhancedConfigFirst = 0x8000;
 constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
 constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
 constexpr std::uint16_t kRetlw = 0x3400;
@@ -134,6 +136,12 @@ std::uint16_t* imageCell(const MemRegion& r, unsigned k) {
     return r.image + k < progbuf.size() ? &progbuf[r.image + k] : nullptr;
 }
 
+// The k-th cell of region `r` as the chip holds it; erased past the image.
+std::uint16_t regionWord(const MemRegion& r, unsigned k) {
+    const std::uint16_t* c = imageCell(r, k);
+    return c != nullptr ? static_cast<std::uint16_t>(*c & kWordMask) : kErased;
+}
+
 // The configuration memory from its first ID, with the counter put there
 // by Load Configuration: the IDs, the configuration words and, with `all`,
 // the device ID and the calibration words behind them where the device has
@@ -197,21 +205,8 @@ std::uint16_t configProtect(unsigned k) {
     return static_cast<std::uint16_t>(table | (k == rule.protectWord ? rule.protectBits : 0));
 }
 
-// The bits of a word that a verify or blank check compares: the chip's own
-// calibration is left out too.
-std::uint16_t compared(std::uint16_t addr) {
-    if (oscCalDevice()) {
-        if (addr == oscCalAddr()) {
-            return 0;
-        }
-        if (addr == kConfigAddr) {
-            return implementedBits(addr) & ~kBandGapBits;
-        }
-    }
-    return implementedBits(addr);
-}
-
-// The same for the k-th cell of a region of the configuration memory.
+// The bits of a word of the configuration memory that a verify or blank
+// check compares: the chip's own band-gap calibration is left out too.
 std::uint16_t comparedIn(const MemRegion& r, unsigned k) {
     if (r.memory != RegionKind::Config) {
         return kWordMask;
@@ -334,7 +329,10 @@ void rewind() {
 }
 
 void reportFailure(Report& rep, const OpResult& r) {
-    rep.writeFailed(r.addr >= kDataFirst ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
+    // Data bytes by their number; the enhanced mid-range's configuration
+    // memory from 0x8000 by its address.
+    const bool data = r.addr >= kDataFirst && r.addr < kEnhancedConfigFirst;
+    rep.writeFailed(data ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
 }
 
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
@@ -608,13 +606,15 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
 OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
     const Cells data(Memory::Data);
+    const MemoryMap map = memoryMap();
+    const MemRegion& idRegion = *map.find(RegionKind::UserId);
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
             const auto i = static_cast<std::uint16_t>(first + k);
             const std::uint16_t want = mem == Memory::Data      ? data.word(i, kByteMask)
                                        : mem == Memory::Program ? programWord(i)
-                                                                : imageWord(i);
+                                                                : regionWord(idRegion, i - idRegion.chip);
             if (got != want) {
                 r = failed(Op::WriteCheck, mem, i, got, want);
             }
@@ -685,51 +685,60 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
 
 OpResult Writer::ids() {
     rep_.begin(Op::Write, Memory::Id);
+    const ConfigBlock block(false);
+    const MemRegion& idRegion = *block.map.find(RegionKind::UserId);
+    const auto idAt = [&](unsigned k) { return static_cast<std::uint16_t>(idRegion.chip + k); };
     loadConfig();
     if (record().idBlock) {
         writeBlock(kIdFirst, kIdCount);
     } else {
-        for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
-            if (const OpResult r = writeOne(Memory::Id, i, imageWord(i), i < kIdLast); !r.done()) {
+        for (unsigned k = 0; k < kIdCount; ++k) {
+            if (const OpResult r = writeOne(Memory::Id, idAt(k), regionWord(idRegion, k), k + 1 < kIdCount);
+                !r.done()) {
                 return r;
             }
         }
     }
     enterProgramming();
     loadConfig();
-    if (const OpResult r = checkWritten(Memory::Id, kIdFirst, kIdLast + 1); !r.done()) {
+    if (const OpResult r = checkWritten(Memory::Id, idAt(0), idAt(kIdCount)); !r.done()) {
         return r;
     }
-    incTimes(kConfigAddr - kIdLast - 1);
+    incTimes(block.map.find(RegionKind::Config)->chip - idAt(kIdCount));
     return configs();
 }
 
-// The configuration words, the counter on 0x2007. When the image would
+// The configuration words, the counter on the first. When the image would
 // protect anything the user decides, once for every word; no answer changes
 // the image.
 OpResult Writer::configs() {
-    std::array<std::uint16_t, 2> want{imageWord(kConfigAddr), imageWord(kConfig2Addr)};
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    std::array<std::uint16_t, kMaxConfigWords> want{};
+    for (unsigned k = 0; k < config.cells; ++k) {
+        want.at(k) = regionWord(config, k);
+    }
     if (decideProtection(rep_) == Protection::LeftOut) {
-        for (unsigned k = 0; k < device().configWords; ++k) {
-            want.at(k) = static_cast<std::uint16_t>(want.at(k) | device().protect.at(k));
+        for (unsigned k = 0; k < config.cells; ++k) {
+            want.at(k) = static_cast<std::uint16_t>(want.at(k) | configProtect(k));
         }
     }
-    for (unsigned k = 0; k < device().configWords; ++k) {
+    for (unsigned k = 0; k < config.cells; ++k) {
         if (k != 0) {
             incAddress();
         }
-        if (const OpResult r = configWord(k, want.at(k)); !r.done()) {
+        if (const OpResult r = configWord(static_cast<std::uint16_t>(config.chip + k), k, want.at(k)); !r.done()) {
             return r;
         }
     }
     return {};
 }
 
-// One configuration word: read, programmed when it differs (by one cycle,
-// or by the record's pulses), read back. The band-gap bits stay the chip's.
-OpResult Writer::configWord(unsigned k, std::uint16_t want) {
-    const auto addr = static_cast<std::uint16_t>(kConfigAddr + k);
-    const std::uint16_t bits = implementedBits(addr);
+// One configuration word, the k-th at `addr`: read, programmed when it
+// differs (by one cycle, or by the record's pulses), read back. The
+// band-gap bits stay the chip's.
+OpResult Writer::configWord(std::uint16_t addr, unsigned k, std::uint16_t want) {
+    const std::uint16_t bits = configImplemented(k);
     std::uint16_t got = readProgWord();
     if (oscCalDevice() && k == 0) {
         const auto chip = static_cast<std::uint16_t>(got & kBandGapBits);
@@ -741,9 +750,11 @@ OpResult Writer::configWord(unsigned k, std::uint16_t want) {
     }
     if ((got & bits) != (want & bits)) {
         const unsigned cycles = record().pulses.most != 0 ? record().pulses.config : 1U;
+        ProgramCycle c = record().program;
+        c.wait = &Waits::config;
         for (unsigned n = 0; n < cycles; ++n) {
             send(cmdLoadProgData, want);
-            cycle(cycleAt(addr));
+            cycle(c);
         }
         got = readProgWord();
     } else if (record().configReadTwice) {
@@ -779,32 +790,37 @@ OpResult Writer::idsAlone() {
 // From the IDs and configuration words the chip holds: erase their row, or
 // write over them, or (said through the report) nothing.
 Writer::Rewrite Writer::howToRewrite() {
-    std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
-    configWalk(false, [&](const MemRegion& /*r*/, unsigned /*k*/, std::uint16_t addr, std::uint16_t word) {
-        chip.at(addr - kIdFirst) = word;
+    struct Held {
+        const MemRegion* region;
+        unsigned k;
+        std::uint16_t addr;
+        std::uint16_t word;
+    };
+    std::array<Held, kIdCount + kMaxConfigWords> chip{};
+    unsigned n = 0;
+    configWalk(false, [&](const MemRegion& r, unsigned k, std::uint16_t addr, std::uint16_t word) {
+        chip.at(n++) = {&r, k, addr, word};
     });
-    const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
     bool protects = false;
-    for (unsigned k = 0; k < device().configWords; ++k) {
-        const std::uint16_t p = device().protect.at(k);
-        protects = protects || (chipAt(static_cast<std::uint16_t>(kConfigAddr + k)) & p) != p;
+    for (unsigned j = 0; j < n; ++j) {
+        const Held& h = chip.at(j);
+        const std::uint16_t p = h.region->memory == RegionKind::Config ? configProtect(h.k) : 0;
+        protects = protects || (h.word & p) != p;
     }
     if (!record().eraseConfigRow.empty() && !protects) {
         return Rewrite::EraseRow;
     }
-    for (std::uint16_t addr = kIdFirst; addr < configEnd(); ++addr) {
-        if (addr > kIdLast && addr < kConfigAddr) {
-            continue;
-        }
-        std::uint16_t want = imageWord(addr);
-        if (configWordAt(addr)) {
-            want = static_cast<std::uint16_t>(want | device().protect.at(addr - kConfigAddr));
+    for (unsigned j = 0; j < n; ++j) {
+        const Held& h = chip.at(j);
+        std::uint16_t want = regionWord(*h.region, h.k);
+        if (h.region->memory == RegionKind::Config) {
+            want = static_cast<std::uint16_t>(want | configProtect(h.k));
         }
         // The band-gap bits stay the chip's; the word as it would read.
-        const std::uint16_t bits = compared(addr);
-        want = static_cast<std::uint16_t>((want & bits) | (chipAt(addr) & ~bits));
-        if ((want & ~chipAt(addr)) != 0) {
-            rep_.needsErase(addr, chipAt(addr), want);
+        const std::uint16_t bits = comparedIn(*h.region, h.k);
+        want = static_cast<std::uint16_t>((want & bits) | (h.word & ~bits));
+        if ((want & ~h.word) != 0) {
+            rep_.needsErase(h.addr, h.word, want);
             return Rewrite::Refused;
         }
     }
@@ -816,12 +832,11 @@ Writer::Rewrite Writer::howToRewrite() {
 namespace lptpic {
 
 bool imageAsksProtection() {
-    if (isKeyed(tippic)) {
-        return keyed::asksProtection();
-    }
-    for (unsigned k = 0; k < device().configWords; ++k) {
-        const std::uint16_t bits = device().protect.at(k);
-        if ((chipword::imageWord(static_cast<std::uint16_t>(kConfigAddr + k)) & bits) != bits) {
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    for (unsigned k = 0; k < config.cells; ++k) {
+        const std::uint16_t bits = engine::configProtect(k);
+        if ((engine::regionWord(config, k) & bits) != bits) {
             return true;
         }
     }

@@ -102,7 +102,7 @@ private:
     void writeBlock(std::uint16_t base, std::uint16_t count);
     OpResult checkWritten(Memory mem, std::uint16_t first, std::uint16_t end);
     OpResult configs();
-    OpResult configWord(unsigned k, std::uint16_t want);
+    OpResult configWord(std::uint16_t addr, unsigned k, std::uint16_t want);
     OpResult failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want);
 
     // What the chip carries from the factory and gets back after an erase.
