@@ -137,7 +137,7 @@ struct KeyedRule {
     std::uint8_t protectWord = 0;      // the configuration word (0: 0x8007) holding CP and CPD
     std::uint16_t protectBits = 0;     // CP and CPD, each protecting when 0
     std::uint8_t lvpWord = 1;          // the configuration word holding LVP
-    std::uint16_t lvpBit = 0x2000;     // LVP: 0 ends low-voltage entry
+    std::uint16_t lvpBit = 0;          // LVP (0x2000): 0 ends low-voltage entry; 0 where no key is used
     bool loadPc = false;               // Load PC Address (0x1D, 24 clocks) reaches any address
     bool dataEeprom = true;            // the data EEPROM by Load/Read Data Memory (0x03/0x05)
     std::uint16_t calibrationAddr = 0x8009;  // the factory's calibration words, never erased
@@ -150,6 +150,11 @@ struct KeyedRule {
     // A data byte's own read-back is its check: the data memory is not read
     // back as a whole after its write.
     bool dataCheckedByByte = false;
+    // Program memory alone is erased row by row, every row of this many
+    // words, before its write (the smallest row of the family, so a larger
+    // row erased twice loses nothing); 0 for none. The ID and configuration
+    // words written alone then only clear bits.
+    std::uint8_t rowWords = 0;
 };
 
 struct FamilyRecord {
@@ -420,7 +425,12 @@ inline constexpr FamilyRecord kEnhanced{
     .data = {.begin = kBeginProg, .wait = &Waits::data},
     .eraseAll = kEnhancedAll,
     .board = {.vppMax = 90},
-    .keyed = {.keyed = true, .protectBits = 0x0180, .resetAddress = kResetAddress, .dataCheckedByByte = true},
+    .keyed = {.keyed = true,
+              .protectBits = 0x0180,
+              .lvpBit = 0x2000,
+              .resetAddress = kResetAddress,
+              .dataCheckedByByte = true,
+              .rowWords = 16},
 };
 
 // 16F183xx: four configuration words (0x8007-0x800A), CP and CPD in the
@@ -441,12 +451,14 @@ inline constexpr FamilyRecord kEnhanced183xx{
               .protectWord = 3,
               .protectBits = 0x0003,
               .lvpWord = 2,
+              .lvpBit = 0x2000,
               .loadPc = true,
               .dataEeprom = false,
               .calibrationAddr = 0xE000,
               .calibrationWords = 4,
               .resetAddress = kResetAddress,
-              .dataCheckedByByte = true},
+              .dataCheckedByByte = true,
+              .rowWords = 16},
 };
 
 }  // namespace family

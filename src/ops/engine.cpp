@@ -15,7 +15,6 @@
 #include "link/link.h"
 #include "ops/chipword.h"
 #include "ops/identify.h"
-#include "ops/keyed.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -440,6 +439,20 @@ Protection decideProtection(Report& rep) {
     return p;
 }
 
+std::optional<LockOut> wouldLockOut() {
+    const KeyedRule& rule = record().keyed;
+    const MemoryMap map = memoryMap();
+    const MemRegion* config = map.find(RegionKind::Config);
+    if (rule.lvpBit == 0 || config == nullptr || rule.lvpWord >= config->cells) {
+        return std::nullopt;
+    }
+    const std::uint16_t word = regionWord(*config, rule.lvpWord);
+    if ((word & rule.lvpBit) == 0) {
+        return LockOut{static_cast<std::uint16_t>(config->chip + rule.lvpWord), word};
+    }
+    return std::nullopt;
+}
+
 void runSequence(EraseSequence steps) {
     for (const EraseStep& s : steps) {
         for (unsigned k = 0; k < s.times; ++k) {
@@ -459,7 +472,24 @@ OpResult Writer::failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got
 OpResult Writer::eraseAll(bool warn) { return erase(record().eraseAll, true, warn); }
 
 OpResult Writer::eraseProgram() {
+    if (record().keyed.rowWords != 0) {
+        eraseRows();
+        return {};
+    }
     return record().eraseProgramFirst ? erase(record().eraseProgram, false, true) : OpResult{};
+}
+
+// Program memory row by row from 0 (ignored under code protection), the
+// counter back on 0 after.
+void Writer::eraseRows() {
+    const unsigned step = record().keyed.rowWords;
+    seek(0);
+    for (unsigned a = 0; a < progEnd(); a += step) {
+        send(chipcmd::kRowErase);
+        waitFor(&Waits::rowErase);
+        incTimes(step);
+    }
+    seek(0);
 }
 
 void Writer::eraseData() {
@@ -655,7 +685,7 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
     return checkWritten(Memory::Program, first, end);
 }
 
-OpResult Writer::data() { return data(kDataFirst, dataEnd()); }
+OpResult Writer::data() { return data(kDataFirst, dataRangeEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
     rep_.begin(Op::Write, Memory::Data);
@@ -774,7 +804,7 @@ OpResult Writer::configWord(std::uint16_t addr, unsigned k, std::uint16_t want) 
 // anything is sent. The configuration words are taken as written without
 // protection, which needs the most bits set.
 OpResult Writer::idsAlone() {
-    if (record().eraseProgramFirst) {
+    if (record().eraseProgramFirst || record().keyed.rowWords != 0) {
         switch (howToRewrite()) {
             case Rewrite::Refused: return {.outcome = OpResult::Outcome::Stopped};
             case Rewrite::EraseRow:

@@ -59,6 +59,17 @@ OpResult checkAll(Report& rep, Op op, Protection protection = Protection::None);
 // rep.protection() as well.
 Protection decideProtection(Report& rep);
 
+// The lock-out rule: the first configuration word of the image that would
+// shut the low-voltage key out (LVP cleared), as its chip address and the
+// word; none when the image keeps the key working or the family uses no
+// key. A chip so written can be programmed again only with 8-9 V on MCLR,
+// which this board does not give.
+struct LockOut {
+    std::uint16_t addr;
+    std::uint16_t word;
+};
+std::optional<LockOut> wouldLockOut();
+
 // The bulk erase, the row erase and the chip erase of the family record,
 // step by step.
 void runSequence(EraseSequence steps);
@@ -92,6 +103,7 @@ public:
 
 private:
     OpResult erase(EraseSequence steps, bool config, bool warn);
+    void eraseRows();
     bool saveCalibration(bool warn);
     OpResult restoreCalibration(bool config);
     enum class Rewrite { EraseRow, Over, Refused };

@@ -4,7 +4,6 @@
 #include "link/link.h"
 #include "ops/engine.h"
 #include "ops/identify.h"
-#include "ops/keyed.h"
 
 namespace lptpic {
 
@@ -73,7 +72,7 @@ OpResult writeAll(Report& rep, Writer& w) {
     if (!endStage(rep, r).done()) {
         return r;
     }
-    if (hasDataMemory(tippic)) {
+    if (engine::dataRangeEnd() != kDataFirst) {
         if (r = nextStage(rep, [&w] { return w.data(); }); !r.done()) {
             return r;
         }
@@ -84,6 +83,17 @@ OpResult writeAll(Report& rep, Writer& w) {
     rep.nextStage();
     enterProgramming();
     return engine::checkAll(rep, Op::Verify, rep.protection());
+}
+
+// A write of the configuration words that would lock the chip out of the
+// low-voltage key goes ahead only when the user insists.
+bool lockOutAllowed(Report& rep, Region region) {
+    if (region == Region::All || region == Region::Id) {
+        if (const auto l = engine::wouldLockOut()) {
+            return rep.lockOut(l->addr, l->word);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -139,8 +149,8 @@ OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
 }
 
 OpResult writeRegion(Report& rep, Region region) {
-    if (isKeyed(tippic)) {
-        return keyed::writeRegion(rep, region);
+    if (!lockOutAllowed(rep, region)) {
+        return stopped(region);
     }
     if (!startSession(rep, Op::Write, true)) {
         return stopped(region);
@@ -154,7 +164,7 @@ OpResult writeRegion(Report& rep, Region region) {
         case Region::Program:
             r = w.eraseProgram();
             if (r.done()) {
-                r = w.program(familyOf(device()).eraseProgramFirst);
+                r = w.program(familyOf(device()).eraseProgramFirst || familyOf(device()).keyed.rowWords != 0);
             }
             break;
         case Region::Data:

@@ -16,8 +16,8 @@
 #include "hexfile/hexfile.h"
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/engine.h"
 #include "ops/identify.h"
-#include "ops/keyed.h"
 #include "ops/sequence.h"
 #include "sim/sim.h"
 #include "support/assembler.h"
@@ -347,8 +347,8 @@ TEST_F(KeyedTest, AConfigurationThatClearsLvpIsRefusedUnlessConfirmed) {
         select(name);
         const unsigned lvpWord = std::string(name) == "16F18345" ? 2 : 1;
         cell(RegionKind::Config, lvpWord) = 0x1FFF;
-        ASSERT_TRUE(keyed::wouldLockOut().has_value());
-        EXPECT_EQ(keyed::wouldLockOut()->addr, 0x8007 + lvpWord);
+        ASSERT_TRUE(engine::wouldLockOut().has_value());
+        EXPECT_EQ(engine::wouldLockOut()->addr, 0x8007 + lvpWord);
         for (const Region region : {Region::All, Region::Id}) {
             rep.events.clear();
             EXPECT_TRUE(writeRegion(rep, region).stopped());
