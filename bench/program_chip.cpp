@@ -5,7 +5,8 @@
 //
 //   bench_program_chip [--device=F84|CE625|...] [--runs=N]
 //
-// Without options: one run of the PIC16F84 and one of the PIC16CE625. For a
+// Without options: one run of the PIC16F84 and one of the PIC16CE625
+// (--device=16F1939 --device=16F1827 for the enhanced mid-range). For a
 // device that latches several words per write, the same write at one word
 // per cycle is modelled beside it.
 #include <sys/resource.h>
@@ -53,6 +54,21 @@ double cpuSeconds() {
 // configuration word keeps its protection bits at 1, so nothing is asked.
 void fillTestImage() {
     eraseImage();
+    if (isKeyed(tippic)) {
+        // The enhanced mid-range's packed image, through its map; LVP stays on.
+        for (const MemRegion& r : memoryMap().regions()) {
+            if (!r.saved) {
+                continue;
+            }
+            for (std::uint32_t k = 0; k < r.cells; ++k) {
+                const std::uint32_t word = r.memory == RegionKind::Config ? (k == 0 ? 0x3FF7U : 0x3FFFU)
+                                           : r.memory == RegionKind::Data ? (k & 0xFFU)
+                                                                          : ((r.chip + k) & 0x3FFFU);
+                progbuf[r.image + k] = static_cast<std::uint16_t>(word);
+            }
+        }
+        return;
+    }
     for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
         progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
     }

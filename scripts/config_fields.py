@@ -41,6 +41,11 @@ class Failure(Exception):
     pass
 
 
+# Devices gputils 1.4 has no header for: no fields until one is installed
+# (they are then read like the others).
+NO_HEADER = {"PIC16F18313", "PIC16F18323", "PIC16F18324", "PIC16F18344", "PIC16F18325", "PIC16F18345"}
+
+
 def devices_of(path):
     """The device names of kDevices, in its order."""
     names, inside = [], False
@@ -91,9 +96,11 @@ def read_sections(path):
                 if current[1][-1]:
                     current[1].append([])
     words = {}
+    # The 16F1xxx headers give 16-bit words; the chip keeps 14 bits.
+    sections = [(name, [[(n, v & FULL) for n, v in g] for g in groups]) for name, groups in sections]
     for name, groups in sections:
         address = symbols.get(norm(name))
-        if address not in (0x2007, 0x2008):
+        if address not in (0x2007, 0x2008, 0x8007, 0x8008):
             raise Failure(f"{path}: section {name} at no configuration word ({address})")
         words[address] = [g for g in groups if g]
     return words
@@ -241,7 +248,8 @@ def emit(devices, tables, meanings):
     for device in devices:
         ident = device[3:]
         spans = []
-        for address in (0x2007, 0x2008):
+        enhanced = any(a >= 0x8000 for a in tables[device])
+        for address in (0x8007, 0x8008) if enhanced else (0x2007, 0x2008):
             fields = tables[device].get(address, [])
             if not fields:
                 spans.append("{}")
@@ -261,7 +269,8 @@ def emit(devices, tables, meanings):
             out.append("}};")
             out.append("")
             spans.append(word)
-        rows.append(f"    {{{c_string(device)}, {{{spans[0]}, {spans[1]}}}}},")
+        words = "{}" if spans == ["{}", "{}"] else f"{{{spans[0]}, {spans[1]}}}"
+        rows.append(f"    {{{c_string(device)}, {words}}},")
     out.append(f"constexpr std::array<ConfigDevice, {len(devices)}> kConfigDevices{{{{")
     out.extend(rows)
     out.append("}};")
@@ -281,6 +290,9 @@ def main():
         parsed = {}
         for d in devices:
             path = header_path(args.headers, d)
+            if d in NO_HEADER and not os.path.exists(path):
+                parsed[d] = {}
+                continue
             if not os.path.exists(path):
                 raise Failure(f"{path}: missing (gputils installed?)")
             parsed[d] = read_sections(path)

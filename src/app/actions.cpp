@@ -126,7 +126,13 @@ void writeChip(int choice) {
 }
 
 void chooseDevice(int choice, MenuTables& tables) {
+    const Layout before = memoryMap().layout;
     tippic = static_cast<std::uint8_t>(choice);
+    // The words of another layout have no place in this one's image.
+    if (memoryMap().layout != before) {
+        eraseImage();
+        filename.clear();
+    }
     dataMemoryRule(tables);
     pechatPic();
     boardNoteOnce(tippic);
@@ -194,8 +200,7 @@ void onChip(Operation operation) {
 }  // namespace
 
 bool lockOutAgreed(bool lowVoltageKeyOnly) {
-    const std::string setting =
-        lockOutSetting(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, lowVoltageKeyOnly);
+    const std::string setting = lockOutSetting(tippic, imageConfigCells(), lowVoltageKeyOnly);
     if (setting.empty()) {
         return true;
     }

@@ -146,7 +146,42 @@ void addressDialog(MainState& st) {
     Dump(st.Addr, View::Program);
 }
 
+// The enhanced mid-range's IDs and configuration words, edited where the
+// view shows them; the device ID between them is the chip's own.
+void keyedConfigDialog() {
+    f5KeyHint();
+    window(14, 12, 79, 13);
+    clrscr();
+    gotoxy(13, 1);
+    cprintf("%s", tr(TextId::EditPrompt));
+    const auto edit = [](RegionKind memory, unsigned k) {
+        if (std::uint16_t* cell = regionCell(memory, k)) {
+            *cell = vvod4Hex(*cell);
+        }
+    };
+    int c = wherex();
+    for (unsigned k = 0; k < kIdCount; ++k) {
+        edit(RegionKind::UserId, k);
+        c += 5;
+        gotoxy(c, 2);
+    }
+    outprintf("---- ---- ---- ");
+    for (unsigned k = 0; k < familyOf(device()).keyed.configWords; ++k) {
+        gotoxy(c + 15 + 5 * static_cast<int>(k), 2);
+        edit(RegionKind::Config, k);
+    }
+    window(1, 1, 80, 25);
+}
+
 void idConfigDialog(MainState& st) {
+    if (isKeyed(tippic)) {
+        keyedConfigDialog();
+        textattr(palette::kYellowOnBlue);
+        clrscr();
+        st.Addr = kIdFirst;
+        Dump(kIdFirst, View::IdConfig);
+        return;
+    }
     // A second configuration word gets its field at column 63, as in the view.
     const bool config2 = !isOriginal(tippic) && device().configWords > 1;
     f5KeyHint();

@@ -31,6 +31,10 @@ std::string unknownDevice(const std::string& name) {
     if (const auto refused = refusedByName(name)) {
         return "--device=" + name + ": the " + std::string(*refused) + " needs another algorithm: not supported";
     }
+    if (const auto lf = lowVoltagePart(name)) {
+        return "--device=" + name + ": the " + std::string(*lf) +
+               " takes at most 3.6 V while it is programmed and the board gives 5 V: not supported";
+    }
     const std::vector<std::string_view> near = devicesNear(name);
     if (near.empty()) {
         return "unknown device '" + name + "' (one of " + std::string(deviceNameList()) + ")";
@@ -500,7 +504,8 @@ std::string usageText() {
            "  --blank          check that the chip is blank\n"
            "  --erase          bulk-erase the chip (not the CE623/624/625)\n"
            "  --detect         read the chip's device ID and print what is in the socket\n"
-           "                   (status 0 for a device lptpic programs; --device not needed)\n"
+           "                   (status 0 for a device lptpic programs; --device not needed;\n"
+           "                   the 16F1xxx low-voltage key is tried first)\n"
            "  --config         read the chip's configuration words and print them by their\n"
            "                   fields on the standard output: 2007: FOSC=INTOSCIO ...\n"
            "  --go, --reset    let the chip run / switch it off\n"
@@ -508,8 +513,9 @@ std::string usageText() {
            "  --protect        write the code protection the file's configuration word asks for;\n"
            "                   without it the chip is written unprotected, with a warning.\n"
            "                   Protection of the CE623/624/625 is permanent.\n"
-           "  --force          let --read replace an existing file, and an erase go ahead on\n"
-           "                   a chip whose calibration (the RETLW at 0x3FF) is already lost\n"
+           "  --force          let --read replace an existing file, an erase go ahead on\n"
+           "                   a chip whose calibration (the RETLW at 0x3FF) is already lost,\n"
+           "                   and a 16F1xxx image that clears LVP (a lock-out) be written\n"
            "  -q               print errors and warnings only: no progress, results or notes\n"
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"

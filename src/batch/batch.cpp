@@ -31,36 +31,55 @@ namespace lptpic {
 
 namespace {
 
+// Enough for every device's configuration words.
+constexpr std::size_t kMaxConfigWords = 4;
+using ConfigWords = std::array<std::uint16_t, kMaxConfigWords>;
+
 // The configuration words of a chip that named itself, read on from its
-// device ID (the counter on 0x2006) in the same entry.
-void readConfigAfterId(const Identified& id, std::array<std::uint16_t, 2>& config) {
+// device ID (the counter on 0x2006 or 0x8006) in the same entry.
+void readConfigAfterId(const Identified& id, ConfigWords& config, int lines) {
     const std::optional<std::size_t> d = deviceByName(id.name);
     if (id.what != Identified::What::Known || !d) {
         return;
     }
     for (std::size_t w = 0; w < deviceInfo(*d).configWords; ++w) {
-        ser_pic16(cmdIncAddress, 0);
-        config.at(w) = static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kErased);
+        ser_pic16(cmdIncAddress, 0, lines);
+        config.at(w) =
+            static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0, lines)) & kErased);
     }
 }
 
-// The device ID word. Programming voltage first: every device with an ID can
+// The device ID word read in one entry (and the configuration words after
+// it); the chip ends unpowered.
+std::uint16_t idWordBy(Entry entry, ConfigWords* config) {
+    enterProgramming(entry);
+    const int lines = sessionLines(entrySequence(entry));
+    const std::uint16_t word = readDeviceId(lines);
+    if (config != nullptr) {
+        readConfigAfterId(identify(word), *config, lines);
+    }
+    ser_pic16(cmdPowerOff, 0);
+    return word;
+}
+
+// The device ID word. The low-voltage key first: a 16F1xxx/12F1xxx that
+// answers it never sees the programming voltage, which exceeds what it
+// takes. Then programming voltage first: every other device with an ID can
 // be entered so, and those whose MCLR pin may be configured away need it. A
 // chip that reads blank that way gets one more try with the supply first,
-// the entry the board has always used. With `config`, a chip that names a
-// device this program writes has its configuration words read too. The
-// chip ends unpowered.
-std::uint16_t detectedWord(std::array<std::uint16_t, 2>* config = nullptr) {
-    std::uint16_t word = 0;
+// the entry the board has always used. Where the selected device is entered
+// by the key alone, nothing more than the key is tried: the socket is
+// expected to hold such a part, which the board's voltage could harm. With
+// `config`, a chip that names a device this program writes has its
+// configuration words read too.
+std::uint16_t detectedWord(ConfigWords* config = nullptr) {
+    std::uint16_t word = idWordBy(Entry::Key, config);
+    if (identify(word).what != Identified::What::NoChip || isKeyed(tippic)) {
+        return word;
+    }
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
-        enterProgramming(entry);
-        word = readDeviceId();
-        const Identified id = identify(word);
-        if (config != nullptr) {
-            readConfigAfterId(id, *config);
-        }
-        ser_pic16(cmdPowerOff, 0);
-        if (id.what != Identified::What::NoChip) {
+        word = idWordBy(entry, config);
+        if (identify(word).what != Identified::What::NoChip) {
             break;
         }
     }
@@ -70,7 +89,8 @@ std::uint16_t detectedWord(std::array<std::uint16_t, 2>* config = nullptr) {
 // One configuration word by its fields: "2007: FOSC=INTOSCIO WDTE=OFF ...",
 // with the set bits in no field that the chip has.
 std::string configLine(std::size_t device, std::size_t word, std::uint16_t value) {
-    std::string line = hex4(kConfigAddr + static_cast<unsigned>(word)).substr(2) + ": " + configText(device, word, value);
+    std::string line = hex4(configWordAddr(static_cast<std::uint8_t>(device), word)).substr(2) + ": " +
+                       configText(device, word, value);
     if (const std::uint16_t outside = configBitsOutsideFields(device, word, value); outside != 0) {
         line += " (bits " + hex4(outside) + " in no field)";
     }
@@ -82,16 +102,25 @@ std::string applySettings(const std::string& settings) {
     if (settings.empty()) {
         return {};
     }
-    const ConfigEdit e = applyConfigSettings(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, settings);
+    const ConfigEdit e = applyConfigSettings(tippic, imageConfigWords(), settings);
     if (e.error.empty()) {
-        progbuf[kConfigAddr] = e.words[0];
-        progbuf[kConfig2Addr] = e.words[1];
+        setImageConfigWords(e.words);
     }
     return e.error;
 }
 
 // Whether the device's words in the image are all erased (data bytes 0xFF).
 bool imageBlank() {
+    if (isKeyed(tippic)) {
+        for (const MemRegion& r : memoryMap().regions()) {
+            for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
+                if (!r.blank(progbuf[r.image + k])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     const auto blankFrom = [](unsigned first, unsigned end, unsigned mask) {
         for (unsigned a = first; a < end; ++a) {
             if ((progbuf[a] & mask) != (kErased & mask)) {
@@ -336,7 +365,9 @@ private:
             if (const std::string refusal = lockOutRefusal(file, enteredByLowVoltageKeyOnly(tippic), job_.force);
                 !refusal.empty()) {
                 rep_.error(refusal);
-                return {kBatchFailed, std::nullopt};
+                if (!job_.force) {
+                    return {kBatchFailed, std::nullopt};
+                }
             }
         }
         const OpResult verified = writeRegion(rep_, job_.region);
@@ -448,12 +479,13 @@ private:
     // What the chip in the socket says it is, and its configuration words
     // under that; a device this program writes is success.
     Outcome detect() {
-        std::array<std::uint16_t, 2> config{kErased, kErased};
+        ConfigWords config{kErased, kErased, kErased, kErased};
         const std::uint16_t word = detectedWord(&config);
         const Identified id = identify(word);
         switch (id.what) {
             case Identified::What::Known: {
-                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision));
+                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
+                            (isKeyed(id.device) ? " (by the low-voltage key, no programming voltage)" : ""));
                 const std::size_t d = deviceByName(id.name).value_or(tippic);
                 for (std::size_t w = 0; w < deviceInfo(d).configWords; ++w) {
                     rep_.result("  " + configLine(d, w, config.at(w)));
@@ -492,6 +524,15 @@ private:
 // The 16-bit sum of the device's words as written, the usual checksum of a PIC image.
 std::uint16_t imageChecksum() {
     unsigned sum = 0;
+    if (isKeyed(tippic)) {
+        for (const MemRegion& r : memoryMap().regions()) {
+            const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
+            for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
+                sum += progbuf[r.image + k] & mask;
+            }
+        }
+        return static_cast<std::uint16_t>(sum);
+    }
     for (unsigned a = kProgFirst; a < progMemSize[tippic]; ++a) {
         sum += progbuf[a] & 0x3FFFU;
     }
@@ -707,11 +748,20 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
 // How the chip's pins reach the 18-pin socket.
 std::string socketPart(const DeviceInfo& d) {
     const std::string name(d.name);
+    // The USB parts take the programming clock and data on RC1/RC0.
+    if (d.name.starts_with("PIC16F145")) {
+        return name + (d.pins == 14 ? " needs the 14-pin adapter (MCLR 4, RC1/RC0 9/10, Vdd 1, Vss 14)"
+                                    : " needs the 20-pin adapter (MCLR 4, RC1/RC0 15/16, Vdd 1, Vss 20)");
+    }
     switch (d.pins) {
+        case 20: return name + " needs the 20-pin adapter (MCLR 4, RA1/RA0 18/19, Vdd 1, Vss 20)";
         case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
         case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
         case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
-        case 8: return name + " needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)";
+        case 8:
+            return name + (isKeyed(static_cast<std::size_t>(&d - kDevices.data()))
+                               ? " needs the 8-pin adapter (MCLR 4, RA1/RA0 6/7, Vdd 1, Vss 8)"
+                               : " needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8)");
         default: return name + " fits the 18-pin socket";
     }
 }
@@ -725,6 +775,10 @@ std::string boardNote(std::size_t device) {
         return {};  // the 16F84's socket and nothing more
     }
     std::string note = socketPart(d);
+    if (isKeyed(device)) {
+        return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V: check "
+                      "the line test's key L (supply on, MCLR low) before the first session";
+    }
     if (!needs.pgm.empty()) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
                 ") low with a pull-down";
@@ -775,7 +829,8 @@ bool toStdout(const BatchOp& op) {
 std::string configLines() {
     std::string lines;
     for (std::size_t w = 0; w < device().configWords; ++w) {
-        lines += configLine(tippic, w, progbuf[kConfigAddr + w]) + "\n";
+        const std::uint16_t* cell = regionCell(RegionKind::Config, static_cast<std::uint32_t>(w));
+        lines += configLine(tippic, w, cell != nullptr ? *cell : kErased) + "\n";
     }
     return lines;
 }
@@ -795,10 +850,13 @@ int printConfigOfFile(const std::string& file, const std::string& settings, std:
 }
 
 std::string lockOutRefusal(const std::string& file, bool lowVoltageKeyOnly, bool force) {
-    const std::string setting =
-        lockOutSetting(tippic, {progbuf[kConfigAddr], progbuf[kConfig2Addr]}, lowVoltageKeyOnly);
-    if (setting.empty() || force) {
+    const std::string setting = lockOutSetting(tippic, imageConfigCells(), lowVoltageKeyOnly);
+    if (setting.empty()) {
         return {};
+    }
+    if (force) {
+        return "warning: " + file + " sets " + setting + ": the " + std::string(deviceName(tippic)) +
+               " will no longer take the low-voltage key this board enters it by; written all the same (--force)";
     }
     return "lptpic: " + file + " sets " + setting + ": this board enters the " + std::string(deviceName(tippic)) +
            " by the low-voltage key alone and could not enter it again; nothing written (--force writes it)";

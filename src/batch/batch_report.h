@@ -51,6 +51,7 @@ public:
     // Whether a chip whose calibration word is no calibration is erased all the
     // same: --force.
     bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;
+    // A configuration word that clears LVP is written only with --force.
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override;

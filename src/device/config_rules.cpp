@@ -1,5 +1,7 @@
 #include "device/config_rules.h"
 
+#include <algorithm>
+
 #include "device/config_fields.h"
 #include "device/device.h"
 
@@ -18,19 +20,25 @@ std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std:
     return bits;
 }
 
-bool enteredByLowVoltageKeyOnly(std::size_t /*device*/) { return false; }
+bool enteredByLowVoltageKeyOnly(std::size_t device) { return isKeyed(device); }
 
-std::string lockOutSetting(std::size_t device, const std::array<std::uint16_t, 2>& words, bool lowVoltageKeyOnly) {
+std::string lockOutSetting(std::size_t device, std::span<const std::uint16_t> words, bool lowVoltageKeyOnly) {
     if (!lowVoltageKeyOnly) {
         return {};
     }
-    for (std::size_t w = 0; w < deviceInfo(device).configWords; ++w) {
-        for (const FieldSetting& s : decodeConfig(device, w, words.at(w)).fields) {
-            // Anything but LVP on, unnamed bits too, is taken as off: the safe side.
-            if (s.field->name == "LVP" && (s.value == nullptr || s.value->name != "ON")) {
-                return "LVP=" + (s.value != nullptr ? std::string(s.value->name) : std::string("OFF"));
+    const std::size_t count = std::min<std::size_t>(words.size(), deviceInfo(device).configWords);
+    for (std::size_t w = 0; w < count; ++w) {
+        for (const FieldSetting& s : decodeConfig(device, w, words[w]).fields) {
+            // Anything but ON, unnamed bits too, is taken as off: the safe side.
+            if ((s.field->name == "LVP" || s.field->name == "MCLRE") && (s.value == nullptr || s.value->name != "ON")) {
+                return std::string(s.field->name) + "=" +
+                       (s.value != nullptr ? std::string(s.value->name) : std::string("OFF"));
             }
         }
+    }
+    const KeyedRule& rule = familyOf(deviceInfo(device)).keyed;
+    if (rule.lvpBit != 0 && rule.lvpWord < count && (words[rule.lvpWord] & rule.lvpBit) == 0) {
+        return "LVP=OFF";
     }
     return {};
 }

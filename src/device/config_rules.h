@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace lptpic {
@@ -18,17 +19,19 @@ namespace lptpic {
 std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std::uint16_t value);
 
 // Whether the board can enter `device` by the low-voltage key alone (no
-// programming-voltage entry that an AN589 makes). No device of the table is
-// so today; the families that are will carry the fact in their record.
+// programming-voltage entry that an AN589 makes): the enhanced mid-range,
+// whose MCLR takes at most 9 V.
 bool enteredByLowVoltageKeyOnly(std::size_t device);
 
-// The setting of `words` (0x2007, 0x2008) that would lock `device` out of a
-// board that enters it only by the low-voltage key, as the assemblers name
-// it ("LVP=OFF"), or "" when none would or `lowVoltageKeyOnly` is false.
-// Code and data protection are not lock-outs (an erase clears them; the
-// protection question asks for them), nor is an oscillator choice or MCLR
-// given away with the internal oscillator: those parts are entered with the
-// programming voltage first.
-std::string lockOutSetting(std::size_t device, const std::array<std::uint16_t, 2>& words, bool lowVoltageKeyOnly);
+// The setting of `words` (every configuration word, from 0x2007 or 0x8007)
+// that would lock `device` out of a board that enters it only by the
+// low-voltage key, as the assemblers name it ("LVP=OFF", "MCLRE=OFF"), or ""
+// when none would or `lowVoltageKeyOnly` is false. LVP cleared ends the
+// key; MCLR given away is taken as ending it too, since no fact says the
+// key still works then. Where no header gives a part's fields, the LVP bit
+// of its family's record decides. Code and data protection are not
+// lock-outs (an erase clears them; the protection question asks for them),
+// nor is an oscillator choice.
+std::string lockOutSetting(std::size_t device, std::span<const std::uint16_t> words, bool lowVoltageKeyOnly);
 
 }  // namespace lptpic

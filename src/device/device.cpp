@@ -27,6 +27,18 @@ constexpr std::array<Refused, 9> kRefused = {{
     {"PIC16F877", 0x09A0},
 }};
 
+// Device IDs that the sources give besides the table's, for the same part:
+// a programming document and the peers differ, or revisions of the part do.
+struct OtherId {
+    std::string_view name;
+    std::uint16_t id;
+};
+constexpr std::array<OtherId, 3> kOtherIds = {{
+    {"PIC16F1933", 0x2320},
+    {"PIC16F18313", 0x3034},
+    {"PIC16F18323", 0x3035},
+}};
+
 // "16F84" for "pic16f84": the name in capitals without "PIC".
 std::string bareName(std::string_view name) {
     std::string n = upper(name);
@@ -107,6 +119,26 @@ std::optional<std::string_view> refusedByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string_view> lowVoltagePart(std::string_view name) {
+    const std::string n = bareName(name);
+    if (n.size() < 4 || n.compare(2, 2, "LF") != 0) {
+        return std::nullopt;
+    }
+    const std::string twin = n.substr(0, 2) + "F" + n.substr(4);
+    if (const auto i = deviceByName(twin); i && isKeyed(*i)) {
+        static const std::array<std::string, kDevices.size()> names = [] {
+            std::array<std::string, kDevices.size()> out{};
+            for (std::size_t k = 0; k < kDevices.size(); ++k) {
+                const std::string_view full = kDevices.at(k).name;
+                out.at(k) = std::string(full.substr(0, 5)) + "L" + std::string(full.substr(5));
+            }
+            return out;
+        }();
+        return names.at(*i);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string_view> devicesNear(std::string_view name) {
     const std::string n = bareName(name);
     // Short names differ from each other in one character: one slip is all they allow.
@@ -152,6 +184,13 @@ Identified identify(std::uint16_t word) {
         if (hasDeviceId(i) && (word & d.idMask) == d.deviceId) {
             out = {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(word & ~d.idMask & 0x3FFF)};
             return out;
+        }
+    }
+    for (const OtherId& o : kOtherIds) {
+        const std::size_t i = *deviceByName(o.name);
+        const std::uint16_t mask = kDevices.at(i).idMask;
+        if ((word & mask) == o.id) {
+            return {Identified::What::Known, i, kDevices.at(i).name, static_cast<std::uint16_t>(word & ~mask & 0x3FFF)};
         }
     }
     for (const Refused& r : kRefused) {

@@ -39,7 +39,7 @@ constexpr std::array<std::uint16_t, 2> kTwo(std::uint16_t first, std::uint16_t s
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<DeviceInfo, 26> kDevices = {{
+inline constexpr std::array<DeviceInfo, 52> kDevices = {{
     // name          short     family            prog    data  cfg protect                implemented                 id      mask  words pins record
     {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
     {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
@@ -67,6 +67,33 @@ inline constexpr std::array<DeviceInfo, 26> kDevices = {{
     {"PIC16F884",  "16F884",  Family::F88x,   0x1000, 256, 2, detail::kOne(0x00C0), detail::kTwo(0x3FFF, 0x0700), 0x2040, 0x3FE0, 4, 40, &family::kF88x},
     {"PIC16F886",  "16F886",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), detail::kTwo(0x3FFF, 0x0700), 0x2060, 0x3FE0, 8, 28, &family::kF88x},
     {"PIC16F887",  "16F887",  Family::F88x,   0x2000, 256, 2, detail::kOne(0x00C0), detail::kTwo(0x3FFF, 0x0700), 0x2080, 0x3FE0, 8, 40, &family::kF88x},
+    // Enhanced mid-range (16F183xx: four configuration words; CP and CPD in the fourth, see the record)
+    {"PIC12F1822", "12F1822", Family::Enhanced,      0x0800, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x2700, 0x3FE0, 16,  8, &family::kEnhanced},
+    {"PIC12F1840", "12F1840", Family::Enhanced,      0x1000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x1B80, 0x3FE0, 16,  8, &family::kEnhanced},
+    {"PIC16F1823", "16F1823", Family::Enhanced,      0x0800, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x2720, 0x3FE0, 16, 14, &family::kEnhanced},
+    {"PIC16F1825", "16F1825", Family::Enhanced,      0x2000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x2760, 0x3FE0, 32, 14, &family::kEnhanced},
+    {"PIC16F1827", "16F1827", Family::Enhanced,      0x1000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x27A0, 0x3FE0,  8, 18, &family::kEnhanced},
+    {"PIC16F1829", "16F1829", Family::Enhanced,      0x2000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x27E0, 0x3FE0, 32, 20, &family::kEnhanced},
+    {"PIC16F1847", "16F1847", Family::Enhanced,      0x2000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3703), 0x1480, 0x3FE0, 32, 18, &family::kEnhanced},
+    {"PIC16F1933", "16F1933", Family::Enhanced,      0x1000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x2300, 0x3FE0,  8, 28, &family::kEnhanced},
+    {"PIC16F1934", "16F1934", Family::Enhanced,      0x1000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x2340, 0x3FE0,  8, 40, &family::kEnhanced},
+    {"PIC16F1936", "16F1936", Family::Enhanced,      0x2000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x2360, 0x3FE0,  8, 28, &family::kEnhanced},
+    {"PIC16F1937", "16F1937", Family::Enhanced,      0x2000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x2380, 0x3FE0,  8, 40, &family::kEnhanced},
+    {"PIC16F1938", "16F1938", Family::Enhanced,      0x4000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x23A0, 0x3FE0,  8, 28, &family::kEnhanced},
+    {"PIC16F1939", "16F1939", Family::Enhanced,      0x4000, 256, 2, detail::kOne(0x0180), detail::kTwo(0x3FFF, 0x3733), 0x23C0, 0x3FE0,  8, 40, &family::kEnhanced},
+    {"PIC16F1454", "16F1454", Family::Enhanced,      0x2000, 0,   2, detail::kOne(0x0080), detail::kTwo(0x3EFF, 0x3FF3), 0x3020, 0x3FFF, 32, 14, &family::kEnhanced},
+    {"PIC16F1455", "16F1455", Family::Enhanced,      0x2000, 0,   2, detail::kOne(0x0080), detail::kTwo(0x3EFF, 0x3FF3), 0x3021, 0x3FFF, 32, 14, &family::kEnhanced},
+    {"PIC16F1459", "16F1459", Family::Enhanced,      0x2000, 0,   2, detail::kOne(0x0080), detail::kTwo(0x3EFF, 0x3FF3), 0x3023, 0x3FFF, 32, 20, &family::kEnhanced},
+    {"PIC16F1503", "16F1503", Family::Enhanced,      0x0800, 0,   2, detail::kOne(0x0080), detail::kTwo(0x0EFB, 0x2E03), 0x2CE0, 0x3FE0, 16, 14, &family::kEnhanced},
+    {"PIC16F1507", "16F1507", Family::Enhanced,      0x0800, 0,   2, detail::kOne(0x0080), detail::kTwo(0x0EFB, 0x2E03), 0x2D00, 0x3FE0, 16, 20, &family::kEnhanced},
+    {"PIC16F1508", "16F1508", Family::Enhanced,      0x1000, 0,   2, detail::kOne(0x0080), detail::kTwo(0x3EFF, 0x3E03), 0x2D20, 0x3FE0, 16, 20, &family::kEnhanced},
+    {"PIC16F1509", "16F1509", Family::Enhanced,      0x2000, 0,   2, detail::kOne(0x0080), detail::kTwo(0x3EFF, 0x3E03), 0x2D40, 0x3FE0, 16, 20, &family::kEnhanced},
+    {"PIC16F18313","16F18313",Family::Enhanced183xx, 0x0800, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x3066, 0x3FFF, 32,  8, &family::kEnhanced183xx},
+    {"PIC16F18323","16F18323",Family::Enhanced183xx, 0x0800, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x3067, 0x3FFF, 32, 14, &family::kEnhanced183xx},
+    {"PIC16F18324","16F18324",Family::Enhanced183xx, 0x1000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303A, 0x3FFF, 32, 14, &family::kEnhanced183xx},
+    {"PIC16F18344","16F18344",Family::Enhanced183xx, 0x1000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303B, 0x3FFF, 32, 20, &family::kEnhanced183xx},
+    {"PIC16F18325","16F18325",Family::Enhanced183xx, 0x2000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303E, 0x3FFF, 32, 14, &family::kEnhanced183xx},
+    {"PIC16F18345","16F18345",Family::Enhanced183xx, 0x2000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303F, 0x3FFF, 32, 20, &family::kEnhanced183xx},
 }};
 // clang-format on
 
@@ -127,6 +154,15 @@ std::string_view deviceNameList();
 // known only to be refused, since it needs another algorithm: its name as
 // printed on the chip.
 std::optional<std::string_view> refusedByName(std::string_view name);
+
+// A 16LF/12LF part whose 16F/12F twin is in the table: its name as printed
+// on the chip. These take at most 3.6 V in programming mode, so the board's
+// 5 V supply would harm them.
+std::optional<std::string_view> lowVoltagePart(std::string_view name);
+
+// Whether the device is one of the enhanced mid-range (16F1xxx/12F1xxx),
+// entered by the low-voltage key.
+constexpr bool isKeyed(std::size_t device) { return kDevices.at(device).record->keyed.keyed; }
 
 // For a name that names no device: the devices a slip of one or two keys
 // (a letter wrong, left out, added, or two swapped) would have named, each

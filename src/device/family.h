@@ -23,6 +23,8 @@ enum class Family : std::uint8_t {
     F87xA,     // 16F873A-877A: internally timed 8-word erase+program, chip erase
     F629,      // 12F629/675, 16F630/676: OSCCAL and band-gap kept, Vpp first
     F88x,      // 16F882-887: 4- or 8-word writes, calibration word kept
+    Enhanced,       // 16F1xxx/12F1xxx: configuration block at 0x8000, entered by the low-voltage key
+    Enhanced183xx,  // 16F183xx: as Enhanced, four configuration words, Load PC Address
 };
 
 // How programming mode is entered. SupplyFirst is the board's original
@@ -30,13 +32,16 @@ enum class Family : std::uint8_t {
 // SupplyThenVpp gives the supply first with MCLR held low and the
 // programming voltage after it has settled; VppFirst the programming voltage
 // before the supply.
-enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp };
+// Key enters by the low-voltage key with MCLR held low, the programming
+// voltage never on.
+enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp, Key };
 
 // The lines and waits of an entry.
 constexpr const EntrySequence& entrySequence(Entry entry) {
     switch (entry) {
         case Entry::VppFirst: return entries::kVppFirst;
         case Entry::SupplyThenVpp: return entries::kSupplyFirst;
+        case Entry::Key: return entries::kKeyLsb33;
         case Entry::SupplyFirst: break;
     }
     return entries::kTogether;
@@ -80,6 +85,8 @@ inline constexpr int kRowErase = 17;
 inline constexpr int kEndProg23 = 23;       // End Programming of the 16F87/88 and 16F87xA
 inline constexpr int kBeginProgOnly = 24;   // Begin Programming, externally timed (or program only)
 inline constexpr int kChipErase = 31;
+inline constexpr int kResetAddress = 22;  // the counter to 0 (enhanced mid-range)
+inline constexpr int kLoadPcAddress = 29;  // the counter to a 16-bit address, in a 24-clock frame (16F183xx)
 inline constexpr std::uint16_t kAllOnes = 0x3FFF;  // the frame of a load that only moves the counter
 }  // namespace chipcmd
 
@@ -125,6 +132,34 @@ struct BoardRule {
     int vppMax = kBoardVppMax;  // the highest programming voltage the family takes, tenths of a volt
 };
 
+// What the enhanced mid-range families add: their configuration block, the
+// words that protect, and the bit that keeps the low-voltage key working.
+struct KeyedRule {
+    bool keyed = false;
+    std::uint8_t configWords = 2;      // from 0x8007
+    std::uint8_t protectWord = 0;      // the configuration word (0: 0x8007) holding CP and CPD
+    std::uint16_t protectBits = 0;     // CP and CPD, each protecting when 0
+    std::uint8_t lvpWord = 1;          // the configuration word holding LVP
+    std::uint16_t lvpBit = 0;          // LVP (0x2000): 0 ends low-voltage entry; 0 where no key is used
+    bool loadPc = false;               // Load PC Address (0x1D, 24 clocks) reaches any address
+    bool dataEeprom = true;            // the data EEPROM by Load/Read Data Memory (0x03/0x05)
+    std::uint16_t calibrationAddr = 0x8009;  // the factory's calibration words, never erased
+    std::uint8_t calibrationWords = 2;
+    std::uint32_t exitUs = 300;        // after the lines go off (TDIS), before the next entry
+    // Reset Address: the counter to 0 without leaving programming mode, sent
+    // at the start of every memory's loop wherever the counter stands; 0
+    // where the family has none and programming mode is entered again.
+    int resetAddress = 0;
+    // A data byte's own read-back is its check: the data memory is not read
+    // back as a whole after its write.
+    bool dataCheckedByByte = false;
+    // Program memory alone is erased row by row, every row of this many
+    // words, before its write (the smallest row of the family, so a larger
+    // row erased twice loses nothing); 0 for none. The ID and configuration
+    // words written alone then only clear bits.
+    std::uint8_t rowWords = 0;
+};
+
 struct FamilyRecord {
     Family family;
     Entry entry;
@@ -160,6 +195,8 @@ struct FamilyRecord {
     // nothing; empty where the family cannot.
     EraseSequence eraseConfigRow{};
     BoardRule board{};
+    // The enhanced mid-range's facts; keyed == false for every other family.
+    KeyedRule keyed{};
 };
 
 namespace family {
@@ -367,6 +404,64 @@ inline constexpr FamilyRecord kF88x{
     .eraseAll = k88xAll,
     .eraseConfigRow = k88xConfigRow,
     .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 120},
+};
+
+// 16F1xxx/12F1xxx (the 16F1826/27 and 16F193X programming documents, and
+// the peers' notes for the others). Only low-voltage entry: the board's
+// 12-14 V exceed their 9 V on MCLR. Load Configuration puts the counter on
+// 0x8000; from there Bulk Erase Program takes program memory, IDs,
+// configuration and (unless CPD protects it, when 11 does) data EEPROM,
+// protected or not; the calibration words at 0x8009-0x800A are never erased.
+// Writes are internally timed per aligned latch group, a configuration word
+// alone. Program 2.5 ms, configuration 5 ms, bulk erase 5 ms, row erase
+// 2.5 ms; the data byte has no figure in the sheets: 5 ms, as the
+// configuration word.
+inline constexpr EraseStep kEnhancedAll[] = {
+    {.cmd = kLoadConfig, .data = kAllOnes},
+    {.cmd = kBulkEraseProg, .wait = &Waits::erase},
+    {.cmd = kBulkEraseData, .wait = &Waits::erase},
+};
+inline constexpr FamilyRecord kEnhanced{
+    .family = Family::Enhanced,
+    .entry = Entry::Key,
+    .waits = {.program = 2500, .data = 5000, .erase = 5000, .config = 5000, .rowErase = 2500},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseAll = kEnhancedAll,
+    .board = {.vppMax = 90},
+    .keyed = {.keyed = true,
+              .protectBits = 0x0180,
+              .lvpBit = 0x2000,
+              .resetAddress = kResetAddress,
+              .dataCheckedByByte = true,
+              .rowWords = 16},
+};
+
+// 16F183xx: four configuration words (0x8007-0x800A), CP and CPD in the
+// fourth, LVP in the third; Load PC Address; calibration at 0xE000. No
+// programming document was read: the peers' waits (3 ms a row, 6 ms a
+// configuration word and the bulk erase) are longer than the others' and
+// are taken. Their data EEPROM commands are known from no source, so it is
+// neither read nor written.
+inline constexpr FamilyRecord kEnhanced183xx{
+    .family = Family::Enhanced183xx,
+    .entry = Entry::Key,
+    .waits = {.program = 3000, .data = 6000, .erase = 6000, .config = 6000, .rowErase = 3000},
+    .data = {.begin = kBeginProg, .wait = &Waits::data},
+    .eraseAll = kEnhancedAll,
+    .board = {.vppMax = 90},
+    .keyed = {.keyed = true,
+              .configWords = 4,
+              .protectWord = 3,
+              .protectBits = 0x0003,
+              .lvpWord = 2,
+              .lvpBit = 0x2000,
+              .loadPc = true,
+              .dataEeprom = false,
+              .calibrationAddr = 0xE000,
+              .calibrationWords = 4,
+              .resetAddress = kResetAddress,
+              .dataCheckedByByte = true,
+              .rowWords = 16},
 };
 
 }  // namespace family

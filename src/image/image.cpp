@@ -29,6 +29,13 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 MemoryMap deviceMap(std::uint8_t device) {
     const DeviceInfo& d = kDevices.at(device);
+    if (const KeyedRule& k = familyOf(d).keyed; k.keyed) {
+        return layoutMap(Layout::Enhanced, {.program = d.progWords,
+                                            .config = k.configWords,
+                                            .data = static_cast<std::uint16_t>(k.dataEeprom ? d.dataBytes : 0),
+                                            .calibration = k.calibrationWords,
+                                            .deviceId = true});
+    }
     const bool calibrationWord = familyOf(d).calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,
@@ -36,6 +43,47 @@ MemoryMap deviceMap(std::uint8_t device) {
                                         .calibration = static_cast<std::uint16_t>(calibrationWord ? 1 : 0),
                                         .deviceId = d.deviceId != 0,
                                         .wholeWindow = device < kOriginalDevices});
+}
+
+std::uint16_t* regionCell(RegionKind memory, std::uint32_t k) {
+    const MemoryMap map = memoryMap();
+    const MemRegion* r = map.find(memory);
+    if (r == nullptr || k >= r->cells || r->image + k >= progbuf.size()) {
+        return nullptr;
+    }
+    return &progbuf[r->image + k];
+}
+
+std::array<std::uint16_t, 2> imageConfigWords() {
+    std::array<std::uint16_t, 2> words{kErased, kErased};
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+        if (const std::uint16_t* cell = regionCell(RegionKind::Config, k)) {
+            words.at(k) = *cell;
+        }
+    }
+    return words;
+}
+
+void setImageConfigWords(const std::array<std::uint16_t, 2>& words) {
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+        if (std::uint16_t* cell = regionCell(RegionKind::Config, k)) {
+            *cell = words.at(k);
+        }
+    }
+}
+
+std::vector<std::uint16_t> imageConfigCells() {
+    std::vector<std::uint16_t> words;
+    for (std::uint32_t k = 0; const std::uint16_t* cell = regionCell(RegionKind::Config, k); ++k) {
+        words.push_back(*cell);
+    }
+    return words;
+}
+
+std::uint32_t configWordAddr(std::uint8_t device, std::size_t k) {
+    const MemoryMap map = deviceMap(device);
+    const MemRegion* r = map.find(RegionKind::Config);
+    return (r != nullptr ? r->chip : kConfigAddr) + static_cast<std::uint32_t>(k);
 }
 
 Image erasedImage(const MemoryMap& map) {

@@ -93,6 +93,21 @@ inline std::string_view deviceName(std::uint8_t device) { return kDevices.at(dev
 MemoryMap deviceMap(std::uint8_t device);
 inline MemoryMap memoryMap() { return deviceMap(tippic); }
 
+// The image cell of the k-th cell of a region of the selected device's map
+// (the packed layouts put a region's cells anywhere); null when the device
+// has no such region or cell.
+std::uint16_t* regionCell(RegionKind memory, std::uint32_t k);
+
+// The image's first two configuration words, the ones with fields (erased
+// where the device has fewer), and the same written back.
+std::array<std::uint16_t, 2> imageConfigWords();
+void setImageConfigWords(const std::array<std::uint16_t, 2>& words);
+// Every configuration word of the image, in the chip's order.
+std::vector<std::uint16_t> imageConfigCells();
+// The chip address of configuration word `k` of `device` (0x2007 + k, or
+// 0x8007 + k on the enhanced mid-range).
+std::uint32_t configWordAddr(std::uint8_t device, std::size_t k);
+
 // An image of `map`'s size with every cell erased.
 Image erasedImage(const MemoryMap& map);
 

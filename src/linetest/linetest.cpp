@@ -169,7 +169,7 @@ void drawLines(const LineTestState& s) {
 }
 
 void drawGuide() {
-    put(2, 20, "O board off   P programming   R run   Esc or q: leave (the board goes off)");
+    put(2, 20, "O board off   P programming   R run   L key entry   Esc/q: leave, board off");
     put(2, 21, "What an AN589 board should measure (VDD pin 14, MCLR pin 4 of a PIC16F84):");
     put(2, 22, " Off:          VDD 0 V, MCLR 0 V; pins 2-4 don't matter");
     put(2, 23, " Programming:  VDD 5 V, MCLR 12-14 V; RB6 follows pin 3, RB7 pin 2");
@@ -226,8 +226,19 @@ void boardState(LineTestState& s, int cmd) {
     s.status = biosprint(kPrinterStatus, 0, 0);
 }
 
+// The state the 16F1xxx/12F1xxx are entered from by their low-voltage
+// key: the supply on with MCLR held low (programming voltage and MCLR to
+// supply both off), after the board was off; what a meter should read stays
+// on the message row while the state holds.
+void keyEntryState(LineTestState& s) {
+    ser_pic16(cmdPowerOff, 0);
+    writeLines(s, linesMclrLow);
+    s.message = "Key entry: VDD 5 V, MCLR 0 V (below 0.8 V); 5 V or floating: no 16F1xxx here";
+}
+
 // One key; false when the test is to end.
 bool onKey(LineTestState& s, int key, const std::string& portName) {
+    s.message.clear();
     for (const OutputLine& l : kOutputs) {
         if (key == l.key) {
             const int next = s.lines ^ l.bit;
@@ -249,6 +260,8 @@ bool onKey(LineTestState& s, int key, const std::string& portName) {
             return true;
         case 'r':
         case 'R': boardState(s, cmdRun); return true;
+        case 'l':
+        case 'L': keyEntryState(s); return true;
         case 'q':
         case 'Q':
         case kKeyEsc: return false;

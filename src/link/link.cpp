@@ -251,7 +251,7 @@ int enterBy(const EntrySequence& sequence) {
             clockBit(linesMclrLow, 0);
         }
     }
-    const int session = keyed ? linesMclrLow : linesProg;
+    const int session = sessionLines(sequence);
     postLive(session);
     chipDelay(sequence.settleMs);
     return session;
@@ -272,7 +272,9 @@ void progModeBy(const EntrySequence& sequence) {
     enterBy(sequence);
 }
 
-int ser_pic16(int cmd, int data) {
+int ser_pic16(int cmd, int data) { return ser_pic16(cmd, data, linesProg); }
+
+int ser_pic16(int cmd, int data, int lines) {
     // Long reads and verifies print nothing while they run: show what was printed
     // before them. Never before the command that ends an EPROM pulse, which a
     // redraw would stretch.
@@ -292,20 +294,20 @@ int ser_pic16(int cmd, int data) {
         case cmdLoadConfig:
         case cmdLoadProgData:
         case cmdLoadDataMem:
-            sendFrame(frames::kMidRange.load, code, static_cast<std::uint32_t>(data));
+            sendFrame(frames::kMidRange.load, code, static_cast<std::uint32_t>(data), lines);
             return 0;
         case cmdReadProgData:
         case cmdReadDataMem:
-            return static_cast<int>(readFrame(frames::kMidRange.read, code));
+            return static_cast<int>(readFrame(frames::kMidRange.read, code, lines));
         default:
-            sendFrame(frames::kMidRange.command, code, 0);
+            sendFrame(frames::kMidRange.command, code, 0, lines);
             return 0;
     }
 }
 
-PostedRead postRead(int cmd) {
+PostedRead postRead(int cmd, int lines) {
     presentIfDue();
-    return postFrame(frames::kMidRange.read, static_cast<std::uint32_t>(cmd));
+    return postFrame(frames::kMidRange.read, static_cast<std::uint32_t>(cmd), lines);
 }
 
 int collectRead(const PostedRead& read) { return static_cast<int>(collectFrame(frames::kMidRange.read, read)); }

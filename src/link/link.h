@@ -60,9 +60,17 @@ std::uint32_t readFrame(const FrameShape& shape, std::uint32_t cmd, int lines = 
 // the lines its session holds (linesProg, or linesMclrLow after a key).
 int enterBy(const EntrySequence& sequence);
 
+// The lines a session entered by `sequence` holds: linesProg after a
+// voltage entry, linesMclrLow after a key.
+constexpr int sessionLines(const EntrySequence& sequence) {
+    return sequence.order == EntryOrder::Key ? linesMclrLow : linesProg;
+}
+
 // The gateway of the 6-bit families: chip commands 0-63 in their frames
 // (loads and reads with their 16 clocks), and the power pseudo-commands.
 int ser_pic16(int cmd, int data);
+// The same on the lines of a session (sessionLines).
+int ser_pic16(int cmd, int data, int lines);
 
 // A read frame on its way: its samples are posted as the clock falls, and
 // collecting turns them into the word, so that a queueing port sends a whole
@@ -76,7 +84,7 @@ std::uint32_t collectFrame(const FrameShape& shape, const PostedRead& read);
 
 // A read command (cmdReadProgData or cmdReadDataMem) whose frame is on its
 // way. collectRead(postRead(cmd)) is ser_pic16(cmd, 0), byte for byte.
-PostedRead postRead(int cmd);
+PostedRead postRead(int cmd, int lines = linesProg);
 int collectRead(const PostedRead& read);
 
 // Reads a loop may post before it decides on the first of them: 1 on a port

@@ -13,16 +13,16 @@ bool readBackAndMoveOn(Memory mem, std::uint16_t data, bool more, std::uint16_t&
     const auto masked = [mem](int word) { return static_cast<std::uint16_t>(static_cast<unsigned>(word) & maskOf(mem)); };
     const auto differs = [&] { return (got & compared) != (data & compared); };
     if (!more || readAhead() == 1) {
-        got = masked(ser_pic16(readCommand(mem), 0));
+        got = masked(send(readCommand(mem)));
         if (differs()) {
             return false;
         }
         incAddress();
         return true;
     }
-    const PostedRead back = postRead(readCommand(mem));
+    const PostedRead back = postRead(readCommand(mem), lines());
     incAddress();
-    const PostedRead ahead = postRead(readCommand(mem));
+    const PostedRead ahead = postRead(readCommand(mem), lines());
     got = masked(collectRead(back));
     const std::uint16_t nextWord = masked(collectRead(ahead));
     if (differs()) {

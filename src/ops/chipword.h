@@ -16,15 +16,21 @@ namespace lptpic::chipword {
 inline constexpr std::uint16_t kWordMask = 0x3FFF;
 inline constexpr std::uint16_t kByteMask = 0xFF;
 
+// The lines the selected device's sessions hold, from its family's entry.
+inline int lines() { return sessionLines(entrySequence(familyOf(device()).entry)); }
+
+// A chip command on those lines.
+inline int send(int cmd, int data = 0) { return ser_pic16(cmd, data, lines()); }
+
 inline std::uint16_t readProgWord() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0)) & kWordMask);
+    return static_cast<std::uint16_t>(static_cast<unsigned>(send(cmdReadProgData)) & kWordMask);
 }
 
 inline std::uint16_t readDataByte() {
-    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadDataMem, 0)) & kByteMask);
+    return static_cast<std::uint16_t>(static_cast<unsigned>(send(cmdReadDataMem)) & kByteMask);
 }
 
-inline void incAddress() { ser_pic16(cmdIncAddress, 0); }
+inline void incAddress() { send(cmdIncAddress); }
 
 // The read command of a memory and the bits it holds (the ID words and the
 // configuration word are read as program words).
@@ -50,7 +56,7 @@ bool readEach(int cmd, std::uint16_t mask, unsigned count, Decide decide, Done d
             if (j > 0) {
                 incAddress();
             }
-            posted[j] = postRead(cmd);
+            posted[j] = postRead(cmd, lines());
         }
         for (unsigned j = 0; j < n; ++j) {
             words[j] = static_cast<std::uint16_t>(static_cast<unsigned>(collectRead(posted[j])) & mask);

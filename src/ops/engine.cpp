@@ -5,7 +5,9 @@
 // after; every write is read back.
 #include "ops/engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "ops/identify.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace lptpic::engine {
 namespace {
@@ -28,7 +31,8 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
               chipcmd::kEndProg == cmdEndProg && chipcmd::kAllOnes == kErased);
 
 // The engine talks to the chip through ser_pic16, the gateway of the 6-bit
-// frames: a family that speaks other frames needs its own gateway first.
+// frames, on the lines of the family's entry: a family that speaks other
+// frames needs its own gateway first.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
     for (const DeviceInfo& d : kDevices) {
         if (familyOf(d).frames != frames::kMidRange) {
@@ -40,6 +44,8 @@ constexpr bool everyFamilySpeaksMidRangeFrames() {
 static_assert(everyFamilySpeaksMidRangeFrames());
 
 constexpr std::uint16_t kBlankByte = 0xFF;
+constexpr unsigned kMaxConfigWords = 4;
+constexpr std::uint16_t kEnhancedConfigFirst = 0x8000;
 constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
 constexpr std::uint16_t kRetlw = 0x3400;
 
@@ -56,7 +62,7 @@ void incTimes(unsigned n) {
     }
 }
 
-void loadConfig() { ser_pic16(cmdLoadConfig, kErased); }
+void loadConfig() { send(cmdLoadConfig, kErased); }
 
 // A wait of the record's; 0 is none.
 void waitFor(std::uint32_t Waits::*wait) {
@@ -70,10 +76,10 @@ void waitFor(std::uint32_t Waits::*wait) {
 // The loaded word (or block) programmed: the command, its wait, and the
 // End Programming command where there is one.
 void cycle(const ProgramCycle& c) {
-    ser_pic16(c.begin, 0);
+    send(c.begin, 0);
     waitFor(c.wait);
     if (c.end != 0) {
-        ser_pic16(c.end, 0);
+        send(c.end, 0);
     }
 }
 
@@ -86,21 +92,67 @@ ProgramCycle cycleAt(std::uint16_t addr) {
     return c;
 }
 
-// The configuration memory from 0x2000, with the counter put there: the
-// IDs, the configuration word(s) and, with `all`, the device ID and the
-// calibration word where the device has them; the words between are
-// passed over. `visit` gets each address and the word read there, in
-// order. Where the record says so, on a port that queues, up to
-// readAhead() reads go out, with the increments between, before the first
-// of them is visited.
+// The words of the configuration memory a walk reads, each region as the
+// selected device's map has it: the IDs and the configuration words, and
+// with `all` the device ID and the calibration words that follow them.
+struct ConfigBlock {
+    MemoryMap map;
+    std::array<const MemRegion*, 4> read{};
+    std::uint32_t first = 0;  // the chip address Load Configuration puts the counter on
+    std::uint32_t last = 0;   // the last address read
+
+    explicit ConfigBlock(bool all) : map(memoryMap()) {
+        const MemRegion* ids = map.find(RegionKind::UserId);
+        first = ids->chip;
+        read = {ids, map.find(RegionKind::Config), all ? map.find(RegionKind::DeviceId) : nullptr,
+                all ? following(map.find(RegionKind::Calibration)) : nullptr};
+        for (const MemRegion* r : read) {
+            if (r != nullptr && r->cells != 0) {
+                last = std::max(last, r->chip + r->cells - 1);
+            }
+        }
+    }
+    // The region read at `addr`, or null for a word passed over.
+    [[nodiscard]] const MemRegion* at(std::uint32_t addr) const {
+        for (const MemRegion* r : read) {
+            if (r != nullptr && addr >= r->chip && addr < r->chip + r->cells) {
+                return r;
+            }
+        }
+        return nullptr;
+    }
+    // Calibration words right behind the configuration words are read in the
+    // same walk; elsewhere (the 16F183xx's 0xE000) they are reached apart.
+    [[nodiscard]] const MemRegion* following(const MemRegion* cal) const {
+        const MemRegion* config = map.find(RegionKind::Config);
+        return cal != nullptr && config != nullptr && cal->chip == config->chip + config->cells ? cal : nullptr;
+    }
+};
+
+// The image cell of the k-th cell of region `r`; null past the image.
+std::uint16_t* imageCell(const MemRegion& r, unsigned k) {
+    return r.image + k < progbuf.size() ? &progbuf[r.image + k] : nullptr;
+}
+
+// The k-th cell of region `r` as the chip holds it; erased past the image.
+std::uint16_t regionWord(const MemRegion& r, unsigned k) {
+    const std::uint16_t* c = imageCell(r, k);
+    return c != nullptr ? static_cast<std::uint16_t>(*c & kWordMask) : kErased;
+}
+
+// The configuration memory from its first ID, with the counter put there
+// by Load Configuration: the IDs, the configuration words and, with `all`,
+// the device ID and the calibration words behind them where the device has
+// them; the words between are passed over. `visit` gets each region, the
+// cell's index in it, its chip address and the word read there, in order.
+// Where the record says so, on a port that queues, up to readAhead() reads
+// go out, with the increments between, before the first of them is visited.
 template <typename Visit>
 void configWalk(bool all, Visit visit) {
-    const bool idWord = all && hasDeviceId(tippic);
-    const bool calWord = all && record().calibration == Calibration::Word2009;
-    const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
+    const ConfigBlock block(all);
     const auto window = record().configReadAhead ? static_cast<unsigned>(readAhead()) : 1U;
     std::array<PostedRead, kMaxReadAhead> posted{};
-    std::array<std::uint16_t, kMaxReadAhead> at{};
+    std::array<std::uint32_t, kMaxReadAhead> at{};
     std::array<std::uint16_t, kMaxReadAhead> words{};
     unsigned n = 0;
     const auto visitPosted = [&] {
@@ -108,22 +160,21 @@ void configWalk(bool all, Visit visit) {
             words.at(j) = static_cast<std::uint16_t>(static_cast<unsigned>(collectRead(posted.at(j))) & kWordMask);
         }
         for (unsigned j = 0; j < n; ++j) {
-            visit(at.at(j), words.at(j));
+            const MemRegion& r = *block.at(at.at(j));
+            visit(r, at.at(j) - r.chip, static_cast<std::uint16_t>(at.at(j)), words.at(j));
         }
         n = 0;
     };
     loadConfig();
-    for (std::uint16_t addr = kIdFirst;; ++addr) {
-        const bool wanted = addr <= kIdLast || configWordAt(addr) || (idWord && addr == kDeviceIdAddr) ||
-                            (calWord && addr == kCalWordAddr);
-        if (wanted) {
+    for (std::uint32_t addr = block.first;; ++addr) {
+        if (block.at(addr) != nullptr) {
             at.at(n) = addr;
-            posted.at(n++) = postRead(cmdReadProgData);
+            posted.at(n++) = postRead(cmdReadProgData, lines());
             if (n == window) {
                 visitPosted();
             }
         }
-        if (addr == last) {
+        if (addr == block.last) {
             visitPosted();
             return;
         }
@@ -140,43 +191,46 @@ std::uint16_t implementedBits(std::uint16_t addr) {
     return kWordMask;
 }
 
-// The bits of a word that a verify or blank check compares: the chip's own
-// calibration is left out too.
-std::uint16_t compared(std::uint16_t addr) {
-    if (oscCalDevice()) {
-        if (addr == oscCalAddr()) {
-            return 0;
-        }
-        if (addr == kConfigAddr) {
-            return implementedBits(addr) & ~kBandGapBits;
-        }
-    }
-    return implementedBits(addr);
-}
+// The same for configuration word k: the table's for the first two, all 14
+// bits for the others.
+std::uint16_t configImplemented(unsigned k) { return k < device().implemented.size() ? device().implemented.at(k) : kWordMask; }
 
-// The bits of the configuration word at `addr` that protect when 0; none at
-// any other address.
-std::uint16_t protectionBitsAt(std::uint16_t addr) {
-    return configWordAt(addr) ? device().protect.at(addr - kConfigAddr) : 0;
+// The bits of configuration word k that protect when 0: the table's for the
+// first two, and the record's where a family keeps them in another word.
+std::uint16_t configProtect(unsigned k) {
+    const KeyedRule& rule = record().keyed;
+    const std::uint16_t table = k < device().protect.size() ? device().protect.at(k) : 0;
+    return static_cast<std::uint16_t>(table | (k == rule.protectWord ? rule.protectBits : 0));
 }
 
 // Whether configuration word `k`, holding `word`, protects anything.
 bool protects(unsigned k, std::uint16_t word) {
-    const std::uint16_t bits = device().protect.at(k);
+    const std::uint16_t bits = configProtect(k);
     return (word & bits) != bits;
 }
 
-// Whether the word read at `addr` differs from the one wanted in its
-// protection bits alone, of the bits compared: a verify that leaves the
-// protection out counts no mismatch for it.
-bool protectionAloneDiffers(std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
-    return (compared(addr) & ~protectionBitsAt(addr) & (got ^ want)) == 0;
+// The bits of a word of the configuration memory that a verify or blank
+// check compares: the chip's own band-gap calibration is left out too.
+std::uint16_t comparedIn(const MemRegion& r, unsigned k) {
+    if (r.memory != RegionKind::Config) {
+        return kWordMask;
+    }
+    const std::uint16_t bits = configImplemented(k);
+    return oscCalDevice() && k == 0 ? static_cast<std::uint16_t>(bits & ~kBandGapBits) : bits;
 }
 
-// One word compared: a difference is reported, counted, and kept if first.
+// Whether the word read differs from the one wanted in its protection bits
+// alone, of the bits compared: a verify that leaves the protection out
+// counts no mismatch for it.
+bool protectionAloneDiffers(const MemRegion& r, unsigned k, std::uint16_t got, std::uint16_t want) {
+    const std::uint16_t protect = r.memory == RegionKind::Config ? configProtect(k) : 0;
+    return (comparedIn(r, k) & ~protect & (got ^ want)) == 0;
+}
+
+// One word compared in `bits`: a difference is reported, counted, and kept
+// if first.
 void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
-             OpResult& r) {
-    const std::uint16_t bits = compared(addr);
+             OpResult& r, std::uint16_t bits) {
     if ((got & bits) != (want & bits)) {
         rep.mismatch(op, mem, addr, got, want);
         if (r.count++ == 0) {
@@ -196,45 +250,145 @@ void add(OpResult& total, const OpResult& part) {
     total.count = static_cast<std::uint16_t>(total.count + part.count);
 }
 
-std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
 
-std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
-    if (mem == Memory::Data) {
-        return op == Op::Blank ? kBlankByte : imageByte(addr);
+// Where the family has Reset Address, every memory's loop starts with it,
+// wherever the counter stands; elsewhere the caller has put the counter.
+void startMemory() {
+    if (const int reset = record().keyed.resetAddress; reset != 0) {
+        send(reset);
     }
-    return wantedWord(op, addr);
+}
+
+// The image cells of program or data memory, where the selected device's
+// map keeps them, by the addresses the report gives (data from kDataFirst).
+class Cells {
+public:
+    explicit Cells(Memory mem) : base_(mem == Memory::Data ? kDataFirst : kProgFirst) {
+        const MemoryMap map = memoryMap();
+        const MemRegion* r = map.find(mem == Memory::Data ? RegionKind::Data : RegionKind::Program);
+        if (r != nullptr && r->image < progbuf.size()) {
+            first_ = &progbuf[r->image];
+            count_ = std::min<std::size_t>(r->cells, progbuf.size() - r->image);
+        }
+    }
+    // The cell of `addr`; null outside the region.
+    [[nodiscard]] std::uint16_t* at(std::uint16_t addr) const {
+        return addr >= base_ && static_cast<std::size_t>(addr - base_) < count_ ? first_ + (addr - base_) : nullptr;
+    }
+    // The cell of `addr` as the chip holds it (`mask`), erased outside the region.
+    [[nodiscard]] std::uint16_t word(std::uint16_t addr, std::uint16_t mask) const {
+        const std::uint16_t* c = at(addr);
+        return static_cast<std::uint16_t>((c != nullptr ? *c : kErased) & mask);
+    }
+
+private:
+    std::uint16_t base_;
+    std::uint16_t* first_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// The bits of a program or data word that a verify or blank check compares:
+// all but the chip's own OSCCAL.
+std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
+    return mem == Memory::Program && oscCalDevice() && addr == oscCalAddr() ? 0 : kWordMask;
 }
 
 }  // namespace
 
 std::uint16_t progEnd() { return device().progWords; }
 
+std::uint16_t dataRangeEnd() {
+    const MemoryMap map = memoryMap();
+    const MemRegion* data = map.find(RegionKind::Data);
+    return static_cast<std::uint16_t>(kDataFirst + (data != nullptr ? data->cells : 0));
+}
+
+void restartForData() {
+    if (record().keyed.resetAddress == 0) {
+        enterProgramming();
+    }
+}
+
+void seek(std::uint32_t addr) {
+    const MemoryMap map = memoryMap();
+    const std::uint32_t config = map.find(RegionKind::UserId)->chip;
+    if (addr >= config && addr <= config + 0x0F) {
+        loadConfig();
+        incTimes(addr - config);
+    } else if (addr == 0 || !record().keyed.loadPc) {
+        rewind();
+        incTimes(addr);
+    } else {
+        presentIfDue();
+        sendFrame(frames::kMidAddress24, chipcmd::kLoadPcAddress, addr, lines());
+    }
+}
+
+void rewind() {
+    if (const int reset = record().keyed.resetAddress; reset != 0) {
+        send(reset);
+    } else {
+        enterProgramming();
+    }
+}
+
 void reportFailure(Report& rep, const OpResult& r) {
-    rep.writeFailed(r.addr >= kDataFirst ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
+    // Data bytes by their number; the enhanced mid-range's configuration
+    // memory from 0x8000 by its address.
+    const bool data = r.addr >= kDataFirst && r.addr < kEnhancedConfigFirst;
+    rep.writeFailed(data ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
 }
 
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
+    const Cells cells(mem);
+    if (end > first) {
+        startMemory();
+    }
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
-            progbuf[at(k)] = got;
+            if (std::uint16_t* c = cells.at(at(k))) {
+                *c = got;
+            }
             return true;
         },
         [&](unsigned k) { rep.progress(Op::Read, mem, at(k), first, end); });
 }
 
 void readConfig(bool all) {
-    configWalk(all, [](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
+    const auto keep = [](const MemRegion& r, unsigned k, std::uint16_t word) {
+        if (std::uint16_t* c = imageCell(r, k)) {
+            *c = word;
+        }
+    };
+    configWalk(all, [&](const MemRegion& r, unsigned k, std::uint16_t /*addr*/, std::uint16_t word) { keep(r, k, word); });
+    // Calibration words away from the configuration words, reached apart.
+    const ConfigBlock block(all);
+    const MemRegion* cal = block.map.find(RegionKind::Calibration);
+    if (!all || cal == nullptr || cal->cells == 0 || block.following(cal) != nullptr) {
+        return;
+    }
+    seek(cal->chip);
+    for (unsigned k = 0; k < cal->cells; ++k) {
+        keep(*cal, k, readProgWord());
+        incAddress();
+    }
 }
 
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
+    const Cells cells(mem);
+    const std::uint16_t blank = mem == Memory::Data ? kBlankByte : kErased;
+    if (end > first) {
+        startMemory();
+    }
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
-            compare(rep, op, mem, at(k), got, wantedIn(op, mem, at(k)), r);
+            const std::uint16_t want = op == Op::Blank ? blank : cells.word(at(k), maskOf(mem));
+            compare(rep, op, mem, at(k), got, want, r, rangeBits(mem, at(k)));
             return true;
         },
         [&](unsigned k) { rep.progress(op, mem, at(k), first, end); });
@@ -243,13 +397,14 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 
 OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
-        const std::uint16_t want = wantedWord(op, addr);
+    configWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t addr, std::uint16_t word) {
+        const std::uint16_t* c = imageCell(region, k);
+        const std::uint16_t want = op == Op::Blank || c == nullptr ? kErased : static_cast<std::uint16_t>(*c & kWordMask);
         // One that differs elsewhere is reported as it stands.
-        if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want)) {
+        if (protection == Protection::LeftOut && protectionAloneDiffers(region, k, word, want)) {
             return;
         }
-        compare(rep, op, Memory::Id, addr, word, want, r);
+        compare(rep, op, Memory::Id, addr, word, want, r, comparedIn(region, k));
     });
     return r;
 }
@@ -268,10 +423,10 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
     const OpResult ids = countConfig(rep, op, protection);
     rep.counted(op, Memory::Id, ids.count);
     add(total, ids);
-    if (hasDataMemory(tippic)) {
-        enterProgramming();  // the data memory is reached from address 0 again
+    if (dataRangeEnd() != kDataFirst) {
+        restartForData();
         rep.begin(op, Memory::Data);
-        const OpResult data = countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        const OpResult data = countRange(rep, op, Memory::Data, kDataFirst, dataRangeEnd());
         rep.counted(op, Memory::Data, data.count);
         add(total, data);
     }
@@ -292,7 +447,7 @@ Protection decideProtection(Report& rep) {
 void runSequence(EraseSequence steps) {
     for (const EraseStep& s : steps) {
         for (unsigned k = 0; k < s.times; ++k) {
-            ser_pic16(s.cmd, s.data);
+            send(s.cmd, s.data);
             waitFor(s.wait);
         }
     }
@@ -308,7 +463,24 @@ OpResult Writer::failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got
 OpResult Writer::eraseAll(bool warn) { return erase(record().eraseAll, true, warn); }
 
 OpResult Writer::eraseProgram() {
+    if (record().keyed.rowWords != 0) {
+        eraseRows();
+        return {};
+    }
     return record().eraseProgramFirst ? erase(record().eraseProgram, false, true) : OpResult{};
+}
+
+// Program memory row by row from 0 (ignored under code protection), the
+// counter back on 0 after.
+void Writer::eraseRows() {
+    const unsigned step = record().keyed.rowWords;
+    seek(0);
+    for (unsigned a = 0; a < progEnd(); a += step) {
+        send(chipcmd::kRowErase);
+        waitFor(&Waits::rowErase);
+        incTimes(step);
+    }
+    seek(0);
 }
 
 void Writer::eraseData() {
@@ -384,7 +556,7 @@ std::uint16_t Writer::programWord(std::uint16_t addr) const {
     if (cal_ && addr == oscCalAddr()) {
         return cal_->osccal;
     }
-    return imageWord(addr);
+    return Cells(Memory::Program).word(addr, kWordMask);
 }
 
 // The pulse strategy: pulses until the word reads back, at most the
@@ -396,7 +568,7 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
     const std::uint16_t bits = implementedBits(addr);
     unsigned j = 0;
     do {
-        ser_pic16(cmdLoadProgData, want);
+        send(cmdLoadProgData, want);
         cycle(cycleAt(addr));
         ++j;
         got = readProgWord();
@@ -405,7 +577,7 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
         return false;
     }
     for (j *= p.over; j > 0; --j) {
-        ser_pic16(cmdLoadProgData, want);
+        send(cmdLoadProgData, want);
         cycle(cycleAt(addr));
     }
     return true;
@@ -429,7 +601,7 @@ OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bo
         incAddress();
         return {};
     }
-    ser_pic16(cmdLoadProgData, want);
+    send(cmdLoadProgData, want);
     cycle(cycleAt(addr));
     if (!readBackAndMoveOn(mem, want, more, got, next_, bits)) {
         return failed(Op::Write, mem, addr, got, want);
@@ -444,7 +616,7 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
         if (k != 0) {
             incAddress();
         }
-        ser_pic16(cmdLoadProgData, base >= kIdFirst ? imageWord(base + k) : programWord(base + k));
+        send(cmdLoadProgData, base >= kIdFirst ? imageWord(base + k) : programWord(base + k));
     }
     cycle(record().program);
     incAddress();
@@ -454,12 +626,16 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
 // done when each is as written, otherwise the first that is not fails.
 OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
+    const Cells data(Memory::Data);
+    const MemoryMap map = memoryMap();
+    const MemRegion& idRegion = *map.find(RegionKind::UserId);
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
         [&](unsigned k, std::uint16_t got) {
             const auto i = static_cast<std::uint16_t>(first + k);
-            const std::uint16_t want = mem == Memory::Data ? imageByte(i) : mem == Memory::Program ? programWord(i)
-                                                                                                  : imageWord(i);
+            const std::uint16_t want = mem == Memory::Data      ? data.word(i, kByteMask)
+                                       : mem == Memory::Program ? programWord(i)
+                                                                : regionWord(idRegion, i - idRegion.chip);
             if (got != want) {
                 r = failed(Op::WriteCheck, mem, i, got, want);
             }
@@ -473,6 +649,7 @@ OpResult Writer::program(bool erased) { return program(kProgFirst, progEnd(), er
 
 OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
     rep_.begin(Op::Write, Memory::Program);
+    startMemory();
     const std::uint16_t per = device().wordsPerWrite;
     for (std::uint16_t base = first; base < end; base = static_cast<std::uint16_t>(base + per)) {
         if (per == 1) {
@@ -495,27 +672,32 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
         }
     }
     rep_.begin(Op::WriteCheck, Memory::Program);
-    enterProgramming();
+    rewind();
     return checkWritten(Memory::Program, first, end);
 }
 
-OpResult Writer::data() { return data(kDataFirst, dataEnd()); }
+OpResult Writer::data() { return data(kDataFirst, dataRangeEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
     rep_.begin(Op::Write, Memory::Data);
+    startMemory();
+    const Cells cells(Memory::Data);
     for (std::uint16_t i = first; i < end; ++i) {
-        const std::uint16_t want = imageByte(i);
+        const std::uint16_t want = cells.word(i, kByteMask);
         std::uint16_t got = preRead(Memory::Data, next_);
         if (got == want) {
             incAddress();
         } else {
-            ser_pic16(cmdLoadDataMem, want);
+            send(cmdLoadDataMem, want);
             cycle(record().data);
             if (!readBackAndMoveOn(Memory::Data, want, i + 1 < end, got, next_)) {
                 return failed(Op::Write, Memory::Data, i, got, want);
             }
         }
         rep_.progress(Op::Write, Memory::Data, i, first, end);
+    }
+    if (record().keyed.dataCheckedByByte) {
+        return {};
     }
     rep_.begin(Op::WriteCheck, Memory::Data);
     enterProgramming();
@@ -524,51 +706,60 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
 
 OpResult Writer::ids() {
     rep_.begin(Op::Write, Memory::Id);
+    const ConfigBlock block(false);
+    const MemRegion& idRegion = *block.map.find(RegionKind::UserId);
+    const auto idAt = [&](unsigned k) { return static_cast<std::uint16_t>(idRegion.chip + k); };
     loadConfig();
     if (record().idBlock) {
         writeBlock(kIdFirst, kIdCount);
     } else {
-        for (std::uint16_t i = kIdFirst; i <= kIdLast; ++i) {
-            if (const OpResult r = writeOne(Memory::Id, i, imageWord(i), i < kIdLast); !r.done()) {
+        for (unsigned k = 0; k < kIdCount; ++k) {
+            if (const OpResult r = writeOne(Memory::Id, idAt(k), regionWord(idRegion, k), k + 1 < kIdCount);
+                !r.done()) {
                 return r;
             }
         }
     }
     enterProgramming();
     loadConfig();
-    if (const OpResult r = checkWritten(Memory::Id, kIdFirst, kIdLast + 1); !r.done()) {
+    if (const OpResult r = checkWritten(Memory::Id, idAt(0), idAt(kIdCount)); !r.done()) {
         return r;
     }
-    incTimes(kConfigAddr - kIdLast - 1);
+    incTimes(block.map.find(RegionKind::Config)->chip - idAt(kIdCount));
     return configs();
 }
 
-// The configuration words, the counter on 0x2007. When the image would
+// The configuration words, the counter on the first. When the image would
 // protect anything the user decides, once for every word; no answer changes
 // the image.
 OpResult Writer::configs() {
-    std::array<std::uint16_t, 2> want{imageWord(kConfigAddr), imageWord(kConfig2Addr)};
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    std::array<std::uint16_t, kMaxConfigWords> want{};
+    for (unsigned k = 0; k < config.cells; ++k) {
+        want.at(k) = regionWord(config, k);
+    }
     if (decideProtection(rep_) == Protection::LeftOut) {
-        for (unsigned k = 0; k < device().configWords; ++k) {
-            want.at(k) = static_cast<std::uint16_t>(want.at(k) | device().protect.at(k));
+        for (unsigned k = 0; k < config.cells; ++k) {
+            want.at(k) = static_cast<std::uint16_t>(want.at(k) | configProtect(k));
         }
     }
-    for (unsigned k = 0; k < device().configWords; ++k) {
+    for (unsigned k = 0; k < config.cells; ++k) {
         if (k != 0) {
             incAddress();
         }
-        if (const OpResult r = configWord(k, want.at(k)); !r.done()) {
+        if (const OpResult r = configWord(static_cast<std::uint16_t>(config.chip + k), k, want.at(k)); !r.done()) {
             return r;
         }
     }
     return {};
 }
 
-// One configuration word: read, programmed when it differs (by one cycle,
-// or by the record's pulses), read back. The band-gap bits stay the chip's.
-OpResult Writer::configWord(unsigned k, std::uint16_t want) {
-    const auto addr = static_cast<std::uint16_t>(kConfigAddr + k);
-    const std::uint16_t bits = implementedBits(addr);
+// One configuration word, the k-th at `addr`: read, programmed when it
+// differs (by one cycle, or by the record's pulses), read back. The
+// band-gap bits stay the chip's.
+OpResult Writer::configWord(std::uint16_t addr, unsigned k, std::uint16_t want) {
+    const std::uint16_t bits = configImplemented(k);
     std::uint16_t got = readProgWord();
     if (oscCalDevice() && k == 0) {
         const auto chip = static_cast<std::uint16_t>(got & kBandGapBits);
@@ -580,9 +771,11 @@ OpResult Writer::configWord(unsigned k, std::uint16_t want) {
     }
     if ((got & bits) != (want & bits)) {
         const unsigned cycles = record().pulses.most != 0 ? record().pulses.config : 1U;
+        ProgramCycle c = record().program;
+        c.wait = &Waits::config;
         for (unsigned n = 0; n < cycles; ++n) {
-            ser_pic16(cmdLoadProgData, want);
-            cycle(cycleAt(addr));
+            send(cmdLoadProgData, want);
+            cycle(c);
         }
         got = readProgWord();
     } else if (record().configReadTwice) {
@@ -602,7 +795,7 @@ OpResult Writer::configWord(unsigned k, std::uint16_t want) {
 // anything is sent. The configuration words are taken as written without
 // protection, which needs the most bits set.
 OpResult Writer::idsAlone() {
-    if (record().eraseProgramFirst) {
+    if (record().eraseProgramFirst || record().keyed.rowWords != 0) {
         switch (howToRewrite()) {
             case Rewrite::Refused: return {.outcome = OpResult::Outcome::Stopped};
             case Rewrite::EraseRow:
@@ -618,29 +811,36 @@ OpResult Writer::idsAlone() {
 // From the IDs and configuration words the chip holds: erase their row, or
 // write over them, or (said through the report) nothing.
 Writer::Rewrite Writer::howToRewrite() {
-    std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
-    const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
+    struct Held {
+        const MemRegion* region;
+        unsigned k;
+        std::uint16_t addr;
+        std::uint16_t word;
+    };
+    std::array<Held, kIdCount + kMaxConfigWords> chip{};
+    unsigned n = 0;
+    configWalk(false, [&](const MemRegion& r, unsigned k, std::uint16_t addr, std::uint16_t word) {
+        chip.at(n++) = {&r, k, addr, word};
+    });
     bool chipProtects = false;
-    for (unsigned k = 0; k < device().configWords; ++k) {
-        chipProtects = chipProtects || protects(k, chipAt(static_cast<std::uint16_t>(kConfigAddr + k)));
+    for (unsigned j = 0; j < n; ++j) {
+        const Held& h = chip.at(j);
+        chipProtects = chipProtects || (h.region->memory == RegionKind::Config && protects(h.k, h.word));
     }
     if (!record().eraseConfigRow.empty() && !chipProtects) {
         return Rewrite::EraseRow;
     }
-    for (std::uint16_t addr = kIdFirst; addr < configEnd(); ++addr) {
-        if (addr > kIdLast && addr < kConfigAddr) {
-            continue;
-        }
-        std::uint16_t want = imageWord(addr);
-        if (configWordAt(addr)) {
-            want = static_cast<std::uint16_t>(want | device().protect.at(addr - kConfigAddr));
+    for (unsigned j = 0; j < n; ++j) {
+        const Held& h = chip.at(j);
+        std::uint16_t want = regionWord(*h.region, h.k);
+        if (h.region->memory == RegionKind::Config) {
+            want = static_cast<std::uint16_t>(want | configProtect(h.k));
         }
         // The band-gap bits stay the chip's; the word as it would read.
-        const std::uint16_t bits = compared(addr);
-        want = static_cast<std::uint16_t>((want & bits) | (chipAt(addr) & ~bits));
-        if ((want & ~chipAt(addr)) != 0) {
-            rep_.needsErase(addr, chipAt(addr), want);
+        const std::uint16_t bits = comparedIn(*h.region, h.k);
+        want = static_cast<std::uint16_t>((want & bits) | (h.word & ~bits));
+        if ((want & ~h.word) != 0) {
+            rep_.needsErase(h.addr, h.word, want);
             return Rewrite::Refused;
         }
     }
@@ -652,8 +852,10 @@ Writer::Rewrite Writer::howToRewrite() {
 namespace lptpic {
 
 bool imageAsksProtection() {
-    for (unsigned k = 0; k < device().configWords; ++k) {
-        if (engine::protects(k, chipword::imageWord(static_cast<std::uint16_t>(kConfigAddr + k)))) {
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    for (unsigned k = 0; k < config.cells; ++k) {
+        if (engine::protects(k, engine::regionWord(config, k))) {
             return true;
         }
     }

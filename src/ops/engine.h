@@ -17,7 +17,25 @@ namespace lptpic::engine {
 // One past the last program word of the selected device.
 std::uint16_t progEnd();
 
-// [first, end) of program or data memory read into the image.
+// The counter back to 0: by the family's Reset Address where it has one,
+// otherwise by entering programming mode again.
+void rewind();
+
+// The counter to `addr`: in the configuration memory by Load
+// Configuration and increments, elsewhere by Load PC Address where the
+// family has it, otherwise from 0 by increments.
+void seek(std::uint32_t addr);
+
+// One past the last data byte of the selected device's map (kDataFirst
+// when it has none).
+std::uint16_t dataRangeEnd();
+// Before the data memory of a session that read or counted another: the
+// counter back to 0 by entering programming mode again, where the family's
+// loops do not start with Reset Address.
+void restartForData();
+
+// [first, end) of program or data memory read into the image; where the
+// family has Reset Address the loop starts with it.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on
 // 0x2000 first; with `all` the device ID and the calibration word too,
@@ -74,6 +92,7 @@ public:
 
 private:
     OpResult erase(EraseSequence steps, bool config, bool warn);
+    void eraseRows();
     bool saveCalibration(bool warn);
     OpResult restoreCalibration(bool config);
     enum class Rewrite { EraseRow, Over, Refused };
@@ -84,7 +103,7 @@ private:
     void writeBlock(std::uint16_t base, std::uint16_t count);
     OpResult checkWritten(Memory mem, std::uint16_t first, std::uint16_t end);
     OpResult configs();
-    OpResult configWord(unsigned k, std::uint16_t want);
+    OpResult configWord(std::uint16_t addr, unsigned k, std::uint16_t want);
     OpResult failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want);
 
     // What the chip carries from the factory and gets back after an erase.

@@ -16,19 +16,25 @@ bool socketMayHoldSelected(const Identified& found) {
     return found.what == Identified::What::NoChip || found.what == Identified::What::Unknown;
 }
 
+
 }  // namespace
 
 void enterProgramming(Entry entry) { progModeBy(entrySequence(entry)); }
 
 void enterProgramming() { enterProgramming(familyOf(device()).entry); }
 
-std::uint16_t readDeviceId() {
-    ser_pic16(cmdLoadConfig, chipword::kWordMask);
+// The device ID, six words into the configuration memory in either layout
+// (0x2006, 0x8006), read on the session's `lines`.
+std::uint16_t readDeviceId(int lines) {
+    ser_pic16(cmdLoadConfig, chipword::kWordMask, lines);
     for (int k = 0; k < kDeviceIdAddr - kIdFirst; ++k) {
-        chipword::incAddress();
+        ser_pic16(cmdIncAddress, 0, lines);
     }
-    return chipword::readProgWord();
+    return static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0, lines)) &
+                                      chipword::kWordMask);
 }
+
+std::uint16_t readDeviceId() { return readDeviceId(chipword::lines()); }
 
 bool checkSocket(Report& rep, Op op) {
     enterProgramming();

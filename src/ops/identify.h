@@ -20,6 +20,10 @@ void enterProgramming();
 // The word at 0x2006, read in programming mode: Load Configuration, six
 // increments, a read. Leaves the counter on 0x2006.
 std::uint16_t readDeviceId();
+// The same on the lines of a session entered otherwise (the low-voltage
+// key's keep MCLR low): the word at 0x2006, or 0x8006 on the enhanced
+// mid-range.
+std::uint16_t readDeviceId(int lines);
 
 // The question asked before a session: programming mode entered for the
 // selected device and its device ID read. True when the session may go on:
@@ -30,5 +34,6 @@ std::uint16_t readDeviceId();
 // Otherwise the chip is switched off, the report says what is in the socket,
 // and nothing has been erased or written.
 bool checkSocket(Report& rep, Op op);
+
 
 }  // namespace lptpic

@@ -20,10 +20,14 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // writes (`changes`) first asks the chip in the socket; a read or a check
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
-    if ((changes || hasDeviceId(tippic)) && !checkSocket(rep, op)) {
-        return false;
+    if (changes || hasDeviceId(tippic)) {
+        if (!checkSocket(rep, op)) {
+            return false;
+        }
+        engine::rewind();
+    } else {
+        enterProgramming();
     }
-    enterProgramming();
     return true;
 }
 
@@ -44,7 +48,7 @@ Memory memoryOf(Region region) {
 OpResult countRegion(Report& rep, Op op, Region region, Protection protection) {
     switch (region) {
         case Region::Id: return engine::countConfig(rep, op, protection);
-        case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+        case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, engine::dataRangeEnd());
         default: return engine::countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     }
 }
@@ -68,7 +72,7 @@ OpResult writeAll(Report& rep, Writer& w) {
     if (!endStage(rep, r).done()) {
         return r;
     }
-    if (hasDataMemory(tippic)) {
+    if (engine::dataRangeEnd() != kDataFirst) {
         if (r = nextStage(rep, [&w] { return w.data(); }); !r.done()) {
             return r;
         }
@@ -86,7 +90,9 @@ OpResult writeAll(Report& rep, Writer& w) {
 std::uint16_t regionWords(Region region) {
     const auto prog = progEnd();
     const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
-    const auto data = device().dataBytes;
+    const MemoryMap map = memoryMap();
+    const MemRegion* dataRegion = map.find(RegionKind::Data);
+    const auto data = static_cast<std::uint16_t>(dataRegion != nullptr ? dataRegion->cells : 0);
     switch (region) {
         case Region::Program: return prog;
         case Region::Id: return config;
@@ -104,14 +110,14 @@ OpResult readRegion(Report& rep, Region region) {
         case Region::All:
             engine::readRange(rep, Memory::Program, kProgFirst, progEnd());
             engine::readConfig(true);
-            if (hasDataMemory(tippic)) {
-                enterProgramming();  // the data memory is reached from address 0 again
-                engine::readRange(rep, Memory::Data, kDataFirst, dataEnd());
+            if (engine::dataRangeEnd() != kDataFirst) {
+                engine::restartForData();
+                engine::readRange(rep, Memory::Data, kDataFirst, engine::dataRangeEnd());
             }
             break;
         case Region::Program: engine::readRange(rep, Memory::Program, kProgFirst, progEnd()); break;
         case Region::Id: engine::readConfig(true); break;
-        case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, dataEnd()); break;
+        case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, engine::dataRangeEnd()); break;
     }
     powerOff();
     return {};
@@ -144,7 +150,7 @@ OpResult writeRegion(Report& rep, Region region) {
         case Region::Program:
             r = w.eraseProgram();
             if (r.done()) {
-                r = w.program(familyOf(device()).eraseProgramFirst);
+                r = w.program(familyOf(device()).eraseProgramFirst || familyOf(device()).keyed.rowWords != 0);
             }
             break;
         case Region::Data:

@@ -201,6 +201,16 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // Operation box rows; the setting (up to 9) follows the first text, "  Y" or "  N" the second.
     {TextId::LockOutSetting, {kWin, 34, 1, 9, false}, {"  Плата не войдет в PIC: ", "  Board locked out by "}},
     {TextId::LockOutQuestion, {kWin, 34, 1, 3, false}, {"\n\r  Записать все равно? (Y/N)", "\n\r  Write all the same? (Y/N)"}},
+    // Board note rows of the enhanced mid-range.
+    {TextId::NoteAdapter20, {kWin, 80, 3, 0, false},
+     {"- переходник 20 выв.: MCLR 4, Vdd 1, Vss 20, данные RA0 (19), такт RA1 (18)",
+      "- a 20-pin adapter: MCLR 4, Vdd 1, Vss 20, data RA0 (19), clock RA1 (18)"}},
+    {TextId::NoteIcspOnRc, {kWin, 80, 3, 0, false},
+     {"- данные на RC0, такт на RC1 (выводы 10/9 у 14-выводного, 16/15 у 20-выв.)",
+      "- data on RC0, clock on RC1 (pins 10/9 of 14, 16/15 of 20)"}},
+    {TextId::NoteKeyEntry, {kWin, 80, 3, 0, false},
+     {"- только вход по ключу (LVP=1), MCLR на земле: сперва тест линий, клавиша L",
+      "- key entry only (LVP=1), MCLR held low: check it first (line test, key L)"}},
 }};
 
 consteval bool inTextIdOrder() {

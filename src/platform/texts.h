@@ -108,8 +108,12 @@ enum class TextId : std::uint8_t {
     // the board: the setting ("LVP=OFF") ends the first row; answered Y or N.
     LockOutSetting,
     LockOutQuestion,
+    // Board note rows of the enhanced mid-range.
+    NoteAdapter20,
+    NoteIcspOnRc,
+    NoteKeyEntry,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::LockOutQuestion) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteKeyEntry) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -169,15 +169,21 @@ void Board::write(int byte) {
     } else if (!vppAloneSinceUs_) {
         vppAloneSinceUs_ = now;
     }
-    if (!listening_ || noChip_) {
-        return;
-    }
     const bool wasHigh = (before & kLineClock) != 0;
     const bool isHigh = (lines_ & kLineClock) != 0;
+    if (mode_ == Mode::Reset && !listening_ && chip_.keyedChip() && !noChip_ && !ruined_) {
+        if (wasHigh && !isHigh) {
+            keyClock(levelBefore, now);
+        }
+        return;
+    }
+    if (!listening_ || noChip_ || ruined_) {
+        return;
+    }
     if (!wasHigh && isHigh) {
         if (!commandSeen_) {
             commandSeen_ = true;
-            if (now - progSinceUs_ < kVppSettleUs) {
+            if (now - progSinceUs_ < (keyedSession_ ? kKeyHoldUs : kVppSettleUs)) {
                 listening_ = false;  // the chip is not yet ready: it never hears this session
                 return;
             }
@@ -203,6 +209,13 @@ void Board::setMode(Mode next) {
         }
     }
     const std::uint64_t now = clock_.nowUs();
+    keyShift_ = 0;
+    keyBits_ = 0;
+    keyMatched_ = false;
+    keyedSession_ = false;
+    if (next == Mode::Prog && chip_.keyedChip() && !noChip_) {
+        ruined_ = true;  // 12-14 V on a pin rated for 9
+    }
     if (next == Mode::Prog) {
         // The programming voltage first: on, without the supply, long
         // enough before the supply came. The supply first: on with MCLR low
@@ -229,6 +242,25 @@ void Board::setMode(Mode next) {
     shift_ = 0;
     driving_ = false;
     mode_ = next;
+}
+
+// A clock of the key: 32 bits LSb first, then one more clock, at least
+// kKeyLeadUs after the supply came with MCLR low; the chip then listens from
+// kKeyHoldUs on, with MCLR held low throughout.
+void Board::keyClock(int level, std::uint64_t now) {
+    if (keyMatched_) {
+        listening_ = true;
+        keyedSession_ = true;
+        progSinceUs_ = now;
+        commandSeen_ = false;
+        chip_.enterProgramming();
+        return;
+    }
+    if (keyBits_ == 0 && now - resetSinceUs_ < kKeyLeadUs) {
+        return;  // the supply has not settled: the bit is lost
+    }
+    keyShift_ = (keyShift_ >> 1) | (static_cast<std::uint32_t>(level & 1) << 31);
+    keyMatched_ = ++keyBits_ >= 32 && keyShift_ == kKey;
 }
 
 void Board::clockRises() {
@@ -258,11 +290,16 @@ void Board::clockFalls(int level) {
             break;
         case Phase::Load:
             ++bits_;
-            if (bits_ >= 2 && bits_ <= 15) {
+            // A word's 14 bits (or an address's 16) after the start bit.
+            if (bits_ >= 2 && bits_ <= (frameBits_ == 24 ? 17 : 15)) {
                 shift_ |= level << (bits_ - 2);
             }
-            if (bits_ == 16) {
-                chip_.load(frameCommand_, static_cast<std::uint16_t>(shift_));
+            if (bits_ == frameBits_) {
+                if (frameBits_ == 24) {
+                    chip_.loadPc(static_cast<std::uint16_t>(shift_));
+                } else {
+                    chip_.load(frameCommand_, static_cast<std::uint16_t>(shift_));
+                }
                 phase_ = Phase::Command;
                 bits_ = 0;
                 shift_ = 0;
@@ -282,7 +319,11 @@ void Board::clockFalls(int level) {
 void Board::commandDecoded(int c) {
     frameCommand_ = c;
     chip_.command(c);
-    if (isLoad(c)) {
+    frameBits_ = 16;
+    if (c == kLoadPcAddress && chip_.decodesLoadPc()) {
+        frameBits_ = 24;
+        phase_ = Phase::Load;
+    } else if (isLoad(c)) {
         phase_ = Phase::Load;
     } else if (isRead(c)) {
         readValue_ = chip_.readOut(c);

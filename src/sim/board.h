@@ -54,6 +54,8 @@ public:
     void setNoChip(bool absent);                                   // socket empty: data line reads idle
     void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
     [[nodiscard]] bool powered() const { return mode_ != Mode::Off; }
+    // An enhanced mid-range chip got the programming voltage.
+    [[nodiscard]] bool ruined() const { return ruined_; }
     // After how many printer-service calls the port in front of the board
     // fails (fault portfail@N), if it does.
     [[nodiscard]] std::optional<unsigned> portFailsAfter() const { return portFailsAfter_; }
@@ -88,6 +90,7 @@ private:
     void clockRises();
     void clockFalls(int level);
     void commandDecoded(int c);
+    void keyClock(int level, std::uint64_t now);
     [[nodiscard]] bool entersProgramming(std::uint64_t now) const;
     [[nodiscard]] int dataLevel() const;
 
@@ -119,6 +122,16 @@ private:
     std::optional<std::uint64_t> vppAloneSinceUs_;  // programming voltage on, supply off
     std::uint64_t resetSinceUs_ = 0;                 // supply on, MCLR low (Mode::Reset) since
     bool commandSeen_ = false;
+    // The enhanced mid-range's entry by key, with the supply on and MCLR low:
+    // the bits clocked in so far (LSb first), whether the key has come and
+    // the session so entered. A chip of the family that gets the
+    // programming voltage this board gives is ruined: it never answers again.
+    std::uint32_t keyShift_ = 0;
+    int keyBits_ = 0;
+    bool keyMatched_ = false;
+    bool keyedSession_ = false;
+    bool ruined_ = false;
+    int frameBits_ = 16;
     Phase phase_ = Phase::Command;
     int bits_ = 0;
     int shift_ = 0;

@@ -69,7 +69,10 @@ std::optional<std::uint16_t> Chip::storedWord(unsigned addr) {
 }
 
 // The chip word address the counter points at for program-side commands.
-unsigned Chip::progAddress() const { return counter_ < kConfigBase ? counter_ % memory_.progWords() : counter_; }
+unsigned Chip::progAddress() const {
+    const unsigned base = configBaseOf(memory_.device);
+    return counter_ < base ? counter_ % memory_.progWords() : counter_;
+}
 
 // Ends a begun cycle: done if its time has passed, otherwise it is cut
 // short when something interrupts it, or kept waiting.
@@ -126,6 +129,7 @@ void Chip::enterProgramming() {
     latchKind_ = Latch::Prog;
     lastCommands_ = {-1, -1};
     latches_.fill(kBlank);
+    keyedLatches_.fill(kBlank);
     dataLatch_ = 0xFF;
 }
 
@@ -146,6 +150,10 @@ void Chip::increment() {
 }
 
 void Chip::command(int c) {
+    if (keyedChip()) {
+        keyedCommand(c);
+        return;
+    }
     // The 16F84's erase: commands 1 and 7 right before begin-programming,
     // on the configuration word.
     const bool eraseArmed =
@@ -197,6 +205,10 @@ void Chip::command(int c) {
 }
 
 void Chip::load(int c, std::uint16_t value) {
+    if (keyedChip()) {
+        keyedLoad(c, value);
+        return;
+    }
     latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
     if (c == kLoadData) {
         dataLatch_ = static_cast<std::uint16_t>(value & 0xFF);
@@ -210,6 +222,9 @@ void Chip::load(int c, std::uint16_t value) {
 }
 
 std::optional<std::uint16_t> Chip::readOut(int c) {
+    if (keyedChip()) {
+        return keyedReadOut(c);
+    }
     if (c == kReadData) {
         if (memory_.dataBytes() == 0) {
             return std::nullopt;

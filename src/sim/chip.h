@@ -70,6 +70,10 @@ public:
     void commandStarts();     // anything sent to the chip ends a begun cycle
     void command(int c);
     void load(int c, std::uint16_t value);  // the 14 bits of a load frame after command c
+    // Load PC Address: the counter to `addr` (the 16F183xx).
+    void loadPc(std::uint16_t addr) { counter_ = addr; }
+    [[nodiscard]] bool keyedChip() const { return model().keyed.keyed; }
+    [[nodiscard]] bool decodesLoadPc() const { return model().keyed.loadPc; }
     // What a read frame after command c shifts out; empty: the chip leaves the line alone.
     std::optional<std::uint16_t> readOut(int c);
     // Commits a begun cycle whose time has passed.
@@ -127,6 +131,16 @@ private:
     void eraseProgram(unsigned pc, bool dataToo);
     void eraseData();
 
+    // The enhanced mid-range (chip_keyed.cpp).
+    [[nodiscard]] const KeyedModel& keyed() const { return model().keyed; }
+    [[nodiscard]] bool keyedProtected(std::uint16_t bit) const;
+    void keyedCommand(int c);
+    void keyedLoad(int c, std::uint16_t value);
+    std::optional<std::uint16_t> keyedReadOut(int c);
+    void keyedBegin();
+    void keyedBulkErase(bool program);
+    void keyedRowErase();
+
     ChipMemory memory_;
     Clock& clock_;
     bool changed_ = false;
@@ -145,6 +159,7 @@ private:
     // A block of program latches, and the data latch.
     std::array<std::uint16_t, kMostLatchWords> latches_{};
     std::uint16_t dataLatch_ = 0xFF;
+    std::array<std::uint16_t, kKeyedMostLatches> keyedLatches_{};
     std::optional<Pending> pending_;
     std::optional<Pulse> pulse_;
 };

@@ -8,6 +8,9 @@
 // the configuration words' layouts in the same sheets.
 #include "sim/chip_model.h"
 
+#include <array>
+#include <string_view>
+
 #include "sim/memory.h"
 #include "sim/timing.h"
 
@@ -146,6 +149,42 @@ constexpr ChipModel kF88x{
     .powerUpRun = {.oscMask = 0x0007, .internalOsc = {0x0004, 0x0005}, .mclrEnable = 0x0020},
 };
 
+// 16F1xxx/12F1xxx (DS41390A for the 16F1826/27, DS41360A for the
+// 16F193X): TPINT 2.5 ms, a configuration word 5 ms, bulk erase (TERAB)
+// 5 ms, row erase (TERAR) 2.5 ms; the data byte has no figure in them: 5 ms,
+// as a configuration word. CP bit 7 and CPD bit 8 of CONFIG1.
+constexpr ChipModel kEnhanced{
+    .keyed = {.keyed = true,
+              .programUs = 2500,
+              .configUs = 5000,
+              .dataUs = 5000,
+              .bulkUs = 5000,
+              .rowUs = 2500,
+              .cp = 0x0080,
+              .cpd = 0x0100},
+};
+
+// 16F183xx: no programming document was read; Microchip's example code for
+// them waits 3 ms a row, 6 ms a configuration word and a bulk erase, which
+// the simulator asks for. Four configuration words, CP and CPD bits 0 and 1
+// of the fourth; Load PC Address; the calibration at 0xE000. Their data
+// EEPROM commands are known from no source: not decoded.
+constexpr ChipModel kEnhanced183xx{
+    .keyed = {.keyed = true,
+              .programUs = 3000,
+              .configUs = 6000,
+              .dataUs = 6000,
+              .bulkUs = 6000,
+              .rowUs = 3000,
+              .loadPc = true,
+              .dataCommands = false,
+              .calAtE000 = true,
+              .configWords = 4,
+              .protectWord = 3,
+              .cp = 0x0001,
+              .cpd = 0x0002},
+};
+
 constexpr bool latchesFit(const ChipModel& m) {
     return m.latchWords <= kMostLatchWords && m.latchWords8K <= kMostLatchWords && m.idLatchWords <= kMostLatchWords;
 }
@@ -164,8 +203,34 @@ const ChipModel& chipModel(int device) {
         case Family::F87xA: return kF87xA;
         case Family::F629: return kF629;
         case Family::F88x: return kF88x;
+        case Family::Enhanced: return kEnhanced;
+        case Family::Enhanced183xx: return kEnhanced183xx;
     }
     return kEeprom84;
+}
+
+KeyedGeometry keyedGeometry(int device) {
+    struct Row {
+        std::string_view name;
+        KeyedGeometry g;
+    };
+    static constexpr std::array<Row, 5> kSmaller = {{
+        {"PIC12F1822", {16, 16}},
+        {"PIC16F1823", {16, 16}},
+        {"PIC16F1503", {16, 16}},
+        {"PIC16F1507", {16, 16}},
+        {"PIC16F1827", {8, 32}},
+    }};
+    const std::string_view name = chipInfo(device).name;
+    if (name.starts_with("PIC16F193")) {
+        return {8, 32};
+    }
+    for (const Row& r : kSmaller) {
+        if (r.name == name) {
+            return r.g;
+        }
+    }
+    return {};
 }
 
 bool eepromDevice(int device) { return chipModel(device).begin.does != Does::Pulse; }

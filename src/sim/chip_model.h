@@ -93,6 +93,40 @@ struct PowerUpRun {
     std::uint16_t mclrEnable = 0;
 };
 
+// The enhanced mid-range (16F1xxx/12F1xxx): entered only by the
+// low-voltage key with MCLR held low (the programming voltage a board for
+// the 16F84 gives ruins it), its configuration block at 0x8000, internally
+// timed cycles that a command sent before their time cuts short.
+struct KeyedModel {
+    bool keyed = false;
+    std::uint32_t programUs = 0;  // a latch group, an ID word (TPINT)
+    std::uint32_t configUs = 0;   // a configuration word
+    std::uint32_t dataUs = 0;     // a data byte
+    std::uint32_t bulkUs = 0;     // Bulk Erase Program or Data (TERAB)
+    std::uint32_t rowUs = 0;      // Row Erase (TERAR)
+    bool loadPc = false;          // decodes Load PC Address (0x1D, 24 clocks)
+    bool dataCommands = true;     // decodes Load and Read Data Memory (0x03, 0x05)
+    bool calAtE000 = false;       // calibration words at 0xE000-0xE003, else 0x8009-0x800A
+    unsigned configWords = 2;     // from 0x8007
+    unsigned protectWord = 0;     // the configuration word with CP and CPD
+    std::uint16_t cp = 0;
+    std::uint16_t cpd = 0;
+};
+
+// Program words one Begin Programming writes and the row one Row Erase
+// takes, per enhanced mid-range device (the fact sheet's latches and rows;
+// where peers disagree, the larger).
+struct KeyedGeometry {
+    unsigned latches = 32;
+    unsigned row = 32;
+};
+KeyedGeometry keyedGeometry(int device);
+
+inline constexpr int kResetAddress = 0x16;
+inline constexpr int kLoadPcAddress = 0x1D;
+inline constexpr unsigned kKeyedMostLatches = 32;
+inline constexpr std::uint32_t kKey = 0x4D434850;  // "MCHP", clocked in LSb first
+
 struct ChipModel {
     // Commands.
     BeginCommand begin{};      // 8
@@ -126,6 +160,7 @@ struct ChipModel {
     // Entry: refuses the supply and the programming voltage in one write.
     bool refusesTogether = false;
     PowerUpRun powerUpRun{};
+    KeyedModel keyed{};
 };
 
 // The record of the device's family (`device` indexes the device table).

@@ -18,7 +18,7 @@ inline const DeviceInfo& chipInfo(int device) { return deviceInfo(static_cast<st
 // 0x2009 where there is one), data memory from 0x2100 (EEPROM parts only).
 inline constexpr unsigned kConfigBase = 0x2000;
 inline constexpr unsigned kConfigWords = 8;  // 0x2000-0x2007, on every device
-inline constexpr unsigned kConfigSpan = 10;  // the most any device has: up to 0x2009
+inline constexpr unsigned kConfigSpan = 15;  // the most any device has: 0x8000-0x800A and four at 0xE000
 inline constexpr unsigned kConfigAddr = 0x2007;
 inline constexpr unsigned kDeviceIdAddress = 0x2006;
 inline constexpr unsigned kConfig2Address = 0x2008;
@@ -34,6 +34,19 @@ inline constexpr std::uint16_t kFactoryOscCal = 0x3454;  // RETLW 0x54
 inline constexpr std::uint16_t kFactoryBandGap = 0x2000;  // bits 13:12 of 0x2007: 10
 inline constexpr std::uint16_t kBandGapBits = 0x3000;
 inline constexpr std::uint16_t kFactoryCalWord = 0x2A5C;
+
+// The enhanced mid-range (16F1xxx/12F1xxx): the configuration block from
+// 0x8000 (IDs, revision 0x8005, device ID 0x8006, configuration from 0x8007,
+// calibration at 0x8009-0x800A or, on the 16F183xx, at 0xE000-0xE003 behind
+// it in `config`), data EEPROM at 0xF000 as the tools put it.
+inline constexpr unsigned kKeyedConfigBase = 0x8000;
+inline constexpr unsigned kKeyedBlock = 11;  // 0x8000-0x800A
+inline constexpr unsigned kKeyedCalBase = 0xE000;
+inline constexpr unsigned kKeyedDataBase = 0xF000;
+bool keyedDevice(int device);
+// Where the device's configuration block and data memory begin.
+unsigned configBaseOf(int device);
+unsigned dataBaseOf(int device);
 
 // The sizes of a device's memories: program words, words from 0x2000 (8,
 // 9 or 10), data bytes.

@@ -44,6 +44,8 @@ public:
     void setWord(unsigned addr, std::uint16_t value) { board_.chip().setWord(addr, value); }
     // Every word 0x3FFF, every data byte 0xFF; a device ID and the calibration as from the factory.
     void fillBlank() { board_.chip().fillBlank(); }
+    // An enhanced mid-range chip got the programming voltage, which ruins it.
+    [[nodiscard]] bool ruined() const { return board_.ruined(); }
 
     // Faults for tests and demonstrations.
     void failWord(unsigned addr) { board_.chip().failWord(addr); }  // never programs

@@ -160,12 +160,19 @@ std::string stateText(const ChipMemory& memory) {
     for (std::size_t a = 0; a < memory.prog.size(); a += 8) {
         row(static_cast<unsigned>(a), memory.prog, a, 8, 4);
     }
-    row(kConfigBase, memory.config, 0, kConfigWords, 4);
-    if (memory.configWords() > kConfigWords) {
-        row(kConfigBase + kConfigWords, memory.config, kConfigWords, memory.configWords() - kConfigWords, 4);
+    if (keyedDevice(memory.device)) {
+        row(kKeyedConfigBase, memory.config, 0, kKeyedBlock, 4);
+        if (memory.configWords() > kKeyedBlock) {
+            row(kKeyedCalBase, memory.config, kKeyedBlock, memory.configWords() - kKeyedBlock, 4);
+        }
+    } else {
+        row(kConfigBase, memory.config, 0, kConfigWords, 4);
+        if (memory.configWords() > kConfigWords) {
+            row(kConfigBase + kConfigWords, memory.config, kConfigWords, memory.configWords() - kConfigWords, 4);
+        }
     }
     for (std::size_t a = 0; a < memory.dataBytes(); a += 16) {
-        row(kDataBase + static_cast<unsigned>(a), memory.data, a, 16, 2);
+        row(dataBaseOf(memory.device) + static_cast<unsigned>(a), memory.data, a, 16, 2);
     }
     return out.str();
 }

@@ -29,4 +29,10 @@ inline constexpr std::uint64_t kEepromCycleUs = 10000;
 // programs: the 100 us the link waits before the end command.
 inline constexpr std::uint64_t kEpromPulseUs = 100;
 
+// The enhanced mid-range's key entry: the supply on with MCLR low before
+// the key's first clock, and after its last the hold before the first
+// command (TENTH, 250 us, for both: the peers wait 0.3-10 ms).
+inline constexpr std::uint64_t kKeyLeadUs = 250;
+inline constexpr std::uint64_t kKeyHoldUs = 250;
+
 }  // namespace lptpic

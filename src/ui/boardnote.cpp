@@ -28,9 +28,18 @@ std::vector<TextId> noteRows(std::size_t device) {
     switch (d.pins) {
         case 8: rows.push_back(TextId::NoteAdapter8); break;
         case 14: rows.push_back(TextId::NoteAdapter14); break;
+        case 20: rows.push_back(TextId::NoteAdapter20); break;
         case 28: rows.push_back(TextId::NoteAdapter28); break;
         case 40: rows.push_back(TextId::NoteAdapter40); break;
         default: break;  // the board's own 18-pin socket
+    }
+    if (isKeyed(device)) {
+        // The USB parts have their programming pins on port C.
+        if (d.name.starts_with("PIC16F145")) {
+            rows.push_back(TextId::NoteIcspOnRc);
+        }
+        rows.push_back(TextId::NoteKeyEntry);
+        return rows;
     }
     if (!needs.pgm.empty()) {
         rows.push_back(needs.pgm == "RB4" ? TextId::NotePullDownRB4 : TextId::NotePullDownRB3);

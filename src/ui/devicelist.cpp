@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/image.h"
 #include "platform/console.h"
@@ -18,7 +19,60 @@ namespace lptpic {
 namespace {
 
 constexpr int kFirst = static_cast<int>(kOriginalDevices);
-constexpr int kCount = kDeviceCount - kFirst;
+constexpr int kDevicesListed = kDeviceCount - kFirst;
+
+// The family of each group of the list, as its heading names it.
+std::string_view familyHeading(Family f) {
+    switch (f) {
+        case Family::F84A: return "16F84A";
+        case Family::F62xA: return "16F627A-648A";
+        case Family::F8x: return "16F87/88";
+        case Family::F87xA: return "16F873A-877A";
+        case Family::F629: return "12F629, 16F630";
+        case Family::F88x: return "16F882-887";
+        case Family::Enhanced: return "16F1xxx, 12F1xxx";
+        case Family::Enhanced183xx: return "16F183xx";
+        default: return "";
+    }
+}
+
+// A row of the list: a device, or (device -1) the heading of the family
+// group below it, which cannot be chosen.
+struct Row {
+    int device;
+    Family family;
+};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> list = [] {
+        std::vector<Row> out;
+        for (int d = kFirst; d < kDeviceCount; ++d) {
+            const Family f = kDevices.at(static_cast<std::size_t>(d)).family;
+            if (out.empty() || out.back().family != f) {
+                out.push_back({-1, f});
+            }
+            out.push_back({d, f});
+        }
+        return out;
+    }();
+    return list;
+}
+
+// Every device and one heading per family.
+constexpr int countRows() {
+    int n = 0;
+    for (int d = kFirst; d < kDeviceCount; ++d) {
+        n += d == kFirst || kDevices.at(static_cast<std::size_t>(d)).family !=
+                                kDevices.at(static_cast<std::size_t>(d - 1)).family
+                 ? 2
+                 : 1;
+    }
+    return n;
+}
+constexpr int kCount = countRows();
+static_assert(kDevicesListed > 0);
+
+bool heading(int k) { return rows().at(static_cast<std::size_t>(k)).device < 0; }
 
 // Under the Device item of the bar, where its pull-down opens: a column of
 // items " PIC16F628A  800H " with a mark for more above or below, and a row
@@ -38,7 +92,7 @@ constexpr unsigned char kMoreBelow = 0x19;
 using SaveBuffer = std::array<unsigned char, std::size_t{kWidth} * (kVisible + 1) * 2>;
 
 struct ListState {
-    int pos = 0;  // highlighted, 0 = the first device after the seven
+    int pos = 1;  // highlighted row, 1 = the first device after the seven (row 0 its heading)
     int top = 0;  // first item shown
     std::string typed;
 };
@@ -50,22 +104,46 @@ bool holds(std::string_view name, const std::string& part) {
                        [](char a, char b) { return upper(a) == upper(b); }) != name.end();
 }
 
-// The first device whose name holds `part`, or -1.
+// The row of the first device whose name holds `part`, or -1.
 int findPart(const std::string& part) {
     for (int k = 0; k < kCount; ++k) {
-        if (holds(deviceName(static_cast<std::uint8_t>(kFirst + k)), part)) {
+        if (!heading(k) && holds(deviceName(static_cast<std::uint8_t>(rows().at(static_cast<std::size_t>(k)).device)),
+                                 part)) {
             return k;
         }
     }
     return -1;
 }
 
+// The row of a device.
+int rowOf(int device) {
+    for (int k = 0; k < kCount; ++k) {
+        if (rows().at(static_cast<std::size_t>(k)).device == device) {
+            return k;
+        }
+    }
+    return 1;
+}
+
 void drawItem(int k, int screenRow, bool highlighted) {
-    const auto device = static_cast<std::uint8_t>(kFirst + k);
+    const Row& r = rows().at(static_cast<std::size_t>(k));
+    char text[kWidth + 1];
+    if (r.device < 0) {
+        std::snprintf(text, sizeof text, " %-17.17s", std::string(familyHeading(r.family)).c_str());
+        textattr(palette::kBlueOnGrey);
+        gotoxy(kLeft, screenRow);
+        cprintf("%s", text);
+        return;
+    }
+    const auto device = static_cast<std::uint8_t>(r.device);
     char size[8];
     std::snprintf(size, sizeof size, "%XH", static_cast<unsigned>(progMemSize[device]));
-    char text[kWidth + 1];
-    std::snprintf(text, sizeof text, " %-10.10s %5s ", std::string(deviceName(device)).c_str(), size);
+    // A name too long for its column goes without "PIC".
+    std::string_view name = deviceName(device);
+    if (name.size() > 10) {
+        name.remove_prefix(3);
+    }
+    std::snprintf(text, sizeof text, " %-10.10s %5s ", std::string(name).c_str(), size);
     textattr(highlighted ? palette::kBlackOnCyan : palette::kBlackOnGrey);
     gotoxy(kLeft, screenRow);
     cprintf("%s", text);
@@ -86,18 +164,33 @@ void draw(const ListState& st) {
     cprintf(" %-*s", kWidth - 1, st.typed.c_str());
 }
 
+// The highlighted device in view, with its group's heading when it is the
+// group's first.
 void keepInView(ListState& st) {
-    st.top = std::clamp(st.top, std::max(0, st.pos - kVisible + 1), st.pos);
+    const int first = st.pos > 0 && heading(st.pos - 1) ? st.pos - 1 : st.pos;
+    st.top = std::clamp(st.top, std::max(0, st.pos - kVisible + 1), first);
 }
 
-// A scan code; the list moves.
+// The nearest device row from `k` on in the direction `step`, within the list.
+int deviceFrom(int k, int step) {
+    k = std::clamp(k, 0, kCount - 1);
+    while (heading(k)) {
+        k += step;
+        if (k < 0 || k >= kCount) {
+            return deviceFrom(k < 0 ? 0 : kCount - 1, -step);
+        }
+    }
+    return k;
+}
+
+// A scan code; the list moves, over the headings.
 void moveKey(ListState& st, int scan) {
     switch (scan) {
-        case scan::kUp: st.pos = st.pos == 0 ? kCount - 1 : st.pos - 1; break;
-        case scan::kDown: st.pos = st.pos == kCount - 1 ? 0 : st.pos + 1; break;
-        case scan::kPgUp: st.pos = std::max(0, st.pos - kVisible); break;
-        case scan::kPgDn: st.pos = std::min(kCount - 1, st.pos + kVisible); break;
-        case scan::kHome: st.pos = 0; break;
+        case scan::kUp: st.pos = st.pos == deviceFrom(0, 1) ? kCount - 1 : deviceFrom(st.pos - 1, -1); break;
+        case scan::kDown: st.pos = st.pos == kCount - 1 ? deviceFrom(0, 1) : deviceFrom(st.pos + 1, 1); break;
+        case scan::kPgUp: st.pos = deviceFrom(st.pos - kVisible, -1); break;
+        case scan::kPgDn: st.pos = deviceFrom(st.pos + kVisible, 1); break;
+        case scan::kHome: st.pos = deviceFrom(0, 1); break;
         case scan::kEnd: st.pos = kCount - 1; break;
         default: return;  // other keys leave the typed part as it is
     }
@@ -133,7 +226,7 @@ int deviceList(std::uint8_t current) {
     gettext(kLeft, kTop, kRight, kBottom, under.data());
     ListState st;
     if (current >= kFirst) {
-        st.pos = current - kFirst;
+        st.pos = rowOf(current);
     }
     int chosen = -1;
     for (bool open = true; open;) {
@@ -141,7 +234,7 @@ int deviceList(std::uint8_t current) {
         draw(st);
         const int key = getch();
         if (key == kKeyEnter) {
-            chosen = kFirst + st.pos;
+            chosen = rows().at(static_cast<std::size_t>(st.pos)).device;
             open = false;
         } else if (key == kKeyEsc) {
             open = false;

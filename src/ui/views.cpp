@@ -47,7 +47,7 @@ void programView(std::uint16_t Beg) {
         cprintf(" %04X: ", adr);
         for (int k = 0; k < 8; ++k) {
             gotoxy(23 + 5 * k, 6 + r);
-            cprintf("%04X ", static_cast<unsigned>(progbuf[adr % kImageWords]));
+            cprintf("%04X ", static_cast<unsigned>(progbuf[adr % progbuf.size()]));
             ++adr;
         }
     }
@@ -59,10 +59,9 @@ void wordLine(int r, unsigned adr, unsigned value) {
     cprintf(" %04X:  %04X  ", adr, value);
 }
 
-// What the word at 0x2006 says, after a Read.
-void deviceIdLine(int r) {
-    const std::uint16_t word = progbuf[kDeviceIdAddr];
-    wordLine(r, kDeviceIdAddr, word);
+// What the device ID word says, after a Read.
+void deviceIdLineAt(int r, unsigned addr, std::uint16_t word) {
+    wordLine(r, addr, word);
     const Identified id = identify(word);
     switch (id.what) {
         case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
@@ -88,7 +87,7 @@ void configExtras(std::uint16_t Beg) {
     }
     int r = 15;
     if (hasDeviceId(tippic)) {
-        deviceIdLine(r++);
+        deviceIdLineAt(r++, kDeviceIdAddr, progbuf[kDeviceIdAddr]);
     }
     if (familyOf(d).calibration == Calibration::OscCalBandGap) {
         const unsigned osccal = d.progWords - 1U;
@@ -131,12 +130,16 @@ std::vector<std::string> fieldItems(std::size_t word, std::uint16_t value) {
 
 void configFieldRows() {
     int r = kFieldsFirstRow;
-    for (std::size_t w = 0; w < device().configWords && r <= kFieldsLastRow; ++w, ++r) {
-        const auto addr = static_cast<std::uint16_t>(kConfigAddr + w);
+    for (std::size_t w = 0; w < device().configWords && r <= kFieldsLastRow; ++w) {
+        // A word of a part whose fields nobody has tabled gets no row.
+        if (configFields(tippic, w).empty()) {
+            continue;
+        }
+        const std::uint16_t* cell = regionCell(RegionKind::Config, static_cast<std::uint32_t>(w));
         gotoxy(kFieldsAddrCol, r);
-        cprintf("%04X:", static_cast<unsigned>(addr));
+        cprintf("%04X:", static_cast<unsigned>(configWordAddr(tippic, w)));
         int col = kFieldsTextCol;
-        for (const std::string& item : fieldItems(w, progbuf[addr])) {
+        for (const std::string& item : fieldItems(w, cell != nullptr ? *cell : kErased)) {
             if (col > kFieldsTextCol && col + static_cast<int>(item.size()) > kFieldsEndCol) {
                 if (++r > kFieldsLastRow) {
                     return;
@@ -147,6 +150,37 @@ void configFieldRows() {
             cprintf("%s", item.c_str());
             col += static_cast<int>(item.size()) + 1;
         }
+        ++r;
+    }
+}
+
+// A cell of the selected device's map as shown: blank where it has none.
+unsigned shownCell(RegionKind memory, std::uint32_t k) {
+    const std::uint16_t* cell = regionCell(memory, k);
+    return cell != nullptr ? *cell : kErased;
+}
+
+// The enhanced mid-range's block from 0x8000: the IDs, the two words
+// between, the device ID and the first configuration word on the row, the
+// others beside it; the calibration words below. Each as the chip keeps it,
+// in 14 bits (gpasm writes these words with 16).
+void keyedConfigView() {
+    const KeyedRule& k = familyOf(device()).keyed;
+    gotoxy(15, 10);
+    cprintf(" 8000:  ");
+    for (unsigned i = 0; i < 4; ++i) {
+        cprintf("%04X ", shownCell(RegionKind::UserId, i) & kErased);
+    }
+    cprintf("---- ---- ");
+    cprintf("%04X ", shownCell(RegionKind::DeviceId, 0) & kErased);
+    for (unsigned i = 0; i < k.configWords; ++i) {
+        cprintf("%04X ", shownCell(RegionKind::Config, i) & kErased);
+    }
+    int r = 15;
+    deviceIdLineAt(r++, 0x8006, static_cast<std::uint16_t>(shownCell(RegionKind::DeviceId, 0)));
+    for (unsigned i = 0; i < k.calibrationWords; ++i) {
+        wordLine(r++, k.calibrationAddr + i, shownCell(RegionKind::Calibration, i));
+        cprintf("%s", tr(TextId::IdCalWord));
     }
 }
 
@@ -155,6 +189,11 @@ void configView(std::uint16_t Beg) {
     gotoxy(23, 8);
     cprintf("%s", tr(TextId::IdHeading));
     textcolor(palette::kYellow);
+    if (isKeyed(tippic)) {
+        keyedConfigView();
+        configFieldRows();
+        return;
+    }
     gotoxy(15, 10);
     cprintf(" %04X:  ", static_cast<unsigned>(Beg));
     for (unsigned k = 0; k < 4; ++k) {
@@ -187,7 +226,9 @@ void dataView(std::uint16_t Beg) {
         cprintf(" %04X:  ", (adr - kDataFirst) & 0xFFFFU);
         for (int k = 0; k < 16; ++k) {
             gotoxy(20 + 3 * k, first + r);
-            cprintf("%02X ", static_cast<unsigned>(Dread(static_cast<std::uint16_t>(adr % kImageWords))));
+            const unsigned byte = isKeyed(tippic) ? shownCell(RegionKind::Data, adr - kDataFirst) & 0xFFU
+                                                  : Dread(static_cast<std::uint16_t>(adr % kImageWords));
+            cprintf("%02X ", byte);
             ++adr;
         }
     }

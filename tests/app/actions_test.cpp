@@ -741,6 +741,35 @@ TEST_F(ActionsTest, DeviceChoiceFollowsDataMemoryInBothTables) {
     }
 }
 
+// The image follows the device while the layout stays; a device of the
+// other layout (the enhanced mid-range's packed map) starts from an empty
+// buffer without the file's name.
+TEST_F(ActionsTest, ChoosingAnotherLayoutEmptiesTheBuffer) {
+    demo = 1;
+    resetBoardNotes();
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F628A"));
+    eraseImage();
+    progbuf[0] = 0x1234;
+    filename = "prog.hex";
+    const auto choose = [this](const char* part) {
+        for (const char* p = part; *p != '\0'; ++p) {
+            term.push(ch(*p));
+        }
+        term.push(kEnter);
+        term.push(ch('x'));  // the board note
+        act(4, 7);
+    };
+    choose("648");
+    EXPECT_EQ(progbuf[0], 0x1234) << "the same layout keeps the buffer";
+    EXPECT_EQ(filename, "prog.hex");
+    choose("1827");
+    EXPECT_EQ(tippic, *deviceByName("16F1827"));
+    EXPECT_EQ(progbuf.size(), memoryMap().imageCells);
+    EXPECT_EQ(progbuf[0], 0x3FFF);
+    EXPECT_EQ(*regionCell(RegionKind::Data, 0), 0x00FF);
+    EXPECT_EQ(filename, "");
+}
+
 // " Other..." opens the list; a device chosen there is selected like one of
 // the seven, and the board note comes the first time only.
 TEST_F(ActionsTest, OtherDevicesAreChosenFromTheirListWithTheBoardNoteOnce) {
@@ -866,6 +895,37 @@ protected:
     std::unique_ptr<BiosPrinter> printer;
     FailingRegisters* regs = nullptr;
 };
+
+// A key session of the enhanced mid-range ends the same way when the port
+// fails in it: the box, the lines off, demonstration mode.
+TEST_F(PortFailureTest, AKeySessionStopsAsTheOthersDo) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        resetImageState();
+        resetKeyboard();
+        demo = 0;
+        useDevice(static_cast<int>(*deviceByName("16F1827")));
+        eraseImage();
+        progbuf[0] = 0x3001;
+        useFailingPort(20000, gone);
+        std::vector<std::string> box;
+        term.onExhausted([&] {
+            for (int r = 11; r <= 13; ++r) {
+                box.push_back(line(r));
+            }
+            return ch('x');
+        });
+        act(3, 0);
+        term.onExhausted(nullptr);
+        EXPECT_EQ(box, (std::vector<std::string>{"  Ошибка порта: операция прервана, дальше DEMO режим.",
+                                                 "  fake0: reading the status lines failed: No such device",
+                                                 gone ? "  Выключите питание программатора!"
+                                                      : "  Линии программатора выключены."}));
+        EXPECT_EQ(regs->board().powered(), gone);
+        EXPECT_NE(demo, 0);
+        EXPECT_EQ(nextKey(), '#');
+    }
+}
 
 TEST_F(PortFailureTest, StopsTheOperationSaysWhatFailedAndGoesOnInDemonstrationMode) {
     struct Case {

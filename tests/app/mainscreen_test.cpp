@@ -439,6 +439,33 @@ TEST_F(MainScreenTest, TheSecondConfigurationWordChoosesAmongItsOwnFields) {
     EXPECT_EQ(progbuf[0x2008], 0x3FFD) << "Up wraps to IESO, Down from ON to OFF";
 }
 
+// The enhanced mid-range: the IDs and each configuration word edited in
+// their columns of the view's 0x8000 row, the device ID passed over, the
+// image's cells reached through the map.
+TEST_F(MainScreenTest, IdConfigurationDialogOfTheEnhancedMidRange) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F1827"));
+    eraseImage();
+    *regionCell(RegionKind::DeviceId, 0) = 0x27A1;
+    const Image before = progbuf;
+    run({keys::kF3});
+    std::vector<KeyStroke> steps{keys::kF5};
+    for (int k = 0; k < 4; ++k) {
+        steps.push_back(keys::kEnter);
+    }
+    steps.insert(steps.end(), {kSnap, keys::ch('1'), keys::ch('2'), keys::ch('3'), keys::kEnter, kSnap, keys::kEnter});
+    script(steps);
+    ASSERT_EQ(snaps.size(), 2U);
+    EXPECT_EQ(snaps[0].curX, 58) << "the first configuration word's column in the view";
+    EXPECT_EQ(snaps[1].curX, 63);
+    EXPECT_EQ(*regionCell(RegionKind::Config, 0), 0x123F);
+    EXPECT_EQ(*regionCell(RegionKind::Config, 1), 0x3FFF);
+    EXPECT_EQ(*regionCell(RegionKind::DeviceId, 0), 0x27A1);
+    Image expected = before;
+    expected[static_cast<std::size_t>(regionCell(RegionKind::Config, 0) - &progbuf[0])] = 0x123F;
+    EXPECT_EQ(progbuf, expected) << "no other cell changed";
+    EXPECT_EQ(screen().cells, expectedView(0x2000, 2).cells);
+}
+
 TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     const ScreenModel before = screen();
     script({keys::kF1, kSnap, keys::ch('x')});

@@ -182,7 +182,11 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=PIC18F452"}, "unknown device 'PIC18F452' (one of C83 "},
         {{"--device=16F8"}, "(one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A 16F627A 16F628A 16F648A 16F87 16F88 "
                              "16F873A 16F874A 16F876A 16F877A 12F629 12F675 16F630 16F676 16F882 16F883 16F884 16F886 "
-                             "16F887)"},
+                             "16F887 12F1822 "},
+        // The 16LF twins of the enhanced mid-range take at most 3.6 V: not the board's 5 V.
+        {{"--device=16LF1827"}, "--device=16LF1827: the PIC16LF1827 takes at most 3.6 V while it is programmed and "
+                                "the board gives 5 V: not supported"},
+        {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
     };
     expectRefused(refused);
 }

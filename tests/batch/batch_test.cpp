@@ -755,6 +755,38 @@ TEST_F(BatchTest, DetectNamesTheChipInTheSocket) {
         EXPECT_EQ(port.written.back(), 0x34);
         EXPECT_FALSE(sim->powered());
     }
+    // An enhanced mid-range chip answers the low-voltage key, which is tried
+    // first: it never sees the programming voltage.
+    use(static_cast<int>(*deviceByName("16F1827")));
+    Recorded port(*sim);
+    setPrinterPort(&port);
+    BatchJob job;
+    job.ops = {{BatchKind::Detect, {}}};
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(lineStarting("detect:"), "detect: PIC16F1827 revision 1 (by the low-voltage key, no programming voltage)");
+    for (const int b : port.written) {
+        EXPECT_EQ(b & 0x08, 0) << "a byte with the programming voltage";
+    }
+    EXPECT_FALSE(sim->ruined());
+}
+
+// A configuration that clears LVP would lock an enhanced mid-range chip
+// out of this board: refused before anything is sent, written with --force.
+TEST_F(BatchTest, AnImageThatClearsLvpIsWrittenOnlyWithForce) {
+    use(static_cast<int>(*deviceByName("16F1827")));
+    BatchJob job;
+    const std::string hex = file("nolvp.hex", ":020000040001F9\r\n:02001000FF1FD0\r\n:00000001FF\r\n");
+    job.ops = {{BatchKind::Write, hex}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: " + hex),
+              "lptpic: " + hex +
+                  " sets LVP=OFF: this board enters the PIC16F1827 by the low-voltage key alone and could "
+                  "not enter it again; nothing written (--force writes it)");
+    EXPECT_EQ(sim->word(0x8008), 0x3FFF);
+    job.force = true;
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_NE(lineStarting("warning: " + hex + " sets LVP=OFF"), "");
+    EXPECT_EQ(sim->word(0x8008), 0x1FFF);
 }
 
 // The board note comes once before the operations, for the devices that
@@ -770,6 +802,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
             continue;
         }
         EXPECT_EQ(note.rfind(std::string(d.name) + " ", 0), 0U) << note;
+        if (isKeyed(i)) {
+            EXPECT_EQ(note.find("adapter") != std::string::npos, d.pins != 18) << note;
+            EXPECT_NE(note.find("low-voltage key only"), std::string::npos) << note;
+            EXPECT_EQ(note.find("V at most"), std::string::npos) << note;
+            continue;
+        }
         EXPECT_EQ(note.find("adapter") != std::string::npos,
                   d.family == Family::F87xA || d.family == Family::F88x || d.family == Family::F629)
             << note;
@@ -780,6 +818,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
     EXPECT_EQ(boardNote(*deviceByName("16F877A")),
               "PIC16F877A needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31); hold RB3/PGM (pin "
               "36) low with a pull-down; programming voltage 13.5 V at most (the board is built for 12-14 V)");
+    EXPECT_EQ(boardNote(*deviceByName("16F1455")).rfind("PIC16F1455 needs the 14-pin adapter (MCLR 4, RC1/RC0 9/10", 0),
+              0U);
+    EXPECT_EQ(boardNote(*deviceByName("16F1827")).rfind("PIC16F1827 fits the 18-pin socket; entered by the low-voltage "
+                                                        "key only",
+                                                        0),
+              0U);
     EXPECT_EQ(boardNote(*deviceByName("12F675")),
               "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8); programming voltage 13.5 V at "
               "most (the board is built for 12-14 V)");
@@ -1038,7 +1082,9 @@ TEST_F(BatchTest, ALockOutIsRefusedInOneLineUnlessForced) {
     const std::string line = lockOutRefusal("prog.hex", true, false);
     EXPECT_EQ(line, "lptpic: prog.hex sets LVP=OFF: this board enters the PIC16F628A by the low-voltage key alone and "
                     "could not enter it again; nothing written (--force writes it)");
-    EXPECT_EQ(lockOutRefusal("prog.hex", true, true), "");
+    EXPECT_EQ(lockOutRefusal("prog.hex", true, true),
+              "warning: prog.hex sets LVP=OFF: the PIC16F628A will no longer take the low-voltage key this board "
+              "enters it by; written all the same (--force)");
     EXPECT_EQ(lockOutRefusal("prog.hex", false, false), "") << "the board enters today's devices otherwise";
     progbuf[0x2007] = 0x3FF0;
     EXPECT_EQ(lockOutRefusal("prog.hex", true, false), "");

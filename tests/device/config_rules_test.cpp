@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "device/config_fields.h"
 #include "device/device.h"
@@ -30,35 +31,46 @@ TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
     EXPECT_EQ(configBitsOutsideFields(dev("16F84"), 1, 0x3FFF), 0) << "no second word";
 }
 
-TEST(ConfigRules, NoDeviceOfTheTableIsEnteredByTheLowVoltageKeyAlone) {
+TEST(ConfigRules, OnlyTheEnhancedMidRangeIsEnteredByTheLowVoltageKeyAlone) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
-        EXPECT_FALSE(enteredByLowVoltageKeyOnly(d)) << kDevices[d].name;
+        const Family f = kDevices[d].family;
+        EXPECT_EQ(enteredByLowVoltageKeyOnly(d), f == Family::Enhanced || f == Family::Enhanced183xx) << kDevices[d].name;
     }
 }
 
 // The devices' fields, taken as if the board entered them by the
-// low-voltage key alone: LVP cleared locks the chip out, nothing else does.
-TEST(ConfigRules, ClearingLvpLocksOutOnlyAChipEnteredByTheLowVoltageKeyAlone) {
+// low-voltage key alone: LVP cleared or MCLR given away locks the chip out,
+// nothing else does.
+TEST(ConfigRules, ClearingLvpOrMclrLocksOutOnlyAChipEnteredByTheLowVoltageKeyAlone) {
     struct Case {
         const char* device;
-        std::array<std::uint16_t, 2> words;
+        std::vector<std::uint16_t> words;
         bool lowVoltageKeyOnly;
         const char* setting;
     };
     const Case cases[] = {
         {"16F628A", {0x3F70, 0x3FFF}, true, "LVP=OFF"},
         {"16F628A", {0x3F70, 0x3FFF}, false, ""},
-        {"16F628A", {0x3FFC, 0x3FFF}, true, ""},  // INTOSCIO and MCLR off, LVP on
+        {"16F628A", {0x3FFC, 0x3FFF}, true, ""},  // INTOSCIO, LVP on
+        {"16F628A", {0x3FDC, 0x3FFF}, true, "MCLRE=OFF"},
         {"16F628A", {0x1EFF, 0x3FFF}, true, ""},  // code and data protection: asked for elsewhere
         {"16F628A", {0x3FFE, 0x3FFF}, true, ""},  // an oscillator choice
         {"16F887", {0x2FFF, 0x3FFF}, true, "LVP=OFF"},
         {"16F877A", {0x3F7F, 0x3FFF}, true, "LVP=OFF"},
         {"16F84", {0x0000, 0x3FFF}, true, ""},    // no LVP field
-        {"12F675", {0x0000, 0x3FFF}, true, ""},
+        {"12F675", {0x0000, 0x3FFF}, true, "MCLRE=OFF"},  // its first field that would
+        // The enhanced mid-range: LVP in the second word, MCLRE in the first;
+        // the 16F183xx, with no header, by the record's LVP bit in the third.
+        {"16F1827", {0x3FFF, 0x1FFF}, true, "LVP=OFF"},
+        {"16F1827", {0x3FBF, 0x3FFF}, true, "MCLRE=OFF"},
+        {"16F1827", {0x3E7F, 0x3FFF}, true, ""},  // CP and CPD on
+        {"16F18345", {0x3FFF, 0x3FFF, 0x1FFF, 0x3FFF}, true, "LVP=OFF"},
+        {"16F18345", {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFC}, true, ""},
+        {"16F18345", {0x3FFF, 0x3FFF}, true, ""},  // the word not given
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lockOutSetting(dev(c.device), c.words, c.lowVoltageKeyOnly), c.setting)
-            << c.device << " " << c.words[0] << " " << c.lowVoltageKeyOnly;
+            << c.device << " " << c.words.at(0) << " " << c.lowVoltageKeyOnly;
     }
 }
 

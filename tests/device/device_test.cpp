@@ -86,6 +86,25 @@ TEST(DeviceTable, RevisionsAboveFifteenAreStillTheDevice) {
     }
 }
 
+// Where the sources give a part two IDs, either names it, with its
+// revision where the ID has one; the 16LF twins are refused by name.
+TEST(DeviceTable, TheOtherIdsOfTheEnhancedMidRange) {
+    for (const auto& [word, name, revision] :
+         {std::tuple{0x2323, "PIC16F1933", 3}, std::tuple{0x2302, "PIC16F1933", 2}, std::tuple{0x3034, "PIC16F18313", 0},
+          std::tuple{0x3035, "PIC16F18323", 0}, std::tuple{0x3066, "PIC16F18313", 0}, std::tuple{0x3021, "PIC16F1455", 0}}) {
+        const Identified got = identify(static_cast<std::uint16_t>(word));
+        EXPECT_EQ(got.what, Identified::What::Known) << std::hex << word;
+        EXPECT_EQ(got.name, name) << std::hex << word;
+        EXPECT_EQ(got.revision, revision) << std::hex << word;
+    }
+    EXPECT_EQ(identify(0x3036).what, Identified::What::Unknown);
+    EXPECT_EQ(lowVoltagePart("16lf1827"), std::optional<std::string_view>("PIC16LF1827"));
+    EXPECT_EQ(lowVoltagePart("PIC12LF1822"), std::optional<std::string_view>("PIC12LF1822"));
+    EXPECT_EQ(lowVoltagePart("16LF18345"), std::optional<std::string_view>("PIC16LF18345"));
+    EXPECT_EQ(lowVoltagePart("16LF628A"), std::nullopt) << "only the enhanced mid-range's twins";
+    EXPECT_EQ(lowVoltagePart("16F1827"), std::nullopt);
+}
+
 TEST(DeviceTable, EmptySocketsAndPartsOfOtherAlgorithms) {
     EXPECT_EQ(identify(0x0000).what, Identified::What::NoChip);
     EXPECT_EQ(identify(0x3FFF).what, Identified::What::NoChip);

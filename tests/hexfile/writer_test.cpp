@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "hex_fixture.h"
 #include "platform/texts.h"
@@ -342,7 +343,71 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, WriterRoundTrip, ::testing::Range(0, kDeviceCount));
+// The devices of the mid-range image; the packed maps have their own below.
+std::vector<int> devicesOf(bool keyed) {
+    std::vector<int> out;
+    for (int d = 0; d < kDeviceCount; ++d) {
+        if (isKeyed(static_cast<std::size_t>(d)) == keyed) {
+            out.push_back(d);
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterRoundTrip, ::testing::ValuesIn(devicesOf(false)));
+
+// The enhanced mid-range's packed image: every cell a save writes comes
+// back, the device ID and calibration (the chip's own) stay erased.
+class KeyedWriterRoundTrip : public WriterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeyedWriterRoundTrip, ReadBackGivesTheWrittenWords) {
+    tippic = static_cast<std::uint8_t>(GetParam());
+    eraseImage();
+    const MemoryMap map = memoryMap();
+    for (const MemRegion& r : map.regions()) {
+        const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
+        for (std::uint32_t k = 0; k < r.cells; ++k) {
+            progbuf[r.image + k] = static_cast<std::uint16_t>(((r.image + k) * 0x9E37U + 0x1234U) & mask);
+        }
+    }
+    const auto saved = progbuf;
+    ASSERT_EQ(save(), 0);
+    eraseImage();
+    ASSERT_EQ(readihex(), 0);
+    for (const MemRegion& r : map.regions()) {
+        for (std::uint32_t k = 0; k < r.cells; ++k) {
+            ASSERT_EQ(progbuf[r.image + k], r.saved ? saved[r.image + k] : r.erased) << std::hex << r.chip + k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, KeyedWriterRoundTrip, ::testing::ValuesIn(devicesOf(true)));
+
+// The enhanced mid-range's HEX ranges: a word past program memory, in the
+// reserved words 0x8004-0x8005, or EEPROM on a part without it, is outside.
+TEST_F(WriterTest, AWordOutsideAnEnhancedMapIsRefused) {
+    struct Case {
+        const char* device;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"16F1827", ":020000040000FA\r\n:02200000FF3FA0\r\n:00000001FF\r\n"},  // word 0x1000 of a 4K part
+        {"16F1827", ":020000040001F9\r\n:02000800FF3FB8\r\n:00000001FF\r\n"},  // 0x8004
+        {"16F1455", ":020000040001F9\r\n:02E000005500C9\r\n:00000001FF\r\n"},  // EEPROM
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        eraseImage();
+        std::ofstream(dir / "in.hex", std::ios::binary) << c.record;
+        filename = (dir / "in.hex").string();
+        EXPECT_NE(readihex(), 0);
+    }
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F1827"));
+    std::ofstream(dir / "in.hex", std::ios::binary) << ":020000040001F9\r\n:02E000005500C9\r\n:00000001FF\r\n";
+    EXPECT_EQ(readihex(), 0) << "the 16F1827 has EEPROM";
+    EXPECT_EQ(*regionCell(RegionKind::Data, 0), 0x0055);
+}
 
 }  // namespace
 }  // namespace lptpic::testing

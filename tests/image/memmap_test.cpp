@@ -72,6 +72,10 @@ TEST(MemoryMapTest, TableDevicesKeepTheMidRangeImage) {
     for (std::uint8_t d = 0; d < kDeviceCount; ++d) {
         SCOPED_TRACE(deviceName(d));
         const MemoryMap map = deviceMap(d);
+        if (isKeyed(d)) {
+            EXPECT_EQ(map.layout, Layout::Enhanced);
+            continue;  // the packed map: below
+        }
         EXPECT_EQ(map.imageCells, kImageWords);
         EXPECT_EQ(map.window, kImageWords);
         EXPECT_EQ(map.wholeWindow, d < kOriginalDevices);
@@ -85,6 +89,27 @@ TEST(MemoryMapTest, TableDevicesKeepTheMidRangeImage) {
         const MemRegion* memory = map.find(K::Data);
         EXPECT_EQ(memory == nullptr ? kDataFirst : memory->image + memory->cells, dataEnd(d));
     }
+}
+
+// The enhanced mid-range rows: their sizes, the configuration block from
+// 0x8000 (four words on the 16F183xx), the calibration kept out of files,
+// EEPROM at HEX 0x1E000 where the part has it (and its commands are known).
+TEST(MemoryMapTest, EnhancedRowsUseThePackedMap) {
+    using K = RegionKind;
+    const auto map = [](const char* name) { return deviceMap(static_cast<std::uint8_t>(*deviceByName(name))); };
+    const MemoryMap f1939 = map("16F1939");
+    EXPECT_EQ(f1939.find(K::Program)->cells, 0x4000U);
+    EXPECT_EQ(f1939.find(K::Config)->chip, 0x8007U);
+    EXPECT_EQ(f1939.find(K::Config)->cells, 2U);
+    EXPECT_EQ(f1939.find(K::Calibration)->chip, 0x8009U);
+    EXPECT_FALSE(f1939.find(K::Calibration)->saved);
+    EXPECT_EQ(f1939.find(K::Data)->hex, 0x1E000U);
+    EXPECT_EQ(map("16F1455").find(K::Data), nullptr);
+    const MemoryMap f18345 = map("16F18345");
+    EXPECT_EQ(f18345.find(K::Config)->cells, 4U);
+    EXPECT_EQ(f18345.find(K::Calibration)->chip, 0xE000U);
+    EXPECT_EQ(f18345.find(K::Calibration)->cells, 4U);
+    EXPECT_EQ(f18345.find(K::Data), nullptr) << "its EEPROM commands are known from no source";
 }
 
 // A 16F1827-shaped part: 4K words, the configuration block from 0x8000

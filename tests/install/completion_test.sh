@@ -45,8 +45,9 @@ check "lptpic --device=F" F83 F84
 check "lptpic --device=ce62" CE623 CE624 CE625
 check "lptpic --device=pic16f8" PIC16F83 PIC16F84 PIC16F84A PIC16F87 PIC16F88 PIC16F873A PIC16F874A PIC16F876A \
     PIC16F877A PIC16F882 PIC16F883 PIC16F884 PIC16F886 PIC16F887
-check "lptpic --device=12" 12F629 12F675
-check "lptpic --device=pic12" PIC12F629 PIC12F675
+check "lptpic --device=12" 12F1822 12F1840 12F629 12F675
+check "lptpic --device=pic12" PIC12F1822 PIC12F1840 PIC12F629 PIC12F675
+check "lptpic --device=16f183" 16F18313 16F18323 16F18324 16F18325 16F18344 16F18345
 check "lptpic --device=16f62" 16F627A 16F628A
 check "lptpic --det" --detect
 check "lptpic --device=X"

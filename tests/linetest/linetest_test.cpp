@@ -59,6 +59,7 @@ TEST_F(LineTestTest, EachKeyTogglesItsLineAndLeavingSwitchesOff) {
         {"pn", {0x34, 0x34}},
         {"py", {0x34, 0x34, 0x10, 0x08, 0x34}},
         {"o", {0x34, 0x34, 0x34}},
+        {"l", {0x34, 0x34, 0x00, 0x34}},  // key entry: off, then the supply with MCLR low
         {"x\x1b" "1", {0x34, 0x34}},  // other keys do nothing; Esc leaves
     };
     for (const Case& c : cases) {
@@ -68,6 +69,23 @@ TEST_F(LineTestTest, EachKeyTogglesItsLineAndLeavingSwitchesOff) {
         EXPECT_EQ(log->writes, c.writes);
         EXPECT_FALSE(sim->powered());
     }
+}
+
+// The low-voltage key's state: the supply on, MCLR low, and what a meter
+// should read there, on the message row while the state holds.
+TEST_F(LineTestTest, KeyEntryStateSaysWhatToMeasure) {
+    std::vector<std::string> shown;
+    term.type("l");
+    lineTest("sim", [this, &shown] {
+        shown.push_back(cp866ToUtf8(screen().text(19, 1, kScreenCols)));
+        shown.push_back(cp866ToUtf8(screen().text(20, 1, kScreenCols)));
+        term.push(keys::ch('q'));
+    });
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_NE(shown[0].find("Key entry: VDD 5 V, MCLR 0 V"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("L key entry"), std::string::npos) << shown[1];
+    EXPECT_EQ(log->writes, (std::vector<int>{0x34, 0x34, 0x00, 0x34}));
+    EXPECT_FALSE(sim->powered());
 }
 
 TEST_F(LineTestTest, ScreenShowsEveryLineWithItsPinAndLevel) {

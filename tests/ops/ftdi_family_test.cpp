@@ -179,5 +179,50 @@ TEST_F(FtdiFamilyTest, ReadAheadGivesTheResultsReportsAndChipOfReadsOneAtATime) 
     }
 }
 
+// The enhanced mid-range's key sessions through the adapter: the same
+// results, chip and service calls as on a parallel port, and line changes
+// never closer together.
+TEST_F(FtdiFamilyTest, KeySessionsGoThroughTheAdapterAsThroughAParallelPort) {
+    const int device = indexOf("16F1827");
+    std::vector<unsigned> addresses;
+    for (unsigned a = 0; a < 0x1000; ++a) {
+        addresses.push_back(a);
+    }
+    for (const unsigned a : {0x8000U, 0x8003U, 0x8006U, 0x8007U, 0x8008U, 0x8009U, 0xF000U, 0xF0FFU}) {
+        addresses.push_back(a);
+    }
+    RecordingReport report[2];
+    Results results[2];
+    Session session[2];
+    for (const bool ftdi : {false, true}) {
+        const int i = ftdi ? 1 : 0;
+        tippic = static_cast<std::uint8_t>(device);
+        eraseImage();
+        for (unsigned a = 0; a < 0x1000; ++a) {
+            *regionCell(RegionKind::Program, a) = pattern(a);
+        }
+        *regionCell(RegionKind::UserId, 3) = 0x0004;
+        *regionCell(RegionKind::Data, 0xFF) = 0x0042;
+        session[i] = FtdiSessionTest::run(device, ftdi, [&] {
+            results[i].push_back(text(writeRegion(report[i], Region::All)));
+            results[i].push_back(std::to_string(checkRegion(report[i], Op::Verify, Region::All).count));
+        }, addresses);
+    }
+    EXPECT_EQ(results[0], (Results{"0", "0"}));
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(report[1].events, report[0].events);
+    EXPECT_EQ(session[1].chip, session[0].chip);
+    EXPECT_EQ(session[1].calls, session[0].calls);
+    const std::vector<Change>& lpt = session[0].changes;
+    const std::vector<Change>& usb = session[1].changes;
+    ASSERT_EQ(usb.size(), lpt.size());
+    std::size_t shorter = 0;
+    for (std::size_t k = 1; k < lpt.size(); ++k) {
+        EXPECT_EQ(usb[k].lines & 0x08, 0) << "the programming voltage";
+        shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
+    }
+    EXPECT_EQ(shorter, 0U);
+}
+
 }  // namespace
 }  // namespace lptpic::testing

@@ -44,6 +44,9 @@ protected:
 TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
     for (std::size_t d = kOriginalDevices; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
+        if (isKeyed(d)) {
+            continue;  // entered by the key: keyed_chip_test.cpp
+        }
         SCOPED_TRACE(std::string(info.name));
         make(std::string(info.short_).c_str());
         lines->enter(familyOf(info).entry);

@@ -33,6 +33,32 @@ TEST(StateText, WhatIsWrittenReadsBackTheSame) {
     }
 }
 
+// The enhanced mid-range: its block from 8000:, the 16F183xx's calibration
+// at E000:, the EEPROM at F000:, each read back where it was.
+TEST(StateText, EnhancedChipsKeepTheirBlockCalibrationAndEeprom) {
+    for (const char* name : {"16F1827", "16F18345"}) {
+        SCOPED_TRACE(name);
+        const int device = static_cast<int>(*deviceByName(name));
+        ChipMemory memory(device);
+        *memory.cellWord(0x0FFF) = 0x3442;
+        *memory.cellWord(0x8003) = 0x0004;
+        *memory.cellWord(0x8008) = 0x1FFF;
+        *memory.cellByte(0xF0FF) = 0xA5;
+        const std::string text = stateText(memory);
+        EXPECT_NE(text.find("\n8000: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nE000: ") != std::string::npos, std::string(name) == "16F18345");
+        EXPECT_NE(text.find("\nF0F0: "), std::string::npos);
+        ChipMemory again(0);
+        std::string error;
+        ASSERT_TRUE(readState(text, "chip", std::nullopt, again, error)) << error;
+        EXPECT_EQ(again.device, device);
+        EXPECT_EQ(again.prog, memory.prog);
+        EXPECT_EQ(again.config, memory.config);
+        EXPECT_EQ(*again.cellByte(0xF0FF), 0xA5);
+        EXPECT_EQ(*again.cellWord(0x8006), *memory.cellWord(0x8006)) << "the device ID";
+    }
+}
+
 TEST(StateText, ReadFromMemoryWithTheGivenNameInItsErrors) {
     struct Case {
         const char* text;

@@ -48,8 +48,26 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         {Family::F629, 14, {T::NoteAdapter14, T::NoteVpp135}},
         {Family::F88x, 28, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
         {Family::F88x, 40, {T::NoteAdapter40, T::NotePullDownRB3, T::NoteVpp12}},
+        {Family::Enhanced, 8, {T::NoteAdapter8, T::NoteKeyEntry}},
+        {Family::Enhanced, 18, {T::NoteKeyEntry}},
+        {Family::Enhanced, 28, {T::NoteAdapter28, T::NoteKeyEntry}},
+        {Family::Enhanced, 40, {T::NoteAdapter40, T::NoteKeyEntry}},
+        {Family::Enhanced183xx, 8, {T::NoteAdapter8, T::NoteKeyEntry}},
+        {Family::Enhanced183xx, 14, {T::NoteAdapter14, T::NoteKeyEntry}},
+        {Family::Enhanced183xx, 20, {T::NoteAdapter20, T::NoteKeyEntry}},
     };
-    std::size_t covered = 0;
+    // The USB parts' programming pins are on port C; the others of 14 and 20 pins on port A.
+    for (const char* name : {"16F1454", "16F1455", "16F1459"}) {
+        const std::size_t d = *deviceByName(name);
+        const TextId adapter = kDevices[d].pins == 14 ? T::NoteAdapter14 : T::NoteAdapter20;
+        EXPECT_EQ(noteRows(d), (std::vector<TextId>{adapter, T::NoteIcspOnRc, T::NoteKeyEntry})) << name;
+    }
+    for (const char* name : {"16F1823", "16F1825", "16F1503", "16F1829", "16F1507", "16F1508", "16F1509"}) {
+        const std::size_t d = *deviceByName(name);
+        const TextId adapter = kDevices[d].pins == 14 ? T::NoteAdapter14 : T::NoteAdapter20;
+        EXPECT_EQ(noteRows(d), (std::vector<TextId>{adapter, T::NoteKeyEntry})) << name;
+    }
+    std::size_t covered = 10;  // the USB parts and the 14- and 20-pin ones, above
     for (const auto& c : cases) {
         for (std::size_t d = 0; d < kDevices.size(); ++d) {
             if (kDevices[d].family == c.family && kDevices[d].pins == c.pins) {
@@ -66,7 +84,7 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         TextId row;
         const char* package;
     } adapters[] = {{T::NoteAdapter8, "an 8-pin"}, {T::NoteAdapter14, "a 14-pin"}, {T::NoteAdapter28, "a 28-pin"},
-                    {T::NoteAdapter40, "a 40-pin"}};
+                    {T::NoteAdapter40, "a 40-pin"}, {T::NoteAdapter20, "a 20-pin"}};
     for (const auto& a : adapters) {
         const std::string_view text = lptpic::text(a.row, Language::English);
         EXPECT_EQ(text.rfind(std::string("- ") + a.package + " ", 0), 0U) << text;

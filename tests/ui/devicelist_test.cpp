@@ -50,13 +50,17 @@ TEST_F(DeviceListTest, KeysMoveJumpAndChoose) {
     const Case cases[] = {
         {"EnterOnTheFirst", 6, {kEnter}, 7},
         {"Down", 6, {kDown, kDown, kEnter}, 9},
-        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 25},
-        {"DownWrapsToTheFirst", 25, {kDown, kEnter}, 7},
+        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 51},
+        {"DownWrapsToTheFirst", 51, {kDown, kEnter}, 7},
         {"StartsOnTheCurrent", 18, {kEnter}, 18},
-        {"PgDnByTwelve", 6, {kPgDn, kEnter}, 19},
-        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kEnter}, 25},
+        {"PgDnByTwelveRowsHeadingsIncluded", 6, {kPgDn, kEnter}, 16},
+        {"PgDnOntoAHeadingGoesToItsFirstDevice", 6, {kPgDn, kPgDn, kEnter}, 26},
+        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, 51},
         {"PgUpStopsAtTheFirst", 10, {kPgUp, kEnter}, 7},
-        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 13},
+        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 40},
+        {"UpOverAHeading", 11, {kUp, kEnter}, 10},
+        {"DownOverAHeading", 25, {kDown, kEnter}, 26},
+        {"TypedPartOfANewPart", 6, {ch('1'), ch('8'), ch('3'), ch('4'), kEnter}, 49},
         {"Home", 20, {kHome, kEnter}, 7},
         {"TypedPart", 6, {ch('6'), ch('2'), ch('8'), kEnter}, 9},
         {"AnyCase", 6, {ch('f'), ch('8'), ch('7'), ch('7'), kEnter}, 16},
@@ -81,13 +85,15 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     const ScreenModel before = screen();
     term.push({ch('6'), ch('7')});
     term.onExhausted([&before] {
-        // The list as it stands after "67": 12F675 highlighted, the first page shown.
-        EXPECT_EQ(row(2, 48, 20), " PIC16F84A   400H   ");
-        EXPECT_EQ(attrAt(48, 2), 112);
+        // The list as it stands after "67": 12F675 highlighted at the foot of
+        // the page, the rows above it with the family headings between.
+        EXPECT_EQ(row(2, 48, 20), " PIC16F648A 1000H " + cp866ToUtf8(std::string(1, '\x18')) + " ");
+        EXPECT_EQ(row(3, 48, 18), " 16F87/88         ");
+        EXPECT_TRUE(allAttr(3, 48, 18, 113)) << "a heading stands apart";
         EXPECT_EQ(row(13, 48, 20), " PIC12F675   400H " + cp866ToUtf8(std::string(1, '\x19')) + " ");
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
-        EXPECT_EQ(row(3, 48, 18), " PIC16F627A  400H ");
-        EXPECT_EQ(row(10, 48, 18), " PIC16F876A 2000H ");
+        EXPECT_EQ(row(11, 48, 18), " 12F629, 16F630   ");
+        EXPECT_EQ(row(12, 48, 18), " PIC12F629   400H ");
         EXPECT_EQ(row(14, 48, 20), " 67                 ");
         EXPECT_TRUE(allAttr(14, 48, 20, 113));
         EXPECT_EQ(screen().text(2, 47, 1), before.text(2, 47, 1)) << "nothing left of column 48";
@@ -99,9 +105,10 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     EXPECT_TRUE(screen().cells == before.cells) << "the screen under the list is put back";
     term.push({kEnd});
     term.onExhausted([] {
-        EXPECT_EQ(row(2, 48, 20), " PIC16F874A 1000H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
+        EXPECT_EQ(row(2, 48, 20), " PIC16F1459 2000H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
             << "the last page, more above";
-        EXPECT_EQ(row(13, 48, 18), " PIC16F887  2000H ");
+        EXPECT_EQ(row(7, 48, 18), " 16F183xx         ");
+        EXPECT_EQ(row(13, 48, 18), " 16F18345   2000H ") << "a long name without PIC";
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
         return kEsc;
     });

@@ -286,6 +286,7 @@ TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
         resetScreen();
         resetImageState();
         tippic = d;
+        eraseImage();
         std::vector<std::string> items;
         for (std::size_t w = 0; w < device().configWords; ++w) {
             auto word = static_cast<std::uint16_t>(0x3FFF);
@@ -296,7 +297,9 @@ TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
                 word = static_cast<std::uint16_t>((word & ~f.mask) | longest->bits);
                 items.push_back(std::string(f.name) + "=" + std::string(longest->name));
             }
-            progbuf[0x2007 + w] = word;
+            if (std::uint16_t* cell = regionCell(RegionKind::Config, static_cast<std::uint32_t>(w))) {
+                *cell = word;
+            }
         }
         draw(0x2000, 2);
         std::string shown;
@@ -309,6 +312,45 @@ TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
         }
         EXPECT_EQ(row(22), std::string(80, ' '));
     }
+}
+
+// The enhanced mid-range's block from 0x8000 on one row, its device ID and
+// calibration words below, its EEPROM bytes from the packed image, its
+// program memory paged up to the 16K words of a 16F1939.
+TEST_F(ViewsTest, EnhancedViewsShowTheirWordsThroughTheMap) {
+    setLanguage(Language::English);
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F1827"));
+    eraseImage();
+    for (unsigned k = 0; k < 4; ++k) {
+        *regionCell(RegionKind::UserId, k) = static_cast<std::uint16_t>(k + 1);
+    }
+    *regionCell(RegionKind::DeviceId, 0) = 0x27A1;
+    *regionCell(RegionKind::Config, 0) = 0xFFE4;  // as gpasm writes it: shown in 14 bits
+    *regionCell(RegionKind::Calibration, 1) = 0x1234;
+    *regionCell(RegionKind::Data, 0xFF) = 0x00A5;
+    draw(0x2000, 2);
+    expectAt(15, 10, " 8000:  0001 0002 0003 0004 ---- ---- 27A1 3FE4 3FFF ", 30);
+    EXPECT_EQ(row(15, 15, 47), " 8006:  27A1  Device ID: PIC16F1827, revision 1");
+    EXPECT_EQ(row(17, 15, 14), " 800A:  1234  ");
+    resetScreen();
+    draw(0x2100, 3);
+    expectAt(20, 21, "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF A5 ", 30);
+
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F1939"));
+    eraseImage();
+    progbuf[0x3FFF] = 0x3442;
+    resetScreen();
+    draw(0x3F80, 1);
+    EXPECT_EQ(row(21, 15, 8), " 3FF8:  ");
+    EXPECT_EQ(row(21, 58, 4), "3442");
+
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F18345"));
+    eraseImage();
+    resetScreen();
+    draw(0x2000, 2);
+    expectAt(15, 10, " 8000:  3FFF 3FFF 3FFF 3FFF ---- ---- 3FFF 3FFF 3FFF 3FFF 3FFF ", 30);
+    EXPECT_EQ(row(19, 15, 8), " E003:  ");
+    setLanguage(Language::Russian);
 }
 
 // Sixteen bytes a row: 64 bytes as always (also on a device without data
