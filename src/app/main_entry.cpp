@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
 
     tippic = opts.device;
     setTimingMargin(opts.slow, opts.bitDelayUs);
+    declareBoardVpp(opts.vppTenths);
     if (opts.isBatch()) {
         installSignalHandlers();  // the chip is switched off if a signal ends the run
         return runBatch(opts.batch, stderr, askOn(stdin));

@@ -66,6 +66,10 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
 namespace {
 
 constexpr unsigned kMaxBitDelayUs = 10000;
+// What --vpp takes, in tenths of a volt: a board's programming voltage lies
+// well within these.
+constexpr int kMinVpp = 50;
+constexpr int kMaxVpp = 150;
 
 // A decimal number from `low` to `high`; false for anything else.
 bool number(const std::string& text, unsigned low, unsigned high, unsigned& out) {
@@ -77,6 +81,26 @@ bool number(const std::string& text, unsigned low, unsigned high, unsigned& out)
         return false;
     }
     out = value;
+    return true;
+}
+
+// "9", "8.5", "13.0": volts with at most one decimal, in tenths, within
+// kMinVpp..kMaxVpp.
+bool volts(const std::string& text, int& tenths) {
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string decimal = dot == std::string::npos ? "0" : text.substr(dot + 1);
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(whole) || whole.size() > 2 || !digits(decimal) || decimal.size() != 1) {
+        return false;
+    }
+    const int v = std::stoi(whole) * 10 + (decimal[0] - '0');
+    if (v < kMinVpp || v > kMaxVpp) {
+        return false;
+    }
+    tenths = v;
     return true;
 }
 
@@ -233,6 +257,10 @@ bool checkDevice(const Options& opts, std::string& error) {
         error = "an operation needs the device: --device=NAME (" + std::string(deviceNameList()) + ")";
         return false;
     }
+    if (const std::string why = vppMismatch(opts.device, opts.vppTenths); !why.empty()) {
+        error = why;  // nothing is sent at a voltage the chip does not take
+        return false;
+    }
     const std::string device(deviceName(opts.device));
     const bool erases = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(),
                                     [](const BatchOp& op) { return op.kind == BatchKind::Erase; });
@@ -348,8 +376,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             opts.configFile = *c;
             continue;
         }
-        const std::array<std::string, 8> valued = {"port",      "trace", "device", "slow",
-                                                   "bit-delay", "lang",  "board",  "trace-raw"};
+        const std::array<std::string, 9> valued = {"port", "trace", "device",    "slow", "bit-delay",
+                                                   "lang", "board", "trace-raw", "vpp"};
         const auto bare = std::find_if(valued.begin(), valued.end(),
                                        [&arg](const std::string& name) { return arg == "--" + name; });
         if (bare != valued.end()) {
@@ -389,6 +417,13 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             if (!number(*us, 0, kMaxBitDelayUs, opts.bitDelayUs)) {
                 error = "--bit-delay=US: microseconds from 0 to " + std::to_string(kMaxBitDelayUs) + ", not '" + *us +
                         "'";
+                return ParseResult::Error;
+            }
+        } else if (auto v = valueOf(arg, "vpp")) {
+            if (!volts(*v, opts.vppTenths)) {
+                error = "--vpp=VOLTS: the board's programming voltage on MCLR, from " + std::to_string(kMinVpp / 10) +
+                        " to " + std::to_string(kMaxVpp / 10) + " V with at most one decimal (9, 8.5, 13), not '" +
+                        *v + "'";
                 return ParseResult::Error;
             }
         } else if (auto d = valueOf(arg, "device")) {
@@ -487,6 +522,9 @@ std::string usageText() {
            "                   without it the environment variable LPTPIC_LANG chooses\n"
            "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
            "  --bit-delay=US   wait US microseconds after every line change within a frame\n"
+           "  --vpp=VOLTS      the programming voltage the board gives on MCLR, as measured:\n"
+           "                   a chip that does not take it is refused; at 8-9 V a 16F1xxx\n"
+           "                   is entered by it (otherwise by the low-voltage key alone)\n"
            "  --line-test      a screen for checking a board: every line by its own key\n"
            "  --help, -h       show this text (also -? and --h)\n"
            "  --version, -V    show the version (also -v)\n"

@@ -25,6 +25,7 @@ struct Options {
     bool lineTest = false;               // --line-test: the board check screen
     unsigned slow = 1;                   // --slow: the prescribed waits times this
     unsigned bitDelayUs = 0;             // --bit-delay: after each line change of a frame
+    int vppTenths = 0;                   // --vpp: the board's programming voltage, tenths of a volt; 0 undeclared
     std::optional<Language> language;    // --lang
     std::optional<std::string> configFile;  // --config=FILE: print a HEX file's configuration words
 

@@ -69,12 +69,13 @@ std::uint16_t idWordBy(Entry entry, ConfigWords* config) {
 // chip that reads blank that way gets one more try with the supply first,
 // the entry the board has always used. Where the selected device is entered
 // by the key alone, nothing more than the key is tried: the socket is
-// expected to hold such a part, which the board's voltage could harm. With
+// expected to hold such a part, which the board's voltage could harm
+// (unless the board is declared to give what it takes). With
 // `config`, a chip that names a device this program writes has its
 // configuration words read too.
 std::uint16_t detectedWord(ConfigWords* config = nullptr) {
     std::uint16_t word = idWordBy(Entry::Key, config);
-    if (identify(word).what != Identified::What::NoChip || isKeyed(tippic)) {
+    if (identify(word).what != Identified::What::NoChip || (isKeyed(tippic) && entryFor(tippic) == Entry::Key)) {
         return word;
     }
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
@@ -775,6 +776,10 @@ std::string boardNote(std::size_t device) {
         return {};  // the 16F84's socket and nothing more
     }
     std::string note = socketPart(d);
+    if (isKeyed(device) && entryFor(device) != Entry::Key) {
+        return note + "; entered with the board's declared " + std::to_string(declaredBoardVpp() / 10) + "." +
+               std::to_string(declaredBoardVpp() % 10) + " V on MCLR (--vpp), programming voltage first";
+    }
     if (isKeyed(device)) {
         return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V: check "
                       "the line test's key L (supply on, MCLR low) before the first session";

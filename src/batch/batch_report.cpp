@@ -97,6 +97,12 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
     drawBar(done_, false);
 }
 
+void BatchReport::vppOutside(Op op) {
+    endBar();
+    error("lptpic: " + boardVppMismatch(tippic));
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
+}
+
 void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {
     endBar();
     const std::string selected(deviceName(tippic));

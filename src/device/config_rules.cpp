@@ -20,7 +20,7 @@ std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std:
     return bits;
 }
 
-bool enteredByLowVoltageKeyOnly(std::size_t device) { return isKeyed(device); }
+bool enteredByLowVoltageKeyOnly(std::size_t device) { return entryFor(device) == Entry::Key; }
 
 std::string lockOutSetting(std::size_t device, std::span<const std::uint16_t> words, bool lowVoltageKeyOnly) {
     if (!lowVoltageKeyOnly) {

@@ -93,6 +93,48 @@ BoardNeeds boardNeeds(std::size_t device) {
     return {rule.pgm, d.pins == 40 ? rule.pgmPin40 : rule.pgmPin, rule.vppMax};
 }
 
+namespace {
+int boardVppTenths = 0;
+}  // namespace
+
+void declareBoardVpp(int tenths) { boardVppTenths = tenths; }
+
+int declaredBoardVpp() { return boardVppTenths; }
+
+bool vppFits(std::size_t device, int tenths) {
+    const FamilyRecord& record = familyOf(kDevices.at(device));
+    const bool within = tenths >= record.board.vppMin && tenths <= record.board.vppMax;
+    // A part entered by the key is then entered without the voltage at all.
+    return tenths == 0 || within || record.entry == Entry::Key;
+}
+
+bool boardVppFits(std::size_t device) { return vppFits(device, boardVppTenths); }
+
+namespace {
+std::string volts(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+}  // namespace
+
+std::string boardVppMismatch(std::size_t device) { return vppMismatch(device, boardVppTenths); }
+
+std::string vppMismatch(std::size_t device, int tenths) {
+    if (vppFits(device, tenths)) {
+        return {};
+    }
+    const BoardRule& rule = familyOf(kDevices.at(device)).board;
+    return "the board is declared to give " + volts(tenths) + " V (--vpp); the " +
+           std::string(kDevices.at(device).name) + " takes " + volts(rule.vppMin) + "-" + volts(rule.vppMax) +
+           " V on MCLR";
+}
+
+Entry entryFor(std::size_t device) {
+    const FamilyRecord& record = familyOf(kDevices.at(device));
+    const bool within = boardVppTenths >= record.board.vppMin && boardVppTenths <= record.board.vppMax;
+    if (record.entry == Entry::Key && within) {
+        return Entry::VppFirst;
+    }
+    return record.entry;
+}
+
 std::optional<std::size_t> deviceByName(std::string_view name) {
     const std::string n = bareName(name);
     for (std::size_t i = 0; i < kDevices.size(); ++i) {

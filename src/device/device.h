@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -111,6 +112,32 @@ struct BoardNeeds {
     }
 };
 BoardNeeds boardNeeds(std::size_t device);
+
+// The programming voltage the board is declared to give on MCLR (--vpp), in
+// tenths of a volt; 0 when none is declared: an AN589's 12-14 V, never
+// measured here. Set once at start-up, like the language.
+void declareBoardVpp(int tenths);
+int declaredBoardVpp();
+
+// Whether `device` can be programmed on a board that gives `tenths` (0:
+// none declared): the voltage lies within what the part takes on MCLR, or
+// the part is then entered by the low-voltage key; the same for the
+// declared voltage.
+bool vppFits(std::size_t device, int tenths);
+bool boardVppFits(std::size_t device);
+
+// The entry `device` is programmed by: its family's, except that a part
+// whose family enters it by the low-voltage key is entered with the
+// programming voltage first where the board is declared to give a voltage
+// the part takes (8-9 V). Without a declaration the key: the board's
+// 12-14 V would exceed what those parts take.
+Entry entryFor(std::size_t device);
+
+// Why `tenths` (the declared voltage) does not suit `device`, in one line:
+// "the board is declared to give 13.0 V (--vpp); the PIC16F882 takes
+// 10.0-12.0 V on MCLR"; "" when it does.
+std::string vppMismatch(std::size_t device, int tenths);
+std::string boardVppMismatch(std::size_t device);
 
 // The original seven, which the Device pull-down lists by index.
 inline constexpr std::size_t kOriginalDevices = 7;

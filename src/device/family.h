@@ -123,6 +123,7 @@ using EraseSequence = std::span<const EraseStep>;
 // The highest programming voltage an AN589 board built for the 16F84 gives
 // (12 to 14 V), in tenths of a volt.
 inline constexpr int kBoardVppMax = 140;
+inline constexpr int kBoardVppMin = 120;
 
 // What the family asks of an AN589 board built for the 16F84.
 struct BoardRule {
@@ -130,6 +131,7 @@ struct BoardRule {
     int pgmPin = 0;        // its pin number on an 18- or 28-pin package
     int pgmPin40 = 0;      // on a 40-pin package
     int vppMax = kBoardVppMax;  // the highest programming voltage the family takes, tenths of a volt
+    int vppMin = kBoardVppMin;  // the lowest that enters it, tenths of a volt
 };
 
 // What the enhanced mid-range families add: their configuration block, the
@@ -278,7 +280,7 @@ inline constexpr FamilyRecord kF62xA{
     .eraseProgram = k62xAProgram,
     .eraseData = k62xAData,
     .eraseAll = k62xAAll,
-    .board = {.pgm = "RB4", .pgmPin = 10, .vppMax = 135},
+    .board = {.pgm = "RB4", .pgmPin = 10, .vppMax = 135, .vppMin = 100},
 };
 
 // 16F87/88: four words latched, then programmed by the externally timed
@@ -320,7 +322,7 @@ inline constexpr FamilyRecord kF8x{
     .eraseData = k8xData,
     .eraseAll = kChipErase87,
     .eraseConfigRow = k8xConfigRow,
-    .board = {.pgm = "RB3", .pgmPin = 9, .vppMax = 135},
+    .board = {.pgm = "RB3", .pgmPin = 9, .vppMax = 135, .vppMin = 85},
 };
 
 // 16F873A-877A: command 8 erases and programs eight latched words (a data
@@ -344,7 +346,7 @@ inline constexpr FamilyRecord kF87xA{
     .eraseProgram = k87xAProgram,
     .eraseData = k87xAData,
     .eraseAll = kChipErase87,
-    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 135},
+    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 135, .vppMin = 85},
 };
 
 // 12F629/675, 16F630/676: command 8 programs a word without erasing it
@@ -371,7 +373,7 @@ inline constexpr FamilyRecord kF629{
     .eraseProgram = kBulkProgram,
     .eraseData = kBulkData,
     .eraseAll = k629All,
-    .board = {.vppMax = 135},
+    .board = {.vppMax = 135, .vppMin = 85},
 };
 
 // 16F882-887: four or eight latched words programmed by command 8, which is
@@ -403,7 +405,7 @@ inline constexpr FamilyRecord kF88x{
     .eraseData = kBulkData,
     .eraseAll = k88xAll,
     .eraseConfigRow = k88xConfigRow,
-    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 120},
+    .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 120, .vppMin = 100},
 };
 
 // 16F1xxx/12F1xxx (the 16F1826/27 and 16F193X programming documents, and
@@ -427,7 +429,7 @@ inline constexpr FamilyRecord kEnhanced{
     .waits = {.program = 2500, .data = 5000, .erase = 5000, .config = 5000, .rowErase = 2500},
     .data = {.begin = kBeginProg, .wait = &Waits::data},
     .eraseAll = kEnhancedAll,
-    .board = {.vppMax = 90},
+    .board = {.vppMax = 90, .vppMin = 80},
     .keyed = {.keyed = true,
               .protectBits = 0x0180,
               .lvpBit = 0x2000,
@@ -448,7 +450,7 @@ inline constexpr FamilyRecord kEnhanced183xx{
     .waits = {.program = 3000, .data = 6000, .erase = 6000, .config = 6000, .rowErase = 3000},
     .data = {.begin = kBeginProg, .wait = &Waits::data},
     .eraseAll = kEnhancedAll,
-    .board = {.vppMax = 90},
+    .board = {.vppMax = 90, .vppMin = 80},
     .keyed = {.keyed = true,
               .configWords = 4,
               .protectWord = 3,

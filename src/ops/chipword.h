@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kWordMask = 0x3FFF;
 inline constexpr std::uint16_t kByteMask = 0xFF;
 
 // The lines the selected device's sessions hold, from its family's entry.
-inline int lines() { return sessionLines(entrySequence(familyOf(device()).entry)); }
+inline int lines() { return sessionLines(entrySequence(entryFor(tippic))); }
 
 // A chip command on those lines.
 inline int send(int cmd, int data = 0) { return ser_pic16(cmd, data, lines()); }

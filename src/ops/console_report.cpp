@@ -152,6 +152,25 @@ void ConsoleReport::wrongChip(Op op, const Identified& found, std::uint16_t word
     }
 }
 
+void ConsoleReport::vppOutside(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    const int declared = declaredBoardVpp();
+    const BoardRule& rule = familyOf(device()).board;
+    put(tr(TextId::VppDeclared));
+    cprintf("%d.%d\n\r", declared / 10, declared % 10);
+    put(tr(TextId::VppTaken));
+    cprintf("%d.%d-%d.%d\n\r", rule.vppMin / 10, rule.vppMin % 10, rule.vppMax / 10, rule.vppMax % 10);
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    if (op == Op::Read) {
+        window(1, 1, kScreenCols, kScreenRows);
+    }
+}
+
 void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
     put(tr(TextId::CalibrationKept));
     cprintf("  %04X = %04X", static_cast<unsigned>(addr), static_cast<unsigned>(chip));

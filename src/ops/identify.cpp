@@ -21,7 +21,7 @@ bool socketMayHoldSelected(const Identified& found) {
 
 void enterProgramming(Entry entry) { progModeBy(entrySequence(entry)); }
 
-void enterProgramming() { enterProgramming(familyOf(device()).entry); }
+void enterProgramming() { enterProgramming(entryFor(tippic)); }
 
 // The device ID, six words into the configuration memory in either layout
 // (0x2006, 0x8006), read on the session's `lines`.

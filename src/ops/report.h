@@ -54,6 +54,9 @@ public:
     // answers): `op` stopped before anything was erased or written. `word` is
     // what 0x2006 read.
     virtual void wrongChip(Op /*op*/, const Identified& /*found*/, std::uint16_t /*word*/) {}
+    // The board is declared (--vpp) to give a programming voltage the
+    // selected device does not take: nothing was sent.
+    virtual void vppOutside(Op /*op*/) {}
     // The image holds its own calibration at `addr` (`image`); the chip's
     // (`chip`) is written instead.
     virtual void calibrationKept(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*image*/) {}

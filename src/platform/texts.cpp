@@ -201,6 +201,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // Operation box rows; the setting (up to 9) follows the first text, "  Y" or "  N" the second.
     {TextId::LockOutSetting, {kWin, 34, 1, 9, false}, {"  Плата не войдет в PIC: ", "  Board locked out by "}},
     {TextId::LockOutQuestion, {kWin, 34, 1, 3, false}, {"\n\r  Записать все равно? (Y/N)", "\n\r  Write all the same? (Y/N)"}},
+    // Operation box rows; "13.0" follows the first, "10.0-12.0" the second.
+    {TextId::VppDeclared, {kWin, 34, 1, 4, false}, {"  Плата дает Vpp (--vpp), В: ", "  Board's Vpp (--vpp), V: "}},
+    {TextId::VppTaken, {kWin, 34, 1, 9, false}, {"  PIC берет, В: ", "  The PIC takes, V: "}},
     // Board note rows of the enhanced mid-range.
     {TextId::NoteAdapter20, {kWin, 80, 3, 0, false},
      {"- переходник 20 выв.: MCLR 4, Vdd 1, Vss 20, данные RA0 (19), такт RA1 (18)",
@@ -211,6 +214,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoteKeyEntry, {kWin, 80, 3, 0, false},
      {"- только вход по ключу (LVP=1), MCLR на земле: сперва тест линий, клавиша L",
       "- key entry only (LVP=1), MCLR held low: check it first (line test, key L)"}},
+    {TextId::NoteVppEntry, {kWin, 80, 3, 0, false},
+     {"- вход с Vpp платы 8-9 В (--vpp), сперва Vpp, затем питание",
+      "- entered with the board's 8-9 V (--vpp), programming voltage first"}},
 }};
 
 consteval bool inTextIdOrder() {

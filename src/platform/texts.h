@@ -108,12 +108,17 @@ enum class TextId : std::uint8_t {
     // the board: the setting ("LVP=OFF") ends the first row; answered Y or N.
     LockOutSetting,
     LockOutQuestion,
+    // The board is declared to give a voltage the chip does not take: the
+    // declared volts follow the first, the chip's range the second.
+    VppDeclared,
+    VppTaken,
     // Board note rows of the enhanced mid-range.
     NoteAdapter20,
     NoteIcspOnRc,
     NoteKeyEntry,
+    NoteVppEntry,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteKeyEntry) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteVppEntry) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

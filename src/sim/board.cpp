@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "device/device.h"
 #include "platform/process.h"
 #include "port/bios_printer.h"
 #include "sim/state_file.h"
@@ -213,7 +214,8 @@ void Board::setMode(Mode next) {
     keyBits_ = 0;
     keyMatched_ = false;
     keyedSession_ = false;
-    if (next == Mode::Prog && chip_.keyedChip() && !noChip_) {
+    const int vpp = boardVpp();
+    if (next == Mode::Prog && chip_.keyedChip() && !noChip_ && vpp > chip_.vppMax()) {
         ruined_ = true;  // 12-14 V on a pin rated for 9
     }
     if (next == Mode::Prog) {
@@ -224,7 +226,7 @@ void Board::setMode(Mode next) {
         const bool vppFirst = mode_ == Mode::Off && vppAloneSinceUs_ && now - *vppAloneSinceUs_ >= kVppLeadUs;
         const bool supplyFirst = mode_ == Mode::Reset && now - resetSinceUs_ >= kSupplySettleUs;
         const PowerUp how = vppFirst ? PowerUp::VppFirst : supplyFirst ? PowerUp::SupplyFirst : PowerUp::Together;
-        listening_ = entersProgramming(now) && chip_.entryAllowed(how);
+        listening_ = entersProgramming(now) && chip_.entryAllowed(how) && vpp >= chip_.vppMin();
         progSinceUs_ = now;
         commandSeen_ = false;
         chip_.enterProgramming();
@@ -335,6 +337,14 @@ void Board::commandDecoded(int c) {
 // programming mode: it must come from reset (the supply off long enough for
 // the chip to lose it, or MCLR held low) with clock and data held low long
 // enough (a released data line floats high).
+// What the simulated board gives on MCLR: the voltage the board is declared
+// to give, else the middle of an AN589's 12-14 V.
+int Board::boardVpp() {
+    constexpr int kAn589Vpp = 130;
+    const int declared = declaredBoardVpp();
+    return declared != 0 ? declared : kAn589Vpp;
+}
+
 bool Board::entersProgramming(std::uint64_t now) const {
     const bool reset =
         mode_ == Mode::Reset || (mode_ == Mode::Off && (!offSinceUs_ || now - *offSinceUs_ >= kSupplyOffUs));

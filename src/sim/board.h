@@ -91,6 +91,7 @@ private:
     void clockFalls(int level);
     void commandDecoded(int c);
     void keyClock(int level, std::uint64_t now);
+    [[nodiscard]] static int boardVpp();
     [[nodiscard]] bool entersProgramming(std::uint64_t now) const;
     [[nodiscard]] int dataLevel() const;
 

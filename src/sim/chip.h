@@ -73,6 +73,10 @@ public:
     // Load PC Address: the counter to `addr` (the 16F183xx).
     void loadPc(std::uint16_t addr) { counter_ = addr; }
     [[nodiscard]] bool keyedChip() const { return model().keyed.keyed; }
+    // The programming voltage (tenths of a volt) that enters programming
+    // mode, and the most the chip takes.
+    [[nodiscard]] int vppMin() const { return model().vppMin; }
+    [[nodiscard]] int vppMax() const { return model().vppMax; }
     [[nodiscard]] bool decodesLoadPc() const { return model().keyed.loadPc; }
     // What a read frame after command c shifts out; empty: the chip leaves the line alone.
     std::optional<std::uint16_t> readOut(int c);

@@ -66,6 +66,8 @@ constexpr ChipModel kF62xA{
     .implemented = {0x21FF, 0},
     // FOSC2 is bit 4: INTOSC 100 and 101.
     .powerUpRun = {.oscMask = 0x0013, .internalOsc = {0x0010, 0x0011}, .mclrEnable = 0x0020},
+    .vppMin = 100,
+    .vppMax = 135,
 };
 
 // 16F87/88 (DS39607B), every cycle externally timed and ended by 23: 8 is
@@ -90,6 +92,8 @@ constexpr ChipModel kF8x{
     .dataProtect = 0x0100,
     .implemented = {0x3FFF, 0x0003},
     .refusesTogether = true,
+    .vppMin = 85,
+    .vppMax = 135,
 };
 
 // 16F873A-877A: 8 erases and programs 8 words, self-timed; DS39589B gives
@@ -109,6 +113,8 @@ constexpr ChipModel kF87xA{
     .dataProtect = 0x0100,
     .implemented = {0x2FCF, 0},
     .refusesTogether = true,
+    .vppMin = 85,
+    .vppMax = 135,
 };
 
 // 12F629/675, 16F630/676 (DS41191D): 8 programs a word in 2.5 ms at most,
@@ -126,6 +132,8 @@ constexpr ChipModel kF629{
     .implemented = {0x31FF, 0},
     .factory = Factory::OscCalBandGap,
     .powerUpRun = {.oscMask = 0x0007, .internalOsc = {0x0004, 0x0005}, .mclrEnable = 0x0020},
+    .vppMin = 85,
+    .vppMax = 135,
 };
 
 // 16F882-887 (DS41287C): 8 programs in 3 ms, a data byte (erased first)
@@ -147,6 +155,8 @@ constexpr ChipModel kF88x{
     .implemented = {0x3FFF, 0x0700},
     .factory = Factory::CalWord,
     .powerUpRun = {.oscMask = 0x0007, .internalOsc = {0x0004, 0x0005}, .mclrEnable = 0x0020},
+    .vppMin = 100,
+    .vppMax = 120,
 };
 
 // 16F1xxx/12F1xxx (DS41390A for the 16F1826/27, DS41360A for the
@@ -162,6 +172,8 @@ constexpr ChipModel kEnhanced{
               .rowUs = 2500,
               .cp = 0x0080,
               .cpd = 0x0100},
+    .vppMin = 80,
+    .vppMax = 90,
 };
 
 // 16F183xx: no programming document was read; Microchip's example code for
@@ -183,6 +195,8 @@ constexpr ChipModel kEnhanced183xx{
               .protectWord = 3,
               .cp = 0x0001,
               .cpd = 0x0002},
+    .vppMin = 80,
+    .vppMax = 90,
 };
 
 constexpr bool latchesFit(const ChipModel& m) {

@@ -161,6 +161,11 @@ struct ChipModel {
     bool refusesTogether = false;
     PowerUpRun powerUpRun{};
     KeyedModel keyed{};
+    // The programming voltage on MCLR (VIHH) that enters programming mode,
+    // in tenths of a volt; above vppMax a part of the enhanced mid-range is
+    // ruined.
+    int vppMin = 120;
+    int vppMax = 140;
 };
 
 // The record of the device's family (`device` indexes the device table).

@@ -38,7 +38,7 @@ std::vector<TextId> noteRows(std::size_t device) {
         if (d.name.starts_with("PIC16F145")) {
             rows.push_back(TextId::NoteIcspOnRc);
         }
-        rows.push_back(TextId::NoteKeyEntry);
+        rows.push_back(entryFor(device) == Entry::Key ? TextId::NoteKeyEntry : TextId::NoteVppEntry);
         return rows;
     }
     if (!needs.pgm.empty()) {

@@ -219,6 +219,17 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
         {{"--slow"}, "--slow"},
         {{"--bit-delay=-1"}, "--bit-delay=US"},
         {{"--bit-delay=20000"}, "--bit-delay=US"},
+        {{"--vpp"}, "--vpp needs a value"},
+        {{"--vpp=4.9"}, "--vpp=VOLTS"},
+        {{"--vpp=15.1"}, "--vpp=VOLTS"},
+        {{"--vpp=9.25"}, "--vpp=VOLTS"},
+        {{"--vpp=9."}, "--vpp=VOLTS"},
+        {{"--vpp=.5"}, "--vpp=VOLTS"},
+        {{"--vpp=9V"}, "--vpp=VOLTS"},
+        {{"--vpp=9", "--device=16F84", "--blank"},
+         "the board is declared to give 9.0 V (--vpp); the PIC16F84 takes 12.0-14.0 V on MCLR"},
+        {{"--vpp=13", "--device=16F882", "--read=a.hex"},
+         "the board is declared to give 13.0 V (--vpp); the PIC16F882 takes 10.0-12.0 V on MCLR"},
         {{"-Q"}, "unknown option '-Q' (try --help; a file named so goes after --)"},
         {{"-x.hex"}, "unknown option '-x.hex'"},
         {{"--port=sim:F84", "--blank", "-Q"}, "unknown option '-Q'"},
@@ -245,6 +256,19 @@ TEST(OptionsTest, TimingMargins) {
     ASSERT_EQ(parseOptions({"--slow=10", "--bit-delay=250"}, o, error), ParseResult::Run) << error;
     EXPECT_EQ(o.slow, 10U);
     EXPECT_EQ(o.bitDelayUs, 250U);
+}
+
+// The board's declared programming voltage, in tenths of a volt; a part
+// that takes it is programmed in either mode.
+TEST(OptionsTest, TheBoardsProgrammingVoltage) {
+    for (const auto& [arg, tenths] : {std::pair{"--vpp=9", 90}, std::pair{"--vpp=8.5", 85}, std::pair{"--vpp=13.0", 130},
+                                      std::pair{"--vpp=5", 50}, std::pair{"--vpp=15", 150}}) {
+        Options o;
+        std::string error;
+        EXPECT_EQ(o.vppTenths, 0) << "none declared unless told";
+        ASSERT_EQ(parseOptions({arg, "--device=16F1827", "--blank"}, o, error), ParseResult::Run) << arg << error;
+        EXPECT_EQ(o.vppTenths, tenths) << arg;
+    }
 }
 
 TEST(OptionsTest, OperationsMakeTheCommandLineMode) {

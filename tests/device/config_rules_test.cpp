@@ -31,11 +31,18 @@ TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
     EXPECT_EQ(configBitsOutsideFields(dev("16F84"), 1, 0x3FFF), 0) << "no second word";
 }
 
+// Unless the board is declared to give the 8-9 V they take on MCLR.
 TEST(ConfigRules, OnlyTheEnhancedMidRangeIsEnteredByTheLowVoltageKeyAlone) {
-    for (std::size_t d = 0; d < kDevices.size(); ++d) {
-        const Family f = kDevices[d].family;
-        EXPECT_EQ(enteredByLowVoltageKeyOnly(d), f == Family::Enhanced || f == Family::Enhanced183xx) << kDevices[d].name;
+    for (const int declared : {0, 130, 90}) {
+        declareBoardVpp(declared);
+        for (std::size_t d = 0; d < kDevices.size(); ++d) {
+            const Family f = kDevices[d].family;
+            const bool keyed = f == Family::Enhanced || f == Family::Enhanced183xx;
+            EXPECT_EQ(enteredByLowVoltageKeyOnly(d), keyed && declared != 90) << kDevices[d].name << " " << declared;
+            EXPECT_EQ(entryFor(d) == Entry::Key, keyed && declared != 90) << kDevices[d].name << " " << declared;
+        }
     }
+    declareBoardVpp(0);
 }
 
 // The devices' fields, taken as if the board entered them by the

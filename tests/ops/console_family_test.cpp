@@ -106,5 +106,24 @@ TEST_F(ConsoleFamilyTest, AWriteThatNeedsAnEraseSaysSoAndWaitsForAKey) {
                                "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}));
 }
 
+// A board declared at a voltage the chip does not take: both, and nothing done.
+TEST_F(ConsoleFamilyTest, ADeclaredVoltageTheChipDoesNotTakeIsToldInTheBox) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F882"));
+    declareBoardVpp(130);
+    for (const auto& [lang, rows] :
+         {std::pair{Language::Russian, Rows{"  Плата дает Vpp (--vpp), В: 13.0", "  PIC берет, В: 10.0-12.0",
+                                            "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}},
+          std::pair{Language::English, Rows{"  Board's Vpp (--vpp), V: 13.0", "  The PIC takes, V: 10.0-12.0",
+                                            "  Nothing erased or written", "          Press any key"}}}) {
+        setLanguage(lang);
+        clrscr();
+        term.push(keys::kEnter);
+        rep.vppOutside(Op::Write);
+        EXPECT_EQ(term.left(), 0U);
+        EXPECT_EQ(boxRows(), rows);
+    }
+    declareBoardVpp(0);
+}
+
 }  // namespace
 }  // namespace lptpic::testing

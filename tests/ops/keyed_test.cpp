@@ -5,6 +5,7 @@
 // another chip in the socket, the calibration words and the LVP lock-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -334,6 +335,44 @@ TEST_F(KeyedTest, NoSessionEverSwitchesTheProgrammingVoltageOn) {
         }
         EXPECT_FALSE(sim->ruined());
         EXPECT_FALSE(sim->powered());
+    }
+}
+
+// A board declared to give 8-9 V (--vpp=9) enters the family by its
+// programming voltage first, and never by the key; one declared at the
+// board's usual voltage keeps the key. A chip that does not take the
+// declared voltage is refused before a byte reaches the port.
+TEST_F(KeyedTest, TheDeclaredBoardVoltageChoosesTheEntry) {
+    struct Declared {
+        ~Declared() { declareBoardVpp(0); }
+    } restore;
+    declareBoardVpp(90);
+    select("16F1827");
+    cell(RegionKind::Program, 0) = 0x3001;
+    cell(RegionKind::Config, 1) = 0x1FFF;  // LVP off is no lock-out at 9 V
+    EXPECT_TRUE(writeRegion(rep, Region::All).done()) << ::testing::PrintToString(rep.events);
+    EXPECT_TRUE(anyVpp());
+    const auto first = std::find_if(log->bytes.begin(), log->bytes.end(), [](const auto& b) { return b.value != linesOff; });
+    ASSERT_NE(first, log->bytes.end());
+    EXPECT_EQ(first->value, linesVppFirst) << "the programming voltage before the supply";
+    EXPECT_FALSE(sim->ruined());
+    EXPECT_EQ(sim->word(0x0000), 0x3001);
+    EXPECT_EQ(sim->word(0x8008), 0x1FFF);
+
+    declareBoardVpp(130);
+    select("16F1827");
+    EXPECT_TRUE(checkRegion(rep, Op::Blank, Region::All).done()) << ::testing::PrintToString(rep.events);
+    EXPECT_FALSE(anyVpp()) << "13 V declared: the key, as without a declaration";
+
+    for (const auto& [name, tenths] : {std::pair{"16F882", 130}, std::pair{"16F84", 90}}) {
+        SCOPED_TRACE(name);
+        declareBoardVpp(tenths);
+        select(name);
+        rep.events.clear();
+        EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+        EXPECT_TRUE(readRegion(rep, Region::All).stopped());
+        EXPECT_TRUE(log->bytes.empty());
+        EXPECT_EQ(rep.events.front(), "vpp outside");
     }
 }
 

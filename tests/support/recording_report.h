@@ -54,6 +54,7 @@ public:
     void writeFailed(std::uint16_t addr) override { add("failed " + hex(addr)); }
     void nextStage() override { add("next stage"); }
     void protectedChip() override { add("protected chip"); }
+    void vppOutside(Op /*op*/) override { add("vpp outside"); }
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override {
         static constexpr const char* kWhat[] = {"no chip", "known", "refused", "unknown"};
         add(std::string("wrong chip ") + name(op) + " " + kWhat[static_cast<int>(found.what)] + " " +
