@@ -14,11 +14,13 @@
 #include <utility>
 
 #include "app/actions.h"
+#include "device/device.h"
 #include "image/image.h"
 #include "ops/console_report.h"
 #include "ops/sequence.h"
 #include "platform/keys.h"
 #include "port/trace_port.h"
+#include "sim/memory.h"
 #include "sim/sim.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
@@ -64,6 +66,10 @@ protected:
     // An image with words in every memory the device has; the protection
     // bits left unprotected, so that no question is asked.
     static void sampleImage() {
+        if (isKeyed(tippic)) {
+            keyedSampleImage();
+            return;
+        }
         for (unsigned a = 0; a < device().progWords; ++a) {
             progbuf[a] = static_cast<std::uint16_t>((a * 0x0123U + 0x0456U) & 0x3FFFU);
         }
@@ -82,6 +88,10 @@ protected:
     // The chip's own calibration (a word a blank chip does not read as
     // erased) stays, so that an erase goes through without a question.
     static void chipFromImage(SimPort& chip) {
+        if (isKeyed(tippic)) {
+            keyedChipFromImage(chip);
+            return;
+        }
         for (unsigned a = 0; a < device().progWords; ++a) {
             if (chip.word(a) == kErased) {
                 chip.setWord(a, progbuf[a]);
@@ -96,6 +106,36 @@ protected:
         }
         for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
             chip.setWord(a, progbuf[a]);
+        }
+    }
+
+    // The enhanced mid-range's image through its map: words in program
+    // memory, the IDs and data memory, every configuration word erased (no
+    // protection, LVP on: no question is asked).
+    static void keyedSampleImage() {
+        eraseImage();
+        const MemoryMap map = memoryMap();
+        for (const MemRegion& r : map.regions()) {
+            for (std::uint32_t k = 0; k < r.cells; ++k) {
+                std::uint16_t& cell = progbuf[r.image + k];
+                switch (r.memory) {
+                    case RegionKind::Program: cell = static_cast<std::uint16_t>((k * 0x0123U + 0x0456U) & 0x3FFFU); break;
+                    case RegionKind::UserId: cell = static_cast<std::uint16_t>((k * 7U + 1U) & 0x3FFFU); break;
+                    case RegionKind::Data: cell = static_cast<std::uint16_t>((k * 5U) & 0xFFU); break;
+                    default: break;
+                }
+            }
+        }
+    }
+    static void keyedChipFromImage(SimPort& chip) {
+        const MemoryMap map = memoryMap();
+        for (const MemRegion& r : map.regions()) {
+            const bool kept = r.memory == RegionKind::Program || r.memory == RegionKind::UserId ||
+                              r.memory == RegionKind::Config || r.memory == RegionKind::Data;
+            for (std::uint32_t k = 0; kept && k < r.cells; ++k) {
+                const unsigned at = r.memory == RegionKind::Data ? sim::kKeyedDataBase + k : r.chip + k;
+                chip.setWord(at, progbuf[r.image + k]);
+            }
         }
     }
 
@@ -146,6 +186,8 @@ TEST_P(GoldenTraceTest, SessionKeepsItsTrace) {
 
 constexpr int kF84 = 3;
 constexpr int kCE625 = 6;
+const int kF1827 = static_cast<int>(*deviceByName("16F1827"));
+const int kF18325 = static_cast<int>(*deviceByName("16F18325"));
 constexpr int kProgram = static_cast<int>(Region::Program);
 constexpr int kId = static_cast<int>(Region::Id);
 constexpr int kData = static_cast<int>(Region::Data);
@@ -153,7 +195,7 @@ constexpr int kData = static_cast<int>(Region::Data);
 // Menu bar positions: 1 Read, 2 Verify (0 verify, 1 blank), 3 Write (0-3
 // all/program/ID/data, 4 erase), 5 Run (0 go, 1 reset).
 // clang-format off
-constexpr GoldenCase kCases[] = {
+const GoldenCase kCases[] = {
     //  name  device  kind  pos  choice  chip holds the image  slow  digest  lines
     {"F84ReadAll", kF84, Kind::Menu,        1, 0, true,  1, 17069803003768607086ULL, 79867},
     {"F84ReadProgram", kF84, Kind::Menu,        1, 1, true,  1, 6971502492736390766ULL, 74756},
@@ -209,6 +251,13 @@ constexpr GoldenCase kCases[] = {
     {"F887WriteAll", 25, Kind::Menu,        3, 0, false, 1, 1227136616541195606ULL, 1772880},
     {"F887VerifyAll", 25, Kind::Menu,        2, 0, true,  1, 17265782533410751702ULL, 617406},
     {"F887Erase", 25, Kind::Menu,        3, 4, true,  1, 8156493037273656659ULL, 617493},
+    {"F1827WriteAll", kF1827, Kind::Menu,    3, 0, false, 1, 6447929958929245534ULL, 912283},
+    {"F1827VerifyAll", kF1827, Kind::Menu,   2, 0, true,  1, 7864679166048003353ULL, 318497},
+    {"F1827ReadAll", kF1827, Kind::Menu,     1, 0, true,  1, 7708791906941399110ULL, 318703},
+    {"F1827Erase", kF1827, Kind::Menu,       3, 4, true,  1, 11474643547312398381ULL, 318637},
+    {"F1827WriteProgram", kF1827, Kind::Menu, 3, 1, false, 1, 11164840923756140781ULL, 600126},
+    {"F18325WriteAll", kF18325, Kind::Menu,  3, 0, false, 1, 11707500062321467948ULL, 1677269},
+    {"F18325VerifyAll", kF18325, Kind::Menu, 2, 0, true,  1, 8692050667496838856ULL, 598950},
 };
 // clang-format on
 
