@@ -768,6 +768,24 @@ TEST_F(BatchTest, DetectNamesTheChipInTheSocket) {
         EXPECT_EQ(b & 0x08, 0) << "a byte with the programming voltage";
     }
     EXPECT_FALSE(sim->ruined());
+
+    // With such a part selected, a socket that does not answer the key gets
+    // nothing more: a 16F1xxx whose LVP is off would take the board's
+    // voltage as harm. A board declared at 9 V may try its voltage too.
+    for (const int declared : {0, 90}) {
+        SCOPED_TRACE(declared);
+        declareBoardVpp(declared);
+        use(static_cast<int>(*deviceByName("16F88")));  // entered from 8.5 V on
+        sim->setWord(kDeviceIdAddr, 0x0763);
+        tippic = static_cast<std::uint8_t>(*deviceByName("16F1827"));
+        Recorded quiet(*sim);
+        setPrinterPort(&quiet);
+        EXPECT_EQ(run(job), declared == 0 ? kBatchFailed : kBatchOk);
+        EXPECT_EQ(lineStarting("detect:"), declared == 0 ? "detect: no chip (or no power): 0x3FFF"
+                                                         : "detect: PIC16F88 revision 3");
+        EXPECT_EQ(quiet.count(0x18), declared == 0 ? 0 : 1);
+    }
+    declareBoardVpp(0);
 }
 
 // A configuration that clears LVP would lock an enhanced mid-range chip
