@@ -139,6 +139,38 @@ TEST_F(MenuE2E, F84LoadWriteVerifyReadBackSaveEraseBlankCheck) {
     EXPECT_TRUE(s.waitFor("0000:  3FFF 3FFF 3FFF 3FFF")) << s.capture();
 }
 
+// The enhanced mid-range from a gpasm-built image (f1827.asm beside it):
+// the board note once at start, Write All and Verify by the low-voltage key,
+// every memory read back, the erase blank.
+TEST_F(MenuE2E, F1827WriteVerifyReadBackEraseFromAnAssemblersImage) {
+    TmuxSession s({"--port=sim:16F1827,fast", "--device=16F1827"});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("AN589")) << s.capture();  // the board note, over the main screen
+    EXPECT_NE(s.capture().find("LVP=1"), std::string::npos) << s.capture();
+    s.keys({"x"});
+    ASSERT_TRUE(s.waitGone("AN589")) << s.capture();
+    putFixture(s, "f1827.hex", "f1827.hex");
+    put(s, "empty.hex", ":00000001FF\r\n");
+
+    loadAndWait(s, "f1827");
+    ASSERT_TRUE(s.waitFor("0000:  2805 3FFF 3FFF 3FFF 0009 3055 008D 2805")) << s.capture();
+    std::string r = report(s, "M-w", 0, kAllOk);
+    EXPECT_NE(rowWith(r, "Data memory:").find("0 ошибок"), std::string::npos) << r;
+    report(s, "M-v", 0, kAllOk);
+
+    s.keys({"Escape"});
+    loadAndWait(s, "empty");
+    readAll(s);
+    ASSERT_TRUE(s.waitFor("0000:  2805 3FFF 3FFF 3FFF 0009 3055 008D 2805")) << s.capture();
+    s.keys({"F3"});
+    ASSERT_TRUE(s.waitFor("8000:  0001 0002 0003 0004")) << s.capture();
+    s.keys({"F4"});
+    ASSERT_TRUE(s.waitFor("11 22 33 FF")) << s.capture();
+
+    r = report(s, "M-w", 4, kBlank);
+    EXPECT_NE(rowWith(r, "Проверка PIC на чистоту"), "") << r;
+}
+
 TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
     TmuxSession s({"--port=sim:CE625,fast"});
     ASSERT_TRUE(ready(s, "PIC16CE625"));
