@@ -122,6 +122,13 @@ void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) 
     }
 }
 
+void BatchReport::foreignWord(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
+    endBar();
+    error("lptpic: the word at " + hex4(addr) + " reads " + hex4(word) + ", with bits 13:12 set, which a " +
+          std::string(deviceName(tippic)) + " always reads as 0: another chip is in the socket");
+    error("lptpic: nothing was erased or written");
+}
+
 void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
     endBar();
     error("warning: the file's calibration at " + hex4(addr) + " (" + hex4(image) + ") is left out; the chip's own (" +
@@ -137,13 +144,15 @@ void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16
 
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
+    // A baseline part's OSCCAL (and its backup) is a MOVLW, the 12F629's a RETLW.
+    const std::string no = device().family == Family::Baseline ? ", no MOVLW (nor its backup)" : ", no RETLW";
     if (force_) {
-        error("warning: " + hex4(addr) + " reads " + hex4(word) +
-              ", no RETLW: the chip's calibration is already lost; erased all the same (--force)");
+        error("warning: " + hex4(addr) + " reads " + hex4(word) + no +
+              ": the chip's calibration is already lost; erased all the same (--force)");
         return true;
     }
-    error("lptpic: " + hex4(addr) + " reads " + hex4(word) +
-          ", no RETLW: the chip's calibration is already lost (or the chip is protected); nothing was erased "
+    error("lptpic: " + hex4(addr) + " reads " + hex4(word) + no +
+          ": the chip's calibration is already lost (or the chip is protected); nothing was erased "
           "(--force erases all the same)");
     return false;
 }

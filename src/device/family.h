@@ -23,6 +23,7 @@ enum class Family : std::uint8_t {
     F87xA,     // 16F873A-877A: internally timed 8-word erase+program, chip erase
     F629,      // 12F629/675, 16F630/676: OSCCAL and band-gap kept, Vpp first
     F88x,      // 16F882-887: 4- or 8-word writes, calibration word kept
+    Baseline,  // 10F2xx, 12F5xx, 16F5x: 12-bit words, externally timed writes, OSCCAL and its backup kept
 };
 
 // How programming mode is entered. SupplyFirst is the board's original
@@ -47,6 +48,7 @@ enum class Calibration : std::uint8_t {
     None,
     OscCalBandGap,  // RETLW at the last program word, band-gap bits 13:12 of 0x2007
     Word2009,       // calibration word at 0x2009, kept by bulk erase
+    MovlwBackup,    // MOVLW at the last program word and its backup behind the IDs (baseline)
 };
 
 // Waits in microseconds; each is the longest time Microchip's programming
@@ -120,6 +122,7 @@ struct BoardRule {
     int pgmPin = 0;        // its pin number on an 18- or 28-pin package
     int pgmPin40 = 0;      // on a 40-pin package
     int vppMax = kBoardVppMax;  // the highest programming voltage the family takes, tenths of a volt
+    int vppMin = 0;             // the lowest it needs where that is above the board's lowest; 0: no such need
 };
 
 struct FamilyRecord {
@@ -364,6 +367,39 @@ inline constexpr FamilyRecord kF88x{
     .eraseAll = k88xAll,
     .eraseConfigRow = k88xConfigRow,
     .board = {.pgm = "RB3", .pgmPin = 24, .pgmPin40 = 36, .vppMax = 120},
+};
+
+// 10F200-222, 12F508-510, 16F505/506, 16F54/57/59: 12-bit words; the
+// chip enters programming mode with the counter on the configuration word,
+// which only the first increment leaves (for address 0). A word is loaded,
+// programmed by the externally timed 8, at least 2 ms, ended by 14; the
+// 100 us before every command is the hold after it. Bulk erase 9 is
+// self-timed, 10 ms at most: from the configuration word it takes program
+// memory and the configuration word, from the first ID everything. The
+// engine's baseline steps (ops/baseline.cpp) keep OSCCAL and its backup.
+// Supply first, then 12.5-13.5 V on MCLR: the only entry the sheets give.
+// DS41228E, DS41266C, DS41227E, DS41257B, DS41226F, DS41258B, DS41207D,
+// DS41208C, DS41243B.
+inline constexpr FamilyRecord kBaseline{
+    .family = Family::Baseline,
+    .entry = Entry::SupplyThenVpp,
+    .waits = {.program = 2000, .erase = 10000, .config = 2000},
+    .calibration = Calibration::MovlwBackup,
+    .program = {.begin = kBeginProg, .wait = &Waits::program, .end = kEndProg},
+    .eraseProgramFirst = true,
+    .configReadAhead = false,
+    .board = {.vppMax = 135, .vppMin = 125},
+};
+// 16F54/57/59: the same without OSCCAL. 16F57/59 could latch four words per
+// write; one at a time is what every baseline sheet allows.
+inline constexpr FamilyRecord kBaselineNoCal{
+    .family = Family::Baseline,
+    .entry = Entry::SupplyThenVpp,
+    .waits = kBaseline.waits,
+    .program = kBaseline.program,
+    .eraseProgramFirst = true,
+    .configReadAhead = false,
+    .board = kBaseline.board,
 };
 
 }  // namespace family

@@ -29,6 +29,12 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 MemoryMap deviceMap(std::uint8_t device) {
     const DeviceInfo& d = kDevices.at(device);
+    if (d.family == Family::Baseline) {
+        return layoutMap(Layout::Baseline,
+                         {.program = d.progWords,
+                          .config = d.configWords,
+                          .backupOscCal = familyOf(d).calibration == Calibration::MovlwBackup});
+    }
     const bool calibrationWord = familyOf(d).calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,

@@ -2,6 +2,7 @@
 
 #include "image/image.h"
 #include "link/link.h"
+#include "ops/baseline.h"
 #include "ops/engine.h"
 #include "ops/identify.h"
 
@@ -97,6 +98,9 @@ std::uint16_t regionWords(Region region) {
 }
 
 OpResult readRegion(Report& rep, Region region) {
+    if (baseline::selected()) {
+        return baseline::readRegion(rep, region);
+    }
     if (!startSession(rep, Op::Read, false)) {
         return stopped(region);
     }
@@ -118,6 +122,9 @@ OpResult readRegion(Report& rep, Region region) {
 }
 
 OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
+    if (baseline::selected()) {
+        return baseline::checkRegion(rep, op, region, protection);
+    }
     if (!startSession(rep, op, false)) {
         return stopped(region);
     }
@@ -132,6 +139,9 @@ OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
 }
 
 OpResult writeRegion(Report& rep, Region region) {
+    if (baseline::selected()) {
+        return baseline::writeRegion(rep, region);
+    }
     if (!startSession(rep, Op::Write, true)) {
         return stopped(region);
     }
@@ -158,6 +168,9 @@ OpResult writeRegion(Report& rep, Region region) {
 }
 
 OpResult eraseChip(Report& rep) {
+    if (baseline::selected()) {
+        return baseline::eraseChip(rep);
+    }
     if (!startSession(rep, Op::Blank, true)) {
         return stopped(Region::All);
     }

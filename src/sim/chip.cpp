@@ -123,6 +123,7 @@ void Chip::endPulse() {
 
 void Chip::enterProgramming() {
     counter_ = 0;
+    onConfigWord_ = baseline();
     latchKind_ = Latch::Prog;
     lastCommands_ = {-1, -1};
     latches_.fill(kBlank);
@@ -153,6 +154,10 @@ void Chip::command(int c) {
     const int before = lastCommands_.second;
     lastCommands_ = {lastCommands_.second, c};
     if (endExternal(c)) {
+        return;
+    }
+    if (baseline()) {
+        baselineCommand(c);
         return;
     }
     const ChipModel& m = model();
@@ -197,6 +202,10 @@ void Chip::command(int c) {
 }
 
 void Chip::load(int c, std::uint16_t value) {
+    if (baseline()) {
+        baselineLoad(c, value);
+        return;
+    }
     latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
     if (c == kLoadData) {
         dataLatch_ = static_cast<std::uint16_t>(value & 0xFF);
@@ -210,6 +219,9 @@ void Chip::load(int c, std::uint16_t value) {
 }
 
 std::optional<std::uint16_t> Chip::readOut(int c) {
+    if (baseline()) {
+        return baselineReadOut(c);
+    }
     if (c == kReadData) {
         if (memory_.dataBytes() == 0) {
             return std::nullopt;

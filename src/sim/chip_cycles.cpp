@@ -29,6 +29,9 @@ bool Chip::dataProtected() const {
 // programming voltage first.
 bool Chip::entryAllowed(PowerUp how) const {
     const ChipModel& m = model();
+    if (m.baseline.is) {
+        return how == PowerUp::SupplyFirst;  // the only entry the baseline sheets give
+    }
     if (how == PowerUp::VppFirst) {
         return true;
     }

@@ -25,6 +25,11 @@ std::vector<TextId> noteRows(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     const BoardNeeds needs = boardNeeds(device);
     std::vector<TextId> rows;
+    if (d.family == Family::Baseline) {
+        // Their packages' pins differ from the adapters' above (a 10F's DIP has
+        // MCLR on pin 8): the chip's data sheet says how to wire them.
+        return {TextId::NoteBaselinePins, TextId::NoteVppBaseline};
+    }
     switch (d.pins) {
         case 8: rows.push_back(TextId::NoteAdapter8); break;
         case 14: rows.push_back(TextId::NoteAdapter14); break;

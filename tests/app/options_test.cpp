@@ -182,7 +182,8 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=PIC18F452"}, "unknown device 'PIC18F452' (one of C83 "},
         {{"--device=16F8"}, "(one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A 16F627A 16F628A 16F648A 16F87 16F88 "
                              "16F873A 16F874A 16F876A 16F877A 12F629 12F675 16F630 16F676 16F882 16F883 16F884 16F886 "
-                             "16F887)"},
+                             "16F887 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
+                             "16F54 16F57 16F59)"},
     };
     expectRefused(refused);
 }

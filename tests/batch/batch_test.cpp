@@ -770,6 +770,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
             continue;
         }
         EXPECT_EQ(note.rfind(std::string(d.name) + " ", 0), 0U) << note;
+        if (d.family == Family::Baseline) {
+            // Not the 12 V of the 16F88x, and no adapter of the others' pin numbers.
+            EXPECT_NE(note.find("12.5-13.5 V"), std::string::npos) << note;
+            EXPECT_EQ(note.find("adapter"), std::string::npos) << note;
+            continue;
+        }
         EXPECT_EQ(note.find("adapter") != std::string::npos,
                   d.family == Family::F87xA || d.family == Family::F88x || d.family == Family::F629)
             << note;

@@ -44,6 +44,9 @@ protected:
 TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
     for (std::size_t d = kOriginalDevices; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
+        if (info.family == Family::Baseline) {
+            continue;  // no device ID, another counter: baseline_test.cpp
+        }
         SCOPED_TRACE(std::string(info.name));
         make(std::string(info.short_).c_str());
         lines->enter(familyOf(info).entry);

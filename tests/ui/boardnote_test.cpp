@@ -48,6 +48,12 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         {Family::F629, 14, {T::NoteAdapter14, T::NoteVpp135}},
         {Family::F88x, 28, {T::NoteAdapter28, T::NotePullDownRB3, T::NoteVpp12}},
         {Family::F88x, 40, {T::NoteAdapter40, T::NotePullDownRB3, T::NoteVpp12}},
+        // Their pins are the data sheet's in every package; 12.5-13.5 V.
+        {Family::Baseline, 8, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 14, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 18, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 28, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 40, {T::NoteBaselinePins, T::NoteVppBaseline}},
     };
     std::size_t covered = 0;
     for (const auto& c : cases) {

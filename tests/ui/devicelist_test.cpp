@@ -50,13 +50,13 @@ TEST_F(DeviceListTest, KeysMoveJumpAndChoose) {
     const Case cases[] = {
         {"EnterOnTheFirst", 6, {kEnter}, 7},
         {"Down", 6, {kDown, kDown, kEnter}, 9},
-        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 25},
-        {"DownWrapsToTheFirst", 25, {kDown, kEnter}, 7},
+        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 39},
+        {"DownWrapsToTheFirst", 39, {kDown, kEnter}, 7},
         {"StartsOnTheCurrent", 18, {kEnter}, 18},
         {"PgDnByTwelve", 6, {kPgDn, kEnter}, 19},
-        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kEnter}, 25},
+        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kEnter}, 39},
         {"PgUpStopsAtTheFirst", 10, {kPgUp, kEnter}, 7},
-        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 13},
+        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 27},
         {"Home", 20, {kHome, kEnter}, 7},
         {"TypedPart", 6, {ch('6'), ch('2'), ch('8'), kEnter}, 9},
         {"AnyCase", 6, {ch('f'), ch('8'), ch('7'), ch('7'), kEnter}, 16},
@@ -99,9 +99,9 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     EXPECT_TRUE(screen().cells == before.cells) << "the screen under the list is put back";
     term.push({kEnd});
     term.onExhausted([] {
-        EXPECT_EQ(row(2, 48, 20), " PIC16F874A 1000H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
+        EXPECT_EQ(row(2, 48, 20), " PIC10F204   100H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
             << "the last page, more above";
-        EXPECT_EQ(row(13, 48, 18), " PIC16F887  2000H ");
+        EXPECT_EQ(row(13, 48, 18), " PIC16F59    800H ");
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
         return kEsc;
     });

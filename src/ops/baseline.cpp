@@ -1,0 +1,520 @@
+// The baseline sessions. Every one enters programming mode with the supply
+// first and the counter on the configuration word; the first increment
+// takes it to 0, and from there on it only counts up through program
+// memory, the IDs and the backup OSCCAL, so a step back is a new entry.
+//
+// A baseline chip has no device ID. What tells another chip in the socket
+// is a word with bits 13:12 set, which a 12-bit chip always reads as 0:
+// before anything is erased or written the configuration word, the last
+// program word and the backup OSCCAL are read, and such a word stops the
+// session. OSCCAL and its backup are MOVLW words; of the two the one that
+// is a MOVLW is written back after an erase, each its own value when both
+// are, and when neither is the user decides (a word that is no MOVLW is
+// never written back).
+#include "ops/baseline.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "image/image.h"
+#include "link/link.h"
+#include "ops/chipword.h"
+#include "ops/engine.h"
+#include "ops/identify.h"
+#include "platform/clock.h"
+
+namespace lptpic::baseline {
+namespace {
+
+using chipword::incAddress;
+using chipword::readProgWord;
+
+constexpr std::uint16_t kWord12 = 0x0FFF;
+constexpr std::uint16_t kRead14 = 0x3FFF;
+constexpr std::uint16_t kAbove12 = 0x3000;  // what a 12-bit chip never reads as 1
+
+// Where the device's words are, on the chip and in the image.
+struct Places {
+    std::uint16_t prog = 0;  // program words; the first ID's chip address
+    std::uint16_t idImage = kIdFirst;
+    bool backup = false;  // a backup OSCCAL behind the IDs
+    std::uint16_t backupChip = 0;
+    std::uint16_t backupImage = 0;
+    std::uint16_t configImage = kConfigAddr;
+};
+
+Places places() {
+    const MemoryMap map = memoryMap();
+    Places at;
+    at.prog = static_cast<std::uint16_t>(map.find(RegionKind::Program)->cells);
+    at.idImage = static_cast<std::uint16_t>(map.find(RegionKind::UserId)->image);
+    at.configImage = static_cast<std::uint16_t>(map.find(RegionKind::Config)->image);
+    if (const MemRegion* b = map.find(RegionKind::Calibration)) {
+        at.backup = true;
+        at.backupChip = static_cast<std::uint16_t>(b->chip);
+        at.backupImage = static_cast<std::uint16_t>(b->image);
+    }
+    return at;
+}
+
+const FamilyRecord& record() { return familyOf(device()); }
+
+void powerOff() { ser_pic16(cmdPowerOff, 0); }
+
+std::uint16_t imageWord(std::uint16_t at) { return static_cast<std::uint16_t>(progbuf[at] & kWord12); }
+
+std::uint16_t readWord() { return static_cast<std::uint16_t>(ser_pic16(cmdReadProgData, 0) & kRead14); }
+
+// The address counter as the chip has it.
+class Counter {
+public:
+    void enter() {
+        enterProgramming();
+        onConfig_ = true;
+        pc_ = 0;
+    }
+    // On `chip` (program memory, an ID or the backup) by increments; a new
+    // entry first when it lies behind.
+    void to(std::uint16_t chip) {
+        if (!onConfig_ && chip < pc_) {
+            enter();
+        }
+        const unsigned steps = onConfig_ ? chip + 1U : static_cast<unsigned>(chip - pc_);
+        for (unsigned k = 0; k < steps; ++k) {
+            incAddress();
+        }
+        onConfig_ = false;
+        pc_ = chip;
+    }
+    void toConfig() {
+        if (!onConfig_) {
+            enter();
+        }
+    }
+    void step() {
+        incAddress();
+        moved(1);
+    }
+    void moved(unsigned words) {
+        pc_ = static_cast<std::uint16_t>(pc_ + words);
+        onConfig_ = false;
+    }
+
+private:
+    bool onConfig_ = true;
+    std::uint16_t pc_ = 0;
+};
+
+// `count` words read from chip address `first` on, each handed to `visit`
+// with its index.
+template <typename Visit>
+void readWords(Counter& c, std::uint16_t first, unsigned count, Visit visit) {
+    c.to(first);
+    (void)chipword::readEach(
+        cmdReadProgData, kRead14, count,
+        [&](unsigned k, std::uint16_t word) {
+            visit(k, word);
+            return true;
+        },
+        [](unsigned /*k*/) {});
+    c.moved(count);
+}
+
+// ---- checks ----
+
+std::uint16_t configBits() { return static_cast<std::uint16_t>(device().implemented[0] & kWord12); }
+
+struct Counted {
+    OpResult total;
+    void add(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
+             std::uint16_t bits) {
+        if ((got & bits) != (want & bits)) {
+            rep.mismatch(op, mem, addr, got, want);
+            if (total.count++ == 0) {
+                total.addr = addr;
+                total.chip = got;
+                total.expected = want;
+            }
+        }
+    }
+};
+
+std::uint16_t wanted(Op op, std::uint16_t image) { return op == Op::Blank ? kWord12 : image; }
+
+OpResult countProgram(Report& rep, Op op, Counter& c, const Places& at) {
+    Counted n;
+    readWords(c, 0, at.prog, [&](unsigned k, std::uint16_t word) {
+        const auto addr = static_cast<std::uint16_t>(k);
+        // OSCCAL is the chip's own; bits 13:12 always count.
+        const std::uint16_t bits = at.backup && addr + 1U == at.prog ? kAbove12 : kRead14;
+        n.add(rep, op, Memory::Program, addr, word, wanted(op, imageWord(addr)), bits);
+        rep.progress(op, Memory::Program, addr, 0, at.prog);
+    });
+    return n.total;
+}
+
+OpResult countIds(Report& rep, Op op, Counter& c, const Places& at, std::uint16_t config, Protection protection) {
+    Counted n;
+    readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) {
+        const auto addr = static_cast<std::uint16_t>(at.idImage + k);
+        n.add(rep, op, Memory::Id, addr, word, wanted(op, imageWord(addr)), kRead14);
+    });
+    const std::uint16_t want = wanted(op, imageWord(at.configImage));
+    std::uint16_t bits = static_cast<std::uint16_t>(configBits() | kAbove12);
+    if (protection == Protection::LeftOut && ((config ^ want) & bits & ~device().protect[0]) == 0) {
+        bits = 0;  // the protection alone differs: as written without it
+    }
+    n.add(rep, op, Memory::Id, at.configImage, config, want, bits);
+    return n.total;
+}
+
+void addTo(OpResult& total, const OpResult& part) {
+    if (total.count == 0 && part.count != 0) {
+        total = part;
+        return;
+    }
+    total.count = static_cast<std::uint16_t>(total.count + part.count);
+}
+
+OpResult checkAll(Report& rep, Op op, Protection protection) {
+    const Places at = places();
+    if (protection == Protection::Set) {
+        rep.protectedChip();
+    }
+    rep.heading(op);
+    rep.begin(op, Memory::Program);
+    Counter c;
+    c.enter();
+    const std::uint16_t config = readWord();  // the counter starts on it
+    OpResult total = countProgram(rep, op, c, at);
+    rep.counted(op, Memory::Program, total.count);
+    rep.begin(op, Memory::Id);
+    const OpResult ids = countIds(rep, op, c, at, config, protection);
+    rep.counted(op, Memory::Id, ids.count);
+    addTo(total, ids);
+    powerOff();
+    rep.verdict(op, total.count);
+    return protection == Protection::Set ? OpResult{} : total;
+}
+
+// ---- writes ----
+
+OpResult failed(Report& rep, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
+    rep.mismatch(Op::Write, mem, addr, got, want);
+    return {OpResult::Outcome::Failed, addr, got, want, 0};
+}
+
+// The word at the counter made `want` (in `bits`) unless it reads so: a
+// load, the externally timed program cycle, End Programming, a read back.
+// `shown` is its address for the report. The counter stays.
+OpResult writeWord(Report& rep, Memory mem, std::uint16_t shown, std::uint16_t want, std::uint16_t bits,
+                   std::uint32_t Waits::*wait) {
+    std::uint16_t got = readWord();
+    if ((got & bits) == (want & bits)) {
+        return {};
+    }
+    const ProgramCycle& cycle = record().program;
+    ser_pic16(cmdLoadProgData, want);
+    ser_pic16(cycle.begin, 0);
+    chipWait(record().waits.*wait);
+    ser_pic16(cycle.end, 0);
+    got = readWord();
+    if ((got & bits) != (want & bits)) {
+        return failed(rep, mem, shown, got, want);
+    }
+    return {};
+}
+
+// OSCCAL and its backup as they go back after an erase; kWord12: nothing.
+struct Calib {
+    std::uint16_t osccal = kWord12;
+    std::uint16_t backup = kWord12;
+    std::uint16_t config = kWord12;  // the configuration word the chip held
+};
+
+std::optional<Calib> refuse(Report& rep, Op op, std::uint16_t addr, std::uint16_t word) {
+    powerOff();
+    rep.foreignWord(op, addr, word);
+    return std::nullopt;
+}
+
+// The chip looked at before anything is erased or written: no word with
+// bits above 12, and OSCCAL and its backup as they are to be kept. Nullopt:
+// the session stops (the report said why), the chip off.
+std::optional<Calib> examine(Report& rep, Op op, Counter& c, const Places& at, bool warn) {
+    c.enter();
+    const std::uint16_t config = readWord();
+    if ((config & kAbove12) != 0) {
+        return refuse(rep, op, at.configImage, config);
+    }
+    const auto last = static_cast<std::uint16_t>(at.prog - 1);
+    c.to(last);
+    const std::uint16_t osccal = readWord();
+    if ((osccal & kAbove12) != 0) {
+        return refuse(rep, op, last, osccal);
+    }
+    Calib cal;
+    cal.config = config;
+    if (!at.backup) {
+        powerOff();
+        return cal;
+    }
+    c.to(at.backupChip);
+    const std::uint16_t backup = readWord();
+    powerOff();
+    if ((backup & kAbove12) != 0) {
+        return refuse(rep, op, at.backupImage, backup);
+    }
+    if (isMovlw(osccal) && isMovlw(backup)) {
+        cal = {osccal, backup, config};  // should they differ, neither is known to be the wrong one
+    } else if (isMovlw(osccal) || isMovlw(backup)) {
+        const std::uint16_t kept = isMovlw(osccal) ? osccal : backup;
+        cal = {kept, kept, config};
+    } else {
+        if (!rep.insistOnErase(op, last, osccal)) {
+            return std::nullopt;
+        }
+        // An image that carries a MOVLW there supplies one; otherwise none.
+        const std::uint16_t image = imageWord(last);
+        cal = isMovlw(image) ? Calib{image, image, config} : Calib{.config = config};
+        return cal;
+    }
+    if (const std::uint16_t image = imageWord(last); warn && image != kWord12 && image != cal.osccal) {
+        rep.calibrationKept(last, cal.osccal, image);
+    }
+    return cal;
+}
+
+// Bulk erase from the configuration word (program memory and the
+// configuration word), or from the first ID (everything); then OSCCAL, and
+// with everything its backup, written back. Ends in programming mode.
+OpResult eraseAndRestore(Report& rep, Counter& c, const Places& at, const Calib& cal, bool everything) {
+    c.enter();
+    if (everything) {
+        c.to(at.prog);
+    }
+    ser_pic16(chipcmd::kBulkEraseProg, 0);
+    chipWait(record().waits.erase);
+    c.enter();
+    if (!at.backup) {
+        return {};
+    }
+    if (cal.osccal != kWord12) {
+        const auto last = static_cast<std::uint16_t>(at.prog - 1);
+        c.to(last);
+        if (OpResult r = writeWord(rep, Memory::Program, last, cal.osccal, kWord12, &Waits::program); !r.done()) {
+            return r;
+        }
+    }
+    if (everything && cal.backup != kWord12) {
+        c.to(at.backupChip);
+        if (OpResult r = writeWord(rep, Memory::Id, at.backupImage, cal.backup, kWord12, &Waits::program);
+            !r.done()) {
+            return r;
+        }
+    }
+    return {};
+}
+
+// Program memory from 0, OSCCAL as kept.
+OpResult writeProgram(Report& rep, Counter& c, const Places& at, const Calib& cal) {
+    rep.begin(Op::Write, Memory::Program);
+    c.to(0);
+    for (std::uint16_t addr = 0; addr < at.prog; ++addr) {
+        const bool osccal = at.backup && addr + 1U == at.prog;
+        const std::uint16_t want = osccal ? cal.osccal : imageWord(addr);
+        if (OpResult r = writeWord(rep, Memory::Program, addr, want, kWord12, &Waits::program); !r.done()) {
+            return r;
+        }
+        c.step();
+        rep.progress(Op::Write, Memory::Program, addr, 0, at.prog);
+    }
+    return {};
+}
+
+// The IDs, then the configuration word with the protection the user chose.
+OpResult writeIds(Report& rep, Counter& c, const Places& at) {
+    rep.begin(Op::Write, Memory::Id);
+    c.to(at.prog);
+    for (std::uint16_t k = 0; k < kIdCount; ++k) {
+        const auto addr = static_cast<std::uint16_t>(at.idImage + k);
+        if (OpResult r = writeWord(rep, Memory::Id, addr, imageWord(addr), kWord12, &Waits::program); !r.done()) {
+            return r;
+        }
+        c.step();
+    }
+    std::uint16_t want = imageWord(at.configImage);
+    if (engine::decideProtection(rep) == Protection::LeftOut) {
+        want = static_cast<std::uint16_t>(want | device().protect[0]);
+    }
+    c.toConfig();
+    return writeWord(rep, Memory::Id, at.configImage, want, configBits(), &Waits::config);
+}
+
+// The configuration word the chip held before the erase that took it.
+OpResult restoreConfig(Report& rep, Counter& c, const Places& at, const Calib& cal) {
+    c.toConfig();
+    return writeWord(rep, Memory::Id, at.configImage, cal.config, configBits(), &Waits::config);
+}
+
+// The IDs and the configuration word over what they hold, where that only
+// clears bits; otherwise nothing is sent (only the erase of everything sets
+// an ID's bits). The configuration word is taken as written without
+// protection, which needs the most bits set.
+bool idsFit(Report& rep, Counter& c, const Places& at) {
+    c.enter();
+    const std::uint16_t config = readWord();
+    std::array<std::uint16_t, kIdCount> ids{};
+    readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) { ids.at(k) = word; });
+    powerOff();
+    const auto fits = [&rep](std::uint16_t addr, std::uint16_t chip, std::uint16_t want) {
+        if ((want & ~chip) != 0) {
+            rep.needsErase(addr, chip, want);
+            return false;
+        }
+        return true;
+    };
+    for (std::uint16_t k = 0; k < kIdCount; ++k) {
+        const auto addr = static_cast<std::uint16_t>(at.idImage + k);
+        if (!fits(addr, ids.at(k), imageWord(addr))) {
+            return false;
+        }
+    }
+    const std::uint16_t bits = configBits();
+    const auto want = static_cast<std::uint16_t>((imageWord(at.configImage) | device().protect[0]) & bits);
+    return fits(at.configImage, config, static_cast<std::uint16_t>(want | (config & ~bits)));
+}
+
+OpResult endStage(Report& rep, const OpResult& r) {
+    powerOff();
+    if (r.failed()) {
+        engine::reportFailure(rep, r);
+    }
+    return r;
+}
+
+OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
+
+OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
+    OpResult r = eraseAndRestore(rep, c, at, cal, true);
+    if (r.done()) {
+        r = writeProgram(rep, c, at, cal);
+    }
+    if (!endStage(rep, r).done()) {
+        return r;
+    }
+    rep.nextStage();
+    c.enter();
+    if (r = endStage(rep, writeIds(rep, c, at)); !r.done()) {
+        return r;
+    }
+    rep.nextStage();
+    return checkAll(rep, Op::Verify, rep.protection());
+}
+
+}  // namespace
+
+bool selected() { return device().family == Family::Baseline; }
+
+OpResult readRegion(Report& rep, Region region) {
+    const Places at = places();
+    Counter c;
+    c.enter();
+    const std::uint16_t config = readWord();
+    if (region == Region::All || region == Region::Id) {
+        progbuf[at.configImage] = config;
+    }
+    if (region == Region::All || region == Region::Program) {
+        readWords(c, 0, at.prog, [&](unsigned k, std::uint16_t word) {
+            progbuf[k] = word;
+            rep.progress(Op::Read, Memory::Program, static_cast<std::uint16_t>(k), 0, at.prog);
+        });
+    }
+    if (region == Region::All || region == Region::Id) {
+        readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) { progbuf[at.idImage + k] = word; });
+        if (at.backup) {
+            readWords(c, at.backupChip, 1, [&](unsigned /*k*/, std::uint16_t word) { progbuf[at.backupImage] = word; });
+        }
+    }
+    powerOff();
+    return {};
+}
+
+OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
+    if (region == Region::All) {
+        return checkAll(rep, op, protection);
+    }
+    const Places at = places();
+    const Memory mem = region == Region::Id ? Memory::Id : Memory::Program;
+    rep.begin(op, mem);
+    Counter c;
+    c.enter();
+    const std::uint16_t config = readWord();
+    OpResult r;
+    if (region == Region::Program) {
+        r = countProgram(rep, op, c, at);
+    } else if (region == Region::Id) {
+        r = countIds(rep, op, c, at, config, protection);
+    }
+    rep.counted(op, mem, r.count);
+    powerOff();
+    return r;
+}
+
+OpResult writeRegion(Report& rep, Region region) {
+    if (region == Region::Data) {
+        return {};
+    }
+    const Places at = places();
+    Counter c;
+    const std::optional<Calib> cal = examine(rep, Op::Write, c, at, region != Region::Id);
+    if (!cal) {
+        return stopped(region);
+    }
+    OpResult r;
+    switch (region) {
+        case Region::All:
+            r = writeAll(rep, c, at, *cal);
+            return r.stopped() ? stopped(region) : r;
+        case Region::Program:
+            // The erase from the configuration word takes that word too: the
+            // chip's own goes back after the program, so that only program
+            // memory changes.
+            r = eraseAndRestore(rep, c, at, *cal, false);
+            if (r.done()) {
+                r = writeProgram(rep, c, at, *cal);
+            }
+            if (r.done()) {
+                r = restoreConfig(rep, c, at, *cal);
+            }
+            break;
+        case Region::Id:
+            if (!idsFit(rep, c, at)) {
+                return stopped(region);
+            }
+            c.enter();
+            r = writeIds(rep, c, at);
+            break;
+        case Region::Data: break;
+    }
+    return endStage(rep, r);
+}
+
+OpResult eraseChip(Report& rep) {
+    const Places at = places();
+    Counter c;
+    const std::optional<Calib> cal = examine(rep, Op::Blank, c, at, false);
+    if (!cal) {
+        return stopped(Region::All);
+    }
+    if (const OpResult r = eraseAndRestore(rep, c, at, *cal, true); !r.done()) {
+        OpResult notChecked = endStage(rep, r);
+        notChecked.count = regionWords(Region::All);
+        return notChecked;
+    }
+    powerOff();
+    return checkAll(rep, Op::Blank, Protection::None);
+}
+
+}  // namespace lptpic::baseline

@@ -1,0 +1,26 @@
+// The sessions of the baseline parts (10F2xx, 12F5xx, 16F5x), whose chips
+// differ from the mid-range ones in every step: 12-bit words, no Load
+// Configuration, the counter on the configuration word at entry and the
+// IDs behind program memory. The words' places come from the device's
+// memory map: the chip address of each region to move the counter, its
+// image place to read and fill the image.
+#pragma once
+
+#include "ops/report.h"
+#include "ops/result.h"
+#include "ops/sequence.h"
+
+namespace lptpic::baseline {
+
+// The selected device is a baseline part.
+bool selected();
+
+OpResult readRegion(Report& rep, Region region);
+OpResult checkRegion(Report& rep, Op op, Region region, Protection protection);
+OpResult writeRegion(Report& rep, Region region);
+OpResult eraseChip(Report& rep);
+
+// A MOVLW k (1100 kkkk kkkk): what the factory puts at OSCCAL and its backup.
+constexpr bool isMovlw(std::uint16_t word) { return (word & 0xFF00U) == 0x0C00U; }
+
+}  // namespace lptpic::baseline
