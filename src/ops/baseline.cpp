@@ -207,10 +207,12 @@ OpResult failed(Report& rep, Memory mem, std::uint16_t addr, std::uint16_t got, 
 
 // The word at the counter made `want` (in `bits`) unless it reads so: a
 // load, the externally timed program cycle, End Programming, a read back.
-// `shown` is its address for the report. The counter stays.
+// On a word just erased (`blank`) nothing is read first: a blank word is
+// passed over, any other programmed. `shown` is its address for the
+// report. The counter stays.
 OpResult writeWord(Report& rep, Memory mem, std::uint16_t shown, std::uint16_t want, std::uint16_t bits,
-                   std::uint32_t Waits::*wait) {
-    std::uint16_t got = readWord();
+                   std::uint32_t Waits::*wait, bool blank = false) {
+    std::uint16_t got = blank ? kWord12 : readWord();
     if ((got & bits) == (want & bits)) {
         return {};
     }
@@ -317,14 +319,14 @@ OpResult eraseAndRestore(Report& rep, Counter& c, const Places& at, const Calib&
     return {};
 }
 
-// Program memory from 0, OSCCAL as kept.
-OpResult writeProgram(Report& rep, Counter& c, const Places& at, const Calib& cal) {
+// Program memory from 0, just erased, OSCCAL already written back.
+OpResult writeProgram(Report& rep, Counter& c, const Places& at) {
     rep.begin(Op::Write, Memory::Program);
     c.to(0);
     for (std::uint16_t addr = 0; addr < at.prog; ++addr) {
         const bool osccal = at.backup && addr + 1U == at.prog;
-        const std::uint16_t want = osccal ? cal.osccal : imageWord(addr);
-        if (OpResult r = writeWord(rep, Memory::Program, addr, want, kWord12, &Waits::program); !r.done()) {
+        const std::uint16_t want = osccal ? kWord12 : imageWord(addr);
+        if (OpResult r = writeWord(rep, Memory::Program, addr, want, kWord12, &Waits::program, true); !r.done()) {
             return r;
         }
         c.step();
@@ -333,13 +335,15 @@ OpResult writeProgram(Report& rep, Counter& c, const Places& at, const Calib& ca
     return {};
 }
 
-// The IDs, then the configuration word with the protection the user chose.
-OpResult writeIds(Report& rep, Counter& c, const Places& at) {
+// The IDs (`blank`: just erased), then the configuration word with the
+// protection the user chose.
+OpResult writeIds(Report& rep, Counter& c, const Places& at, bool blank) {
     rep.begin(Op::Write, Memory::Id);
     c.to(at.prog);
     for (std::uint16_t k = 0; k < kIdCount; ++k) {
         const auto addr = static_cast<std::uint16_t>(at.idImage + k);
-        if (OpResult r = writeWord(rep, Memory::Id, addr, imageWord(addr), kWord12, &Waits::program); !r.done()) {
+        if (OpResult r = writeWord(rep, Memory::Id, addr, imageWord(addr), kWord12, &Waits::program, blank);
+            !r.done()) {
             return r;
         }
         c.step();
@@ -399,14 +403,14 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
     OpResult r = eraseAndRestore(rep, c, at, cal, true);
     if (r.done()) {
-        r = writeProgram(rep, c, at, cal);
+        r = writeProgram(rep, c, at);
     }
     if (!endStage(rep, r).done()) {
         return r;
     }
     rep.nextStage();
     c.enter();
-    if (r = endStage(rep, writeIds(rep, c, at)); !r.done()) {
+    if (r = endStage(rep, writeIds(rep, c, at, true)); !r.done()) {
         return r;
     }
     rep.nextStage();
@@ -483,7 +487,7 @@ OpResult writeRegion(Report& rep, Region region) {
             // memory changes.
             r = eraseAndRestore(rep, c, at, *cal, false);
             if (r.done()) {
-                r = writeProgram(rep, c, at, *cal);
+                r = writeProgram(rep, c, at);
             }
             if (r.done()) {
                 r = restoreConfig(rep, c, at, *cal);
@@ -494,7 +498,7 @@ OpResult writeRegion(Report& rep, Region region) {
                 return stopped(region);
             }
             c.enter();
-            r = writeIds(rep, c, at);
+            r = writeIds(rep, c, at, false);
             break;
         case Region::Data: break;
     }

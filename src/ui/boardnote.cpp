@@ -26,8 +26,8 @@ std::vector<TextId> noteRows(std::size_t device) {
     const BoardNeeds needs = boardNeeds(device);
     std::vector<TextId> rows;
     if (d.family == Family::Baseline) {
-        // Their packages' pins differ from the adapters' above (a 10F's DIP has
-        // MCLR on pin 8): the chip's data sheet says how to wire them.
+        // Their packages' pins are not the adapters' above (a 10F's 8-pin DIP
+        // is not wired as the 12F629's): the chip's data sheet says how.
         return {TextId::NoteBaselinePins, TextId::NoteVppBaseline};
     }
     switch (d.pins) {
