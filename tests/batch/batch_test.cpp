@@ -210,7 +210,8 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "lptpic: no chip in the socket, or no power: the device ID reads 0x3FFF",
                          "lptpic: nothing was erased or written",
-                         "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too"}));
+                         "hint: the PIC16C83, C84, F83, F84, CE623/624/625 and the baseline PIC10F2xx, 12F5xx, "
+                         "16F5x have no device ID and read so too"}));
 
     // A 12F675 whose OSCCAL is gone: erased only with --force.
     use(static_cast<int>(*deviceByName("12F675")));

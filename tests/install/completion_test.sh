@@ -43,8 +43,8 @@ check "lptpic --device=F" F83 F84
 check "lptpic --device=ce62" CE623 CE624 CE625
 check "lptpic --device=pic16f8" PIC16F83 PIC16F84 PIC16F84A PIC16F87 PIC16F88 PIC16F873A PIC16F874A PIC16F876A \
     PIC16F877A PIC16F882 PIC16F883 PIC16F884 PIC16F886 PIC16F887
-check "lptpic --device=12" 12F629 12F675
-check "lptpic --device=pic12" PIC12F629 PIC12F675
+check "lptpic --device=12" 12F508 12F509 12F510 12F629 12F675
+check "lptpic --device=pic12" PIC12F508 PIC12F509 PIC12F510 PIC12F629 PIC12F675
 check "lptpic --device=16f62" 16F627A 16F628A
 check "lptpic --det" --detect
 check "lptpic --device=X"
