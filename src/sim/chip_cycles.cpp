@@ -76,7 +76,12 @@ bool Chip::endExternal(int c) {
     pending_.reset();
     const bool ends = c == model().endProgramming;
     if (ends && clock_.nowUs() - p.startUs >= p.minUs) {
-        commitCycle(p);
+        if (baseline()) {
+            // The word holds only once the hold after End Programming has passed.
+            begin(p.effect, model().baseline.holdUs, false);
+        } else {
+            commitCycle(p);
+        }
     } else {
         ++cutShort_;
     }

@@ -150,14 +150,16 @@ constexpr ChipModel kF88x{
 
 // 10F2xx, 12F5xx, 16F505/506 (DS41228E, DS41266C, DS41227E, DS41257B,
 // DS41226F, DS41258B): TPROG 2 ms at least, TERA 10 ms at most; supply
-// first, then the programming voltage, the only entry the sheets give.
-// Code protection hides 0x040 up to the word below OSCCAL.
+// first, then the programming voltage, the only entry the sheets give;
+// TDIS 100 us after End Programming, here 95 (below the link's 100 us
+// before every command). Code protection hides 0x040 up to the word below
+// OSCCAL.
 constexpr ChipModel kBaselineOscCal{
     .endProgramming = kEndProg,
     .codeProtect = 0x0008,
     .implemented = {0x0FFF, 0},
     .factory = Factory::MovlwBackup,
-    .baseline = {.is = true, .programUs = 2000, .eraseUs = 10000, .protectFrom = 0x40},
+    .baseline = {.is = true, .programUs = 2000, .eraseUs = 10000, .holdUs = 95, .protectFrom = 0x40},
 };
 // 16F505/506: code protection is bit 4.
 constexpr ChipModel kBaselineCp4 = [] {

@@ -97,6 +97,7 @@ struct Baseline {
     bool is = false;
     std::uint32_t programUs = 0;  // externally timed, the shortest
     std::uint32_t eraseUs = 0;    // bulk erase, self-timed
+    std::uint32_t holdUs = 0;     // after End Programming before the next command (TDIS)
     // Under code protection program words from protectFrom up read 0;
     // OSCCAL, the last word, too where protectsLast.
     unsigned protectFrom = 0x40;
