@@ -405,11 +405,11 @@ OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
     if (r.done()) {
         r = writeProgram(rep, c, at);
     }
-    if (!endStage(rep, r).done()) {
-        return r;
+    if (!r.done()) {
+        return endStage(rep, r);
     }
+    // The IDs follow program memory: the counter is on the first already.
     rep.nextStage();
-    c.enter();
     if (r = endStage(rep, writeIds(rep, c, at, true)); !r.done()) {
         return r;
     }
