@@ -144,16 +144,18 @@ void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16
 
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
-    // A baseline part's OSCCAL (and its backup) is a MOVLW, the 12F629's a RETLW.
-    const std::string no = device().family == Family::Baseline ? ", no MOVLW (nor its backup)" : ", no RETLW";
+    // A baseline part's OSCCAL (and its backup) is a MOVLW, readable under
+    // protection; the 12F629's a RETLW, which a protected chip reads as 0.
+    const bool baseline = device().family == Family::Baseline;
+    const std::string no = baseline ? ", no MOVLW (nor its backup)" : ", no RETLW";
+    const std::string orElse = baseline ? " (or another chip is in the socket)" : " (or the chip is protected)";
     if (force_) {
         error("warning: " + hex4(addr) + " reads " + hex4(word) + no +
               ": the chip's calibration is already lost; erased all the same (--force)");
         return true;
     }
     error("lptpic: " + hex4(addr) + " reads " + hex4(word) + no +
-          ": the chip's calibration is already lost (or the chip is protected); nothing was erased "
-          "(--force erases all the same)");
+          ": the chip's calibration is already lost" + orElse + "; nothing was erased (--force erases all the same)");
     return false;
 }
 
