@@ -124,7 +124,11 @@ void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) 
 
 void BatchReport::foreignWord(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
-    error("lptpic: the word at " + hex4(addr) + " reads " + hex4(word) + ", with bits 13:12 set, which a " +
+    // The image's places of the configuration word and the backup are not the chip's: named instead.
+    const std::string what = addr == kConfigAddr         ? "the configuration word"
+                             : addr == kIdFirst + kIdCount ? "the backup OSCCAL"
+                                                           : "the word at " + hex4(addr);
+    error("lptpic: " + what + " reads " + hex4(word) + ", with bits 13:12 set, which a " +
           std::string(deviceName(tippic)) + " always reads as 0: another chip is in the socket");
     error("lptpic: nothing was erased or written");
 }

@@ -236,8 +236,8 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     use(static_cast<int>(*deviceByName("16F84A")));
     tippic = static_cast<std::uint8_t>(*deviceByName("10F200"));
     EXPECT_EQ(run(job), kBatchFailed);
-    EXPECT_EQ(lineStarting("lptpic: the word"), "lptpic: the word at 0x2007 reads 0x3FFF, with bits 13:12 set, which "
-                                                "a PIC10F200 always reads as 0: another chip is in the socket");
+    EXPECT_EQ(lineStarting("lptpic: the conf"), "lptpic: the configuration word reads 0x3FFF, with bits 13:12 set, "
+                                                "which a PIC10F200 always reads as 0: another chip is in the socket");
     EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
     use(static_cast<int>(*deviceByName("12F508")));
     tippic = static_cast<std::uint8_t>(*deviceByName("10F200"));
