@@ -125,56 +125,21 @@ void readWords(Counter& c, std::uint16_t first, unsigned count, Visit visit) {
 
 std::uint16_t configBits() { return static_cast<std::uint16_t>(device().implemented[0] & kWord12); }
 
-struct Counted {
-    OpResult total;
-    void add(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want,
-             std::uint16_t bits) {
-        if ((got & bits) != (want & bits)) {
-            rep.mismatch(op, mem, addr, got, want);
-            if (total.count++ == 0) {
-                total.addr = addr;
-                total.chip = got;
-                total.expected = want;
-            }
-        }
-    }
-};
-
-std::uint16_t wanted(Op op, std::uint16_t image) { return op == Op::Blank ? kWord12 : image; }
-
 OpResult countProgram(Report& rep, Op op, Counter& c, const Places& at) {
-    Counted n;
-    readWords(c, 0, at.prog, [&](unsigned k, std::uint16_t word) {
-        const auto addr = static_cast<std::uint16_t>(k);
-        // OSCCAL is the chip's own; bits 13:12 always count.
-        const std::uint16_t bits = at.backup && addr + 1U == at.prog ? kAbove12 : kRead14;
-        n.add(rep, op, Memory::Program, addr, word, wanted(op, imageWord(addr)), bits);
-        rep.progress(op, Memory::Program, addr, 0, at.prog);
-    });
-    return n.total;
+    c.to(0);
+    const OpResult r = engine::countRange(rep, op, Memory::Program, 0, at.prog);
+    c.moved(at.prog);
+    return r;
 }
 
+// The IDs, then the configuration word read at entry.
 OpResult countIds(Report& rep, Op op, Counter& c, const Places& at, std::uint16_t config, Protection protection) {
-    Counted n;
+    OpResult r;
     readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) {
-        const auto addr = static_cast<std::uint16_t>(at.idImage + k);
-        n.add(rep, op, Memory::Id, addr, word, wanted(op, imageWord(addr)), kRead14);
+        engine::compareConfigWord(rep, op, static_cast<std::uint16_t>(at.idImage + k), word, protection, r);
     });
-    const std::uint16_t want = wanted(op, imageWord(at.configImage));
-    std::uint16_t bits = static_cast<std::uint16_t>(configBits() | kAbove12);
-    if (protection == Protection::LeftOut && ((config ^ want) & bits & ~device().protect[0]) == 0) {
-        bits = 0;  // the protection alone differs: as written without it
-    }
-    n.add(rep, op, Memory::Id, at.configImage, config, want, bits);
-    return n.total;
-}
-
-void addTo(OpResult& total, const OpResult& part) {
-    if (total.count == 0 && part.count != 0) {
-        total = part;
-        return;
-    }
-    total.count = static_cast<std::uint16_t>(total.count + part.count);
+    engine::compareConfigWord(rep, op, at.configImage, config, protection, r);
+    return r;
 }
 
 OpResult checkAll(Report& rep, Op op, Protection protection) {
@@ -192,7 +157,7 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
     rep.begin(op, Memory::Id);
     const OpResult ids = countIds(rep, op, c, at, config, protection);
     rep.counted(op, Memory::Id, ids.count);
-    addTo(total, ids);
+    engine::add(total, ids);
     powerOff();
     rep.verdict(op, total.count);
     return protection == Protection::Set ? OpResult{} : total;

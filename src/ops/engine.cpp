@@ -47,8 +47,22 @@ constexpr std::uint16_t kRetlw = 0x3400;
 const FamilyRecord& record() { return familyOf(device()); }
 std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
 bool oscCalDevice() { return record().calibration == Calibration::OscCalBandGap; }
-// OSCCAL, a RETLW, is the last program word.
+// OSCCAL (a RETLW, or a MOVLW on a baseline part) is the last program word.
+bool oscCalLastWord() {
+    return oscCalDevice() || record().calibration == Calibration::MovlwBackup;
+}
 std::uint16_t oscCalAddr() { return static_cast<std::uint16_t>(progEnd() - 1); }
+
+// The device's program words as its memory map has them: the bits the chip
+// keeps, and an erased word.
+std::uint16_t wordBits() {
+    const MemoryMap map = memoryMap();
+    return static_cast<std::uint16_t>((1U << map.find(RegionKind::Program)->bits) - 1U);
+}
+std::uint16_t erasedWord() { return memoryMap().find(RegionKind::Program)->erased; }
+// The bits of a read word above the device's width: a chip of that width
+// reads them 0, so they always count (one set is another chip).
+std::uint16_t aboveWidth() { return static_cast<std::uint16_t>(kWordMask & ~wordBits()); }
 bool configWordAt(std::uint16_t addr) { return addr >= kConfigAddr && addr < configEnd(); }
 
 void incTimes(unsigned n) {
@@ -142,17 +156,15 @@ std::uint16_t implementedBits(std::uint16_t addr) {
 }
 
 // The bits of a word that a verify or blank check compares: the chip's own
-// calibration is left out too.
+// calibration is left out too, but for the bits above the device's width.
 std::uint16_t compared(std::uint16_t addr) {
-    if (oscCalDevice()) {
-        if (addr == oscCalAddr()) {
-            return 0;
-        }
-        if (addr == kConfigAddr) {
-            return implementedBits(addr) & ~kBandGapBits;
-        }
+    if (oscCalLastWord() && addr == oscCalAddr()) {
+        return aboveWidth();
     }
-    return implementedBits(addr);
+    if (oscCalDevice() && addr == kConfigAddr) {
+        return implementedBits(addr) & ~kBandGapBits;
+    }
+    return implementedBits(addr) | aboveWidth();
 }
 
 // The bits of the configuration word at `addr` that protect when 0; none at
@@ -182,16 +194,9 @@ void compare(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t g
     }
 }
 
-// The counts of a second part added to the first's.
-void add(OpResult& total, const OpResult& part) {
-    if (total.count == 0 && part.count != 0) {
-        total = part;
-        return;
-    }
-    total.count = static_cast<std::uint16_t>(total.count + part.count);
+std::uint16_t wantedWord(Op op, std::uint16_t addr) {
+    return op == Op::Blank ? erasedWord() : static_cast<std::uint16_t>(imageWord(addr) & wordBits());
 }
-
-std::uint16_t wantedWord(Op op, std::uint16_t addr) { return op == Op::Blank ? kErased : imageWord(addr); }
 
 std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
     if (mem == Memory::Data) {
@@ -201,6 +206,24 @@ std::uint16_t wantedIn(Op op, Memory mem, std::uint16_t addr) {
 }
 
 }  // namespace
+
+void add(OpResult& total, const OpResult& part) {
+    if (total.count == 0 && part.count != 0) {
+        total = part;
+        return;
+    }
+    total.count = static_cast<std::uint16_t>(total.count + part.count);
+}
+
+void compareConfigWord(Report& rep, Op op, std::uint16_t addr, std::uint16_t got, Protection protection,
+                       OpResult& r) {
+    const std::uint16_t want = wantedWord(op, addr);
+    // One that differs elsewhere is reported as it stands.
+    if (protection == Protection::LeftOut && protectionAloneDiffers(addr, got, want)) {
+        return;
+    }
+    compare(rep, op, Memory::Id, addr, got, want, r);
+}
 
 std::uint16_t progEnd() { return device().progWords; }
 
@@ -238,14 +261,8 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 
 OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) {
-        const std::uint16_t want = wantedWord(op, addr);
-        // One that differs elsewhere is reported as it stands.
-        if (protection == Protection::LeftOut && protectionAloneDiffers(addr, word, want)) {
-            return;
-        }
-        compare(rep, op, Memory::Id, addr, word, want, r);
-    });
+    configWalk(false,
+               [&](std::uint16_t addr, std::uint16_t word) { compareConfigWord(rep, op, addr, word, protection, r); });
     return r;
 }
 

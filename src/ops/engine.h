@@ -30,6 +30,12 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 // The same for the IDs and configuration words. Protection::LeftOut: a
 // verify does not compare the configuration words' protection bits.
 OpResult countConfig(Report& rep, Op op, Protection protection = Protection::None);
+// One ID or configuration word read as `got` compared as countConfig does,
+// into `r`.
+void compareConfigWord(Report& rep, Op op, std::uint16_t addr, std::uint16_t got, Protection protection,
+                       OpResult& r);
+// The counts of a second part added to the first's; the first mismatch kept.
+void add(OpResult& total, const OpResult& part);
 // The whole-chip report: program, IDs and configuration, data where the
 // device has it (from address 0 again), then the chip off and the verdict.
 // Protection::Set: the chip was protected a moment ago; it is read as
