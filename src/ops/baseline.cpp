@@ -92,10 +92,6 @@ public:
             enter();
         }
     }
-    void step() {
-        incAddress();
-        moved(1);
-    }
     void moved(unsigned words) {
         pc_ = static_cast<std::uint16_t>(pc_ + words);
         onConfig_ = false;
@@ -164,34 +160,6 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
 }
 
 // ---- writes ----
-
-OpResult failed(Report& rep, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
-    rep.mismatch(Op::Write, mem, addr, got, want);
-    return {OpResult::Outcome::Failed, addr, got, want, 0};
-}
-
-// The word at the counter made `want` (in `bits`) unless it reads so: a
-// load, the externally timed program cycle, End Programming, a read back.
-// On a word just erased (`blank`) nothing is read first: a blank word is
-// passed over, any other programmed. `shown` is its address for the
-// report. The counter stays.
-OpResult writeWord(Report& rep, Memory mem, std::uint16_t shown, std::uint16_t want, std::uint16_t bits,
-                   std::uint32_t Waits::*wait, bool blank = false) {
-    std::uint16_t got = blank ? kWord12 : readWord();
-    if ((got & bits) == (want & bits)) {
-        return {};
-    }
-    const ProgramCycle& cycle = record().program;
-    ser_pic16(cmdLoadProgData, want);
-    ser_pic16(cycle.begin, 0);
-    chipWait(record().waits.*wait);
-    ser_pic16(cycle.end, 0);
-    got = readWord();
-    if ((got & bits) != (want & bits)) {
-        return failed(rep, mem, shown, got, want);
-    }
-    return {};
-}
 
 // OSCCAL and its backup as they go back after an erase; kWord12: nothing.
 struct Calib {
@@ -270,13 +238,13 @@ OpResult eraseAndRestore(Report& rep, Counter& c, const Places& at, const Calib&
     if (cal.osccal != kWord12) {
         const auto last = static_cast<std::uint16_t>(at.prog - 1);
         c.to(last);
-        if (OpResult r = writeWord(rep, Memory::Program, last, cal.osccal, kWord12, &Waits::program); !r.done()) {
+        if (OpResult r = engine::Writer(rep, Op::Write).wordInPlace(Memory::Program, last, cal.osccal); !r.done()) {
             return r;
         }
     }
     if (everything && cal.backup != kWord12) {
         c.to(at.backupChip);
-        if (OpResult r = writeWord(rep, Memory::Id, at.backupImage, cal.backup, kWord12, &Waits::program);
+        if (OpResult r = engine::Writer(rep, Op::Write).wordInPlace(Memory::Id, at.backupImage, cal.backup);
             !r.done()) {
             return r;
         }
@@ -288,13 +256,14 @@ OpResult eraseAndRestore(Report& rep, Counter& c, const Places& at, const Calib&
 OpResult writeProgram(Report& rep, Counter& c, const Places& at) {
     rep.begin(Op::Write, Memory::Program);
     c.to(0);
+    engine::Writer w(rep, Op::Write);
     for (std::uint16_t addr = 0; addr < at.prog; ++addr) {
         const bool osccal = at.backup && addr + 1U == at.prog;
         const std::uint16_t want = osccal ? kWord12 : imageWord(addr);
-        if (OpResult r = writeWord(rep, Memory::Program, addr, want, kWord12, &Waits::program, true); !r.done()) {
+        if (OpResult r = w.word(Memory::Program, addr, want, true); !r.done()) {
             return r;
         }
-        c.step();
+        c.moved(1);
         rep.progress(Op::Write, Memory::Program, addr, 0, at.prog);
     }
     return {};
@@ -305,26 +274,26 @@ OpResult writeProgram(Report& rep, Counter& c, const Places& at) {
 OpResult writeIds(Report& rep, Counter& c, const Places& at, bool blank) {
     rep.begin(Op::Write, Memory::Id);
     c.to(at.prog);
+    engine::Writer w(rep, Op::Write);
     for (std::uint16_t k = 0; k < kIdCount; ++k) {
         const auto addr = static_cast<std::uint16_t>(at.idImage + k);
-        if (OpResult r = writeWord(rep, Memory::Id, addr, imageWord(addr), kWord12, &Waits::program, blank);
-            !r.done()) {
+        if (OpResult r = w.word(Memory::Id, addr, imageWord(addr), blank); !r.done()) {
             return r;
         }
-        c.step();
+        c.moved(1);
     }
     std::uint16_t want = imageWord(at.configImage);
     if (engine::decideProtection(rep) == Protection::LeftOut) {
         want = static_cast<std::uint16_t>(want | device().protect[0]);
     }
     c.toConfig();
-    return writeWord(rep, Memory::Id, at.configImage, want, configBits(), &Waits::config);
+    return w.wordInPlace(Memory::Id, at.configImage, want);
 }
 
 // The configuration word the chip held before the erase that took it.
 OpResult restoreConfig(Report& rep, Counter& c, const Places& at, const Calib& cal) {
     c.toConfig();
-    return writeWord(rep, Memory::Id, at.configImage, cal.config, configBits(), &Waits::config);
+    return engine::Writer(rep, Op::Write).wordInPlace(Memory::Id, at.configImage, cal.config);
 }
 
 // The IDs and the configuration word over what they hold, where that only

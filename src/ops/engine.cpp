@@ -427,11 +427,13 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
 // otherwise programmed as the record says and read back; then the counter
 // moves on. `more`: the next call is for the word after, whose pre-read
 // may come with this one's read-back.
-OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more) {
-    const std::uint16_t bits = implementedBits(addr);
+OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more, bool stay) {
+    const auto bits = static_cast<std::uint16_t>(implementedBits(addr) & wordBits());
     std::uint16_t got = preRead(mem, next_);
     if ((got & bits) == (want & bits)) {
-        incAddress();
+        if (!stay) {
+            incAddress();
+        }
         return {};
     }
     if (record().pulses.most != 0) {
@@ -443,10 +445,25 @@ OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bo
     }
     ser_pic16(cmdLoadProgData, want);
     cycle(cycleAt(addr));
+    if (stay) {
+        got = preRead(mem, next_);
+        return (got & bits) == (want & bits) ? OpResult{} : failed(Op::Write, mem, addr, got, want);
+    }
     if (!readBackAndMoveOn(mem, want, more, got, next_, bits)) {
         return failed(Op::Write, mem, addr, got, want);
     }
     return {};
+}
+
+OpResult Writer::word(Memory mem, std::uint16_t addr, std::uint16_t want, bool erased) {
+    if (erased) {
+        next_ = erasedWord();
+    }
+    return writeOne(mem, addr, want, false);
+}
+
+OpResult Writer::wordInPlace(Memory mem, std::uint16_t addr, std::uint16_t want) {
+    return writeOne(mem, addr, want, false, true);
 }
 
 // `count` words latched from `base` (the counter there), programmed in one

@@ -77,6 +77,13 @@ public:
     OpResult ids();
     // The same on a chip that was not erased as a whole first.
     OpResult idsAlone();
+    // One word at the counter (`addr` its image place) made `want` by the
+    // record's program cycle unless it reads so already, and read back; the
+    // counter moves on. `erased`: the word was just erased, so it is not
+    // read first.
+    OpResult word(Memory mem, std::uint16_t addr, std::uint16_t want, bool erased);
+    // The same, the counter staying on the word.
+    OpResult wordInPlace(Memory mem, std::uint16_t addr, std::uint16_t want);
 
 private:
     OpResult erase(EraseSequence steps, bool config, bool warn);
@@ -85,7 +92,7 @@ private:
     enum class Rewrite { EraseRow, Over, Refused };
     Rewrite howToRewrite();
     [[nodiscard]] std::uint16_t programWord(std::uint16_t addr) const;
-    OpResult writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more);
+    OpResult writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more, bool stay = false);
     bool pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& got);
     void writeBlock(std::uint16_t base, std::uint16_t count);
     OpResult checkWritten(Memory mem, std::uint16_t first, std::uint16_t end);
