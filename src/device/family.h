@@ -374,8 +374,9 @@ inline constexpr FamilyRecord kF88x{
 // which only the first increment leaves (for address 0). A word is loaded,
 // programmed by the externally timed 8, at least 2 ms, ended by 14; the
 // 100 us before every command is the hold after it. Bulk erase 9 is
-// self-timed, 10 ms at most: from the configuration word it takes program
-// memory and the configuration word, from the first ID everything. The
+// self-timed, 10 ms at most: from the configuration word (the program
+// memory erase) it takes program memory and the configuration word, from
+// the first ID (the whole chip's) everything. The
 // engine's baseline steps (ops/baseline.cpp) keep OSCCAL and its backup.
 // Supply first, then 12.5-13.5 V on MCLR: the only entry the sheets give.
 // DS41228E, DS41266C, DS41227E, DS41257B, DS41226F, DS41258B, DS41207D,
@@ -388,6 +389,8 @@ inline constexpr FamilyRecord kBaseline{
     .program = {.begin = kBeginProg, .wait = &Waits::program, .end = kEndProg},
     .eraseProgramFirst = true,
     .configReadAhead = false,
+    .eraseProgram = kBulkProgram,  // from the configuration word, as entered
+    .eraseAll = kBulkProgram,      // from the first ID
     .board = {.vppMax = 135, .vppMin = 125},
 };
 // 16F54/57/59: the same without OSCCAL. 16F57/59 could latch four words per
@@ -399,6 +402,8 @@ inline constexpr FamilyRecord kBaselineNoCal{
     .program = kBaseline.program,
     .eraseProgramFirst = true,
     .configReadAhead = false,
+    .eraseProgram = kBaseline.eraseProgram,
+    .eraseAll = kBaseline.eraseAll,
     .board = kBaseline.board,
 };
 

@@ -229,8 +229,7 @@ OpResult eraseAndRestore(Report& rep, Counter& c, const Places& at, const Calib&
     if (everything) {
         c.to(at.prog);
     }
-    ser_pic16(chipcmd::kBulkEraseProg, 0);
-    chipWait(record().waits.erase);
+    engine::runSequence(everything ? record().eraseAll : record().eraseProgram);
     c.enter();
     if (!at.backup) {
         return {};
