@@ -150,6 +150,11 @@ struct FamilyRecord {
     // The configuration word is read back after its write even when it
     // already held the value.
     bool configReadTwice = false;
+    // The counter starts on the configuration word at entry, the only time
+    // it is there (the first increment takes it to 0), and there is no Load
+    // Configuration: the IDs lie behind program memory, reached by
+    // increments.
+    bool entryOnConfig = false;
     // Bulk erase of the program memory alone, of the data memory alone, and
     // of the whole chip (program, data, IDs, configuration, protected or
     // not), each from programming mode with the counter at 0.
@@ -389,6 +394,7 @@ inline constexpr FamilyRecord kBaseline{
     .program = {.begin = kBeginProg, .wait = &Waits::program, .end = kEndProg},
     .eraseProgramFirst = true,
     .configReadAhead = false,
+    .entryOnConfig = true,
     .eraseProgram = kBulkProgram,  // from the configuration word, as entered
     .eraseAll = kBulkProgram,      // from the first ID
     .board = {.vppMax = 135, .vppMin = 125},
@@ -402,6 +408,7 @@ inline constexpr FamilyRecord kBaselineNoCal{
     .program = kBaseline.program,
     .eraseProgramFirst = true,
     .configReadAhead = false,
+    .entryOnConfig = true,
     .eraseProgram = kBaseline.eraseProgram,
     .eraseAll = kBaseline.eraseAll,
     .board = kBaseline.board,

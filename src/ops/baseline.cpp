@@ -117,47 +117,7 @@ void readWords(Counter& c, std::uint16_t first, unsigned count, Visit visit) {
     c.moved(count);
 }
 
-// ---- checks ----
-
 std::uint16_t configBits() { return static_cast<std::uint16_t>(device().implemented[0] & kWord12); }
-
-OpResult countProgram(Report& rep, Op op, Counter& c, const Places& at) {
-    c.to(0);
-    const OpResult r = engine::countRange(rep, op, Memory::Program, 0, at.prog);
-    c.moved(at.prog);
-    return r;
-}
-
-// The IDs, then the configuration word read at entry.
-OpResult countIds(Report& rep, Op op, Counter& c, const Places& at, std::uint16_t config, Protection protection) {
-    OpResult r;
-    readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) {
-        engine::compareConfigWord(rep, op, static_cast<std::uint16_t>(at.idImage + k), word, protection, r);
-    });
-    engine::compareConfigWord(rep, op, at.configImage, config, protection, r);
-    return r;
-}
-
-OpResult checkAll(Report& rep, Op op, Protection protection) {
-    const Places at = places();
-    if (protection == Protection::Set) {
-        rep.protectedChip();
-    }
-    rep.heading(op);
-    rep.begin(op, Memory::Program);
-    Counter c;
-    c.enter();
-    const std::uint16_t config = readWord();  // the counter starts on it
-    OpResult total = countProgram(rep, op, c, at);
-    rep.counted(op, Memory::Program, total.count);
-    rep.begin(op, Memory::Id);
-    const OpResult ids = countIds(rep, op, c, at, config, protection);
-    rep.counted(op, Memory::Id, ids.count);
-    engine::add(total, ids);
-    powerOff();
-    rep.verdict(op, total.count);
-    return protection == Protection::Set ? OpResult{} : total;
-}
 
 // ---- writes ----
 
@@ -347,57 +307,13 @@ OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
         return r;
     }
     rep.nextStage();
-    return checkAll(rep, Op::Verify, rep.protection());
+    enterProgramming();
+    return engine::checkAll(rep, Op::Verify, rep.protection());
 }
 
 }  // namespace
 
 bool selected() { return device().family == Family::Baseline; }
-
-OpResult readRegion(Report& rep, Region region) {
-    const Places at = places();
-    Counter c;
-    c.enter();
-    const std::uint16_t config = readWord();
-    if (region == Region::All || region == Region::Id) {
-        progbuf[at.configImage] = config;
-    }
-    if (region == Region::All || region == Region::Program) {
-        readWords(c, 0, at.prog, [&](unsigned k, std::uint16_t word) {
-            progbuf[k] = word;
-            rep.progress(Op::Read, Memory::Program, static_cast<std::uint16_t>(k), 0, at.prog);
-        });
-    }
-    if (region == Region::All || region == Region::Id) {
-        readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) { progbuf[at.idImage + k] = word; });
-        if (at.backup) {
-            readWords(c, at.backupChip, 1, [&](unsigned /*k*/, std::uint16_t word) { progbuf[at.backupImage] = word; });
-        }
-    }
-    powerOff();
-    return {};
-}
-
-OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
-    if (region == Region::All) {
-        return checkAll(rep, op, protection);
-    }
-    const Places at = places();
-    const Memory mem = region == Region::Id ? Memory::Id : Memory::Program;
-    rep.begin(op, mem);
-    Counter c;
-    c.enter();
-    const std::uint16_t config = readWord();
-    OpResult r;
-    if (region == Region::Program) {
-        r = countProgram(rep, op, c, at);
-    } else if (region == Region::Id) {
-        r = countIds(rep, op, c, at, config, protection);
-    }
-    rep.counted(op, mem, r.count);
-    powerOff();
-    return r;
-}
 
 OpResult writeRegion(Report& rep, Region region) {
     if (region == Region::Data) {
@@ -451,7 +367,8 @@ OpResult eraseChip(Report& rep) {
         return notChecked;
     }
     powerOff();
-    return checkAll(rep, Op::Blank, Protection::None);
+    enterProgramming();
+    return engine::checkAll(rep, Op::Blank);
 }
 
 }  // namespace lptpic::baseline

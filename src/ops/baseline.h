@@ -15,8 +15,6 @@ namespace lptpic::baseline {
 // The selected device is a baseline part.
 bool selected();
 
-OpResult readRegion(Report& rep, Region region);
-OpResult checkRegion(Report& rep, Op op, Region region, Protection protection);
 OpResult writeRegion(Report& rep, Region region);
 OpResult eraseChip(Report& rep);
 

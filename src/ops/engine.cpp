@@ -108,8 +108,39 @@ ProgramCycle cycleAt(std::uint16_t addr) {
 // order. Where the record says so, on a port that queues, up to
 // readAhead() reads go out, with the increments between, before the first
 // of them is visited.
+// The same where the IDs lie behind program memory: the counter moved on
+// to them unless it has come through program memory, each ID read, then
+// with `all` the words behind them, then the configuration word as read
+// at entry.
 template <typename Visit>
-void configWalk(bool all, Visit visit) {
+void walkBehindProgram(bool all, Start from, Visit visit) {
+    const MemoryMap map = memoryMap();
+    const MemRegion& ids = *map.find(RegionKind::UserId);
+    if (!from.throughProgram) {
+        incTimes(ids.chip);
+    }
+    const auto readInto = [&visit](const MemRegion& r) {
+        (void)readEach(
+            cmdReadProgData, kWordMask, r.cells,
+            [&](unsigned k, std::uint16_t word) {
+                visit(static_cast<std::uint16_t>(r.image + k), word);
+                return true;
+            },
+            [](unsigned /*k*/) {});
+    };
+    readInto(ids);
+    if (const MemRegion* backup = map.find(RegionKind::Calibration); all && backup != nullptr) {
+        readInto(*backup);
+    }
+    visit(static_cast<std::uint16_t>(map.find(RegionKind::Config)->image), from.config);
+}
+
+template <typename Visit>
+void configWalk(bool all, Start from, Visit visit) {
+    if (record().entryOnConfig) {
+        walkBehindProgram(all, from, visit);
+        return;
+    }
     const bool idWord = all && hasDeviceId(tippic);
     const bool calWord = all && record().calibration == Calibration::Word2009;
     const std::uint16_t last = calWord ? kCalWordAddr : static_cast<std::uint16_t>(configEnd() - 1);
@@ -242,8 +273,17 @@ void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) 
         [&](unsigned k) { rep.progress(Op::Read, mem, at(k), first, end); });
 }
 
-void readConfig(bool all) {
-    configWalk(all, [](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
+Start start() {
+    Start s;
+    if (record().entryOnConfig) {
+        s.config = readProgWord();
+        incAddress();
+    }
+    return s;
+}
+
+void readConfig(bool all, Start from) {
+    configWalk(all, from, [](std::uint16_t addr, std::uint16_t word) { progbuf[addr] = word; });
 }
 
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
@@ -259,9 +299,9 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
     return r;
 }
 
-OpResult countConfig(Report& rep, Op op, Protection protection) {
+OpResult countConfig(Report& rep, Op op, Protection protection, Start from) {
     OpResult r;
-    configWalk(false,
+    configWalk(false, from,
                [&](std::uint16_t addr, std::uint16_t word) { compareConfigWord(rep, op, addr, word, protection, r); });
     return r;
 }
@@ -274,10 +314,11 @@ OpResult checkAll(Report& rep, Op op, Protection protection) {
     }
     rep.heading(op);
     rep.begin(op, Memory::Program);
+    const Start from = start();
     OpResult total = countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     rep.counted(op, Memory::Program, total.count);
     rep.begin(op, Memory::Id);
-    const OpResult ids = countConfig(rep, op, protection);
+    const OpResult ids = countConfig(rep, op, protection, throughProgram(from));
     rep.counted(op, Memory::Id, ids.count);
     add(total, ids);
     if (hasDataMemory(tippic)) {
@@ -648,7 +689,7 @@ OpResult Writer::idsAlone() {
 // write over them, or (said through the report) nothing.
 Writer::Rewrite Writer::howToRewrite() {
     std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
-    configWalk(false, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
+    configWalk(false, {}, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
     const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
     bool protects = false;
     for (unsigned k = 0; k < device().configWords; ++k) {

@@ -17,19 +17,36 @@ namespace lptpic::engine {
 // One past the last program word of the selected device.
 std::uint16_t progEnd();
 
+// Where the counter stands for the walk of the IDs and configuration words
+// on a family whose counter starts on the configuration word: that word as
+// read at entry, and whether the counter has gone through program memory
+// (else it stands at 0). Elsewhere unused.
+struct Start {
+    std::uint16_t config = 0;
+    bool throughProgram = false;
+};
+// Right after entry, the counter put on 0: where it starts on the
+// configuration word, that word is read first. Elsewhere nothing is sent.
+Start start();
+// The same start once program memory has been gone through.
+inline Start throughProgram(Start s) {
+    s.throughProgram = true;
+    return s;
+}
+
 // [first, end) of program or data memory read into the image.
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
 // The IDs and configuration words read into the image, the counter put on
-// 0x2000 first; with `all` the device ID and the calibration word too,
-// where the device has them.
-void readConfig(bool all);
+// 0x2000 first (or moved on to the IDs behind program memory); with `all`
+// the device ID and the calibration words too, where the device has them.
+void readConfig(bool all, Start from = {});
 
 // The words of [first, end) that differ from what `op` expects (the
 // image's, or the erased value), each reported; the first of them kept.
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end);
 // The same for the IDs and configuration words. Protection::LeftOut: a
 // verify does not compare the configuration words' protection bits.
-OpResult countConfig(Report& rep, Op op, Protection protection = Protection::None);
+OpResult countConfig(Report& rep, Op op, Protection protection = Protection::None, Start from = {});
 // One ID or configuration word read as `got` compared as countConfig does,
 // into `r`.
 void compareConfigWord(Report& rep, Op op, std::uint16_t addr, std::uint16_t got, Protection protection,

@@ -43,8 +43,12 @@ Memory memoryOf(Region region) {
 }
 
 OpResult countRegion(Report& rep, Op op, Region region, Protection protection) {
+    if (region == Region::Data) {
+        return engine::countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
+    }
+    const engine::Start from = engine::start();
     switch (region) {
-        case Region::Id: return engine::countConfig(rep, op, protection);
+        case Region::Id: return engine::countConfig(rep, op, protection, from);
         case Region::Data: return engine::countRange(rep, op, Memory::Data, kDataFirst, dataEnd());
         default: return engine::countRange(rep, op, Memory::Program, kProgFirst, progEnd());
     }
@@ -98,23 +102,21 @@ std::uint16_t regionWords(Region region) {
 }
 
 OpResult readRegion(Report& rep, Region region) {
-    if (baseline::selected()) {
-        return baseline::readRegion(rep, region);
-    }
     if (!startSession(rep, Op::Read, false)) {
         return stopped(region);
     }
+    const engine::Start from = region == Region::Data ? engine::Start{} : engine::start();
     switch (region) {
         case Region::All:
             engine::readRange(rep, Memory::Program, kProgFirst, progEnd());
-            engine::readConfig(true);
+            engine::readConfig(true, engine::throughProgram(from));
             if (hasDataMemory(tippic)) {
                 enterProgramming();  // the data memory is reached from address 0 again
                 engine::readRange(rep, Memory::Data, kDataFirst, dataEnd());
             }
             break;
         case Region::Program: engine::readRange(rep, Memory::Program, kProgFirst, progEnd()); break;
-        case Region::Id: engine::readConfig(true); break;
+        case Region::Id: engine::readConfig(true, from); break;
         case Region::Data: engine::readRange(rep, Memory::Data, kDataFirst, dataEnd()); break;
     }
     powerOff();
@@ -122,9 +124,6 @@ OpResult readRegion(Report& rep, Region region) {
 }
 
 OpResult checkRegion(Report& rep, Op op, Region region, Protection protection) {
-    if (baseline::selected()) {
-        return baseline::checkRegion(rep, op, region, protection);
-    }
     if (!startSession(rep, op, false)) {
         return stopped(region);
     }
