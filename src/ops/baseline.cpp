@@ -117,8 +117,6 @@ void readWords(Counter& c, std::uint16_t first, unsigned count, Visit visit) {
     c.moved(count);
 }
 
-std::uint16_t configBits() { return static_cast<std::uint16_t>(device().implemented[0] & kWord12); }
-
 // ---- writes ----
 
 // OSCCAL and its backup as they go back after an erase; kWord12: nothing.
@@ -257,30 +255,12 @@ OpResult restoreConfig(Report& rep, Counter& c, const Places& at, const Calib& c
 
 // The IDs and the configuration word over what they hold, where that only
 // clears bits; otherwise nothing is sent (only the erase of everything sets
-// an ID's bits). The configuration word is taken as written without
-// protection, which needs the most bits set.
-bool idsFit(Report& rep, Counter& c, const Places& at) {
+// an ID's bits).
+bool idsFit(Report& rep, Counter& c) {
     c.enter();
-    const std::uint16_t config = readWord();
-    std::array<std::uint16_t, kIdCount> ids{};
-    readWords(c, at.prog, kIdCount, [&](unsigned k, std::uint16_t word) { ids.at(k) = word; });
+    const bool fits = engine::Writer(rep, Op::Write).canWriteOver(engine::start());
     powerOff();
-    const auto fits = [&rep](std::uint16_t addr, std::uint16_t chip, std::uint16_t want) {
-        if ((want & ~chip) != 0) {
-            rep.needsErase(addr, chip, want);
-            return false;
-        }
-        return true;
-    };
-    for (std::uint16_t k = 0; k < kIdCount; ++k) {
-        const auto addr = static_cast<std::uint16_t>(at.idImage + k);
-        if (!fits(addr, ids.at(k), imageWord(addr))) {
-            return false;
-        }
-    }
-    const std::uint16_t bits = configBits();
-    const auto want = static_cast<std::uint16_t>((imageWord(at.configImage) | device().protect[0]) & bits);
-    return fits(at.configImage, config, static_cast<std::uint16_t>(want | (config & ~bits)));
+    return fits;
 }
 
 OpResult endStage(Report& rep, const OpResult& r) {
@@ -343,7 +323,7 @@ OpResult writeRegion(Report& rep, Region region) {
             }
             break;
         case Region::Id:
-            if (!idsFit(rep, c, at)) {
+            if (!idsFit(rep, c)) {
                 return stopped(region);
             }
             c.enter();

@@ -687,9 +687,11 @@ OpResult Writer::idsAlone() {
 
 // From the IDs and configuration words the chip holds: erase their row, or
 // write over them, or (said through the report) nothing.
-Writer::Rewrite Writer::howToRewrite() {
+bool Writer::canWriteOver(Start from) { return howToRewrite(from) != Rewrite::Refused; }
+
+Writer::Rewrite Writer::howToRewrite(Start from) {
     std::array<std::uint16_t, kCalWordAddr - kIdFirst> chip{};
-    configWalk(false, {}, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
+    configWalk(false, from, [&](std::uint16_t addr, std::uint16_t word) { chip.at(addr - kIdFirst) = word; });
     const auto chipAt = [&](std::uint16_t addr) { return chip.at(addr - kIdFirst); };
     bool protects = false;
     for (unsigned k = 0; k < device().configWords; ++k) {
@@ -703,7 +705,7 @@ Writer::Rewrite Writer::howToRewrite() {
         if (addr > kIdLast && addr < kConfigAddr) {
             continue;
         }
-        std::uint16_t want = imageWord(addr);
+        std::uint16_t want = wantedWord(Op::Write, addr);
         if (configWordAt(addr)) {
             want = static_cast<std::uint16_t>(want | device().protect.at(addr - kConfigAddr));
         }

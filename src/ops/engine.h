@@ -101,13 +101,17 @@ public:
     OpResult word(Memory mem, std::uint16_t addr, std::uint16_t want, bool erased);
     // The same, the counter staying on the word.
     OpResult wordInPlace(Memory mem, std::uint16_t addr, std::uint16_t want);
+    // Whether the IDs and configuration words can be written over what the
+    // chip holds, which only clears bits (the report says why not); `from`:
+    // where the counter stands.
+    bool canWriteOver(Start from);
 
 private:
     OpResult erase(EraseSequence steps, bool config, bool warn);
     bool saveCalibration(bool warn);
     OpResult restoreCalibration(bool config);
     enum class Rewrite { EraseRow, Over, Refused };
-    Rewrite howToRewrite();
+    Rewrite howToRewrite(Start from = {});
     [[nodiscard]] std::uint16_t programWord(std::uint16_t addr) const;
     OpResult writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more, bool stay = false);
     bool pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& got);

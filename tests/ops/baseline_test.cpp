@@ -334,6 +334,43 @@ TEST_F(BaselineTest, AnotherChipInTheSocketShowsInWhatItReads) {
     EXPECT_EQ(sim->word(0x3FF), kFactoryMovlw);
 }
 
+// The IDs written alone go over what the chip holds, which only clears
+// bits: an ID or a configuration word that would need a bit set is refused
+// before anything is programmed.
+TEST_F(BaselineTest, IdsAloneOnlyClearBits) {
+    struct Case {
+        const char* name;
+        std::uint16_t chipId, imageId, chipConfig, imageConfig;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"erased chip", 0x0FFF, 0x0005, 0x0FFF, 0x0FFF, false},
+        {"bits cleared only", 0x000F, 0x0005, 0x0FFF, 0x0FFB, false},
+        {"an ID bit to set", 0x0005, 0x000A, 0x0FFF, 0x0FFF, true},
+        {"a configuration bit to set", 0x0FFF, 0x0005, 0x0FFB, 0x0FFF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket("10F200", "10F200");
+        eraseImage();
+        sim->setWord(kIdFirst, c.chipId);
+        sim->setWord(kConfigAddr, c.chipConfig);
+        progbuf[kIdFirst] = c.imageId;
+        progbuf[kConfigAddr] = c.imageConfig;
+        rep.events.clear();
+        const OpResult r = writeRegion(rep, Region::Id);
+        const bool told = std::any_of(rep.events.begin(), rep.events.end(),
+                                      [](const std::string& e) { return e.rfind("needs erase", 0) == 0; });
+        EXPECT_EQ(r.stopped(), c.refused) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(told, c.refused) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(log->count(cmdBeginProg) == 0, c.refused);
+        EXPECT_EQ(log->count(kBulkErase), 0);
+        EXPECT_EQ(sim->word(kIdFirst), c.refused ? c.chipId : c.imageId);
+        EXPECT_EQ(sim->word(kConfigAddr), c.refused ? c.chipConfig : c.imageConfig);
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
 // What goes back after an erase when OSCCAL and its backup do not agree.
 TEST_F(BaselineTest, OscCalAndItsBackupDecideWhatGoesBack) {
     struct Case {
