@@ -51,6 +51,19 @@ enum class Calibration : std::uint8_t {
     MovlwBackup,    // MOVLW at the last program word and its backup behind the IDs (baseline)
 };
 
+// Whether `word` is the instruction the factory puts at OSCCAL (and its
+// backup): RETLW k (11 01xx kkkk kkkk), or on the baseline parts MOVLW k
+// (1100 kkkk kkkk). Anything else there means the calibration is gone.
+constexpr bool isOscCalWord(Calibration c, std::uint16_t word) {
+    switch (c) {
+        case Calibration::OscCalBandGap: return (word & 0x3C00U) == 0x3400U;
+        case Calibration::MovlwBackup: return (word & 0xFF00U) == 0x0C00U;
+        case Calibration::None:
+        case Calibration::Word2009: break;
+    }
+    return false;
+}
+
 // Waits in microseconds; each is the longest time Microchip's programming
 // documents for the family give the step (or, for an externally timed step,
 // the shortest they require), the newest revision and the peers' figures

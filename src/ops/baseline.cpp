@@ -62,6 +62,9 @@ const FamilyRecord& record() { return familyOf(device()); }
 
 void powerOff() { ser_pic16(cmdPowerOff, 0); }
 
+// A MOVLW k: what the factory puts at OSCCAL and its backup.
+bool isMovlw(std::uint16_t word) { return isOscCalWord(record().calibration, word); }
+
 std::uint16_t imageWord(std::uint16_t at) { return static_cast<std::uint16_t>(progbuf[at] & kWord12); }
 
 std::uint16_t readWord() { return static_cast<std::uint16_t>(ser_pic16(cmdReadProgData, 0) & kRead14); }
@@ -263,14 +266,6 @@ bool idsFit(Report& rep, Counter& c) {
     return fits;
 }
 
-OpResult endStage(Report& rep, const OpResult& r) {
-    powerOff();
-    if (r.failed()) {
-        engine::reportFailure(rep, r);
-    }
-    return r;
-}
-
 OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped, .count = regionWords(region)}; }
 
 OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
@@ -279,11 +274,11 @@ OpResult writeAll(Report& rep, Counter& c, const Places& at, const Calib& cal) {
         r = writeProgram(rep, c, at);
     }
     if (!r.done()) {
-        return endStage(rep, r);
+        return engine::endStage(rep, r);
     }
     // The IDs follow program memory: the counter is on the first already.
     rep.nextStage();
-    if (r = endStage(rep, writeIds(rep, c, at, true)); !r.done()) {
+    if (r = engine::endStage(rep, writeIds(rep, c, at, true)); !r.done()) {
         return r;
     }
     rep.nextStage();
@@ -331,7 +326,7 @@ OpResult writeRegion(Report& rep, Region region) {
             break;
         case Region::Data: break;
     }
-    return endStage(rep, r);
+    return engine::endStage(rep, r);
 }
 
 OpResult eraseChip(Report& rep) {
@@ -342,7 +337,7 @@ OpResult eraseChip(Report& rep) {
         return stopped(Region::All);
     }
     if (const OpResult r = eraseAndRestore(rep, c, at, *cal, true); !r.done()) {
-        OpResult notChecked = endStage(rep, r);
+        OpResult notChecked = engine::endStage(rep, r);
         notChecked.count = regionWords(Region::All);
         return notChecked;
     }

@@ -18,7 +18,4 @@ bool selected();
 OpResult writeRegion(Report& rep, Region region);
 OpResult eraseChip(Report& rep);
 
-// A MOVLW k (1100 kkkk kkkk): what the factory puts at OSCCAL and its backup.
-constexpr bool isMovlw(std::uint16_t word) { return (word & 0xFF00U) == 0x0C00U; }
-
 }  // namespace lptpic::baseline

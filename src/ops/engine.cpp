@@ -41,8 +41,6 @@ static_assert(everyFamilySpeaksMidRangeFrames());
 
 constexpr std::uint16_t kBlankByte = 0xFF;
 constexpr std::uint16_t kBandGapBits = 0x3000;  // bits 13:12 of the configuration word
-constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
-constexpr std::uint16_t kRetlw = 0x3400;
 
 const FamilyRecord& record() { return familyOf(device()); }
 std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
@@ -262,6 +260,14 @@ void reportFailure(Report& rep, const OpResult& r) {
     rep.writeFailed(r.addr >= kDataFirst ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
 }
 
+OpResult endStage(Report& rep, const OpResult& r) {
+    ser_pic16(cmdPowerOff, 0);
+    if (r.failed()) {
+        reportFailure(rep, r);
+    }
+    return r;
+}
+
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     (void)readEach(
@@ -395,13 +401,13 @@ bool Writer::saveCalibration(bool warn) {
     c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
     enterProgramming();
     const std::uint16_t image = imageWord(oscCalAddr());
-    if ((c.osccal & kRetlwMask) != kRetlw) {
+    if (!isOscCalWord(record().calibration, c.osccal)) {
         if (!rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
             return false;
         }
         // What was read is no calibration (a protected chip reads 0): never
         // write it back. An image that carries a RETLW there supplies one.
-        c.osccal = (image & kRetlwMask) == kRetlw ? image : kErased;
+        c.osccal = isOscCalWord(record().calibration, image) ? image : kErased;
     } else if (warn && image != kErased && image != c.osccal) {
         rep_.calibrationKept(oscCalAddr(), c.osccal, image);
     }

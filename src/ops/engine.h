@@ -138,5 +138,8 @@ private:
 // A write that failed told to the report by its number: the address, or
 // for data memory the byte's number.
 void reportFailure(Report& rep, const OpResult& r);
+// One stage of a write: its result handed on, the chip switched off, a
+// failure reported.
+OpResult endStage(Report& rep, const OpResult& r);
 
 }  // namespace lptpic::engine

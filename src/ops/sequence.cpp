@@ -28,16 +28,6 @@ bool startSession(Report& rep, Op op, bool changes) {
     return true;
 }
 
-// One stage of a write: its result handed on, the chip switched off, a
-// failure reported.
-OpResult endStage(Report& rep, const OpResult& r) {
-    powerOff();
-    if (r.failed()) {
-        engine::reportFailure(rep, r);
-    }
-    return r;
-}
-
 Memory memoryOf(Region region) {
     return region == Region::Id ? Memory::Id : region == Region::Data ? Memory::Data : Memory::Program;
 }
@@ -59,7 +49,7 @@ template <typename Write>
 OpResult nextStage(Report& rep, Write write) {
     rep.nextStage();
     enterProgramming();
-    return endStage(rep, write());
+    return engine::endStage(rep, write());
 }
 
 // Erase first where the record says, program memory, data memory where
@@ -70,7 +60,7 @@ OpResult writeAll(Report& rep, Writer& w) {
     if (r.done()) {
         r = w.program(erase);
     }
-    if (!endStage(rep, r).done()) {
+    if (!engine::endStage(rep, r).done()) {
         return r;
     }
     if (hasDataMemory(tippic)) {
@@ -162,7 +152,7 @@ OpResult writeRegion(Report& rep, Region region) {
             break;
         case Region::Id: r = w.idsAlone(); break;
     }
-    r = endStage(rep, r);
+    r = engine::endStage(rep, r);
     return r.stopped() ? stopped(region) : r;
 }
 
@@ -176,7 +166,7 @@ OpResult eraseChip(Report& rep) {
     Writer w(rep, Op::Blank);
     if (const OpResult r = w.eraseAll(false); !r.done()) {
         // Nothing was checked: every word counts as not blank.
-        OpResult notChecked = endStage(rep, r).stopped() ? stopped(Region::All) : r;
+        OpResult notChecked = engine::endStage(rep, r).stopped() ? stopped(Region::All) : r;
         notChecked.count = regionWords(Region::All);
         return notChecked;
     }
