@@ -1,7 +1,8 @@
-// The baseline sessions. Every one enters programming mode with the supply
-// first and the counter on the configuration word; the first increment
-// takes it to 0, and from there on it only counts up through program
-// memory, the IDs and the backup OSCCAL, so a step back is a new entry.
+// The baseline writes and erase (their reads and checks are the engine's
+// sessions). Every one enters programming mode with the supply first and
+// the counter on the configuration word; the first increment takes it to
+// 0, and from there on it only counts up through program memory, the IDs
+// and the backup OSCCAL, so a step back is a new entry.
 //
 // A baseline chip has no device ID. What tells another chip in the socket
 // is a word with bits 13:12 set, which a 12-bit chip always reads as 0:
@@ -31,7 +32,6 @@ using chipword::incAddress;
 using chipword::readProgWord;
 
 constexpr std::uint16_t kWord12 = 0x0FFF;
-constexpr std::uint16_t kRead14 = 0x3FFF;
 constexpr std::uint16_t kAbove12 = 0x3000;  // what a 12-bit chip never reads as 1
 
 // Where the device's words are, on the chip and in the image.
@@ -67,7 +67,6 @@ bool isMovlw(std::uint16_t word) { return isOscCalWord(record().calibration, wor
 
 std::uint16_t imageWord(std::uint16_t at) { return static_cast<std::uint16_t>(progbuf[at] & kWord12); }
 
-std::uint16_t readWord() { return static_cast<std::uint16_t>(ser_pic16(cmdReadProgData, 0) & kRead14); }
 
 // The address counter as the chip has it.
 class Counter {
@@ -105,23 +104,6 @@ private:
     std::uint16_t pc_ = 0;
 };
 
-// `count` words read from chip address `first` on, each handed to `visit`
-// with its index.
-template <typename Visit>
-void readWords(Counter& c, std::uint16_t first, unsigned count, Visit visit) {
-    c.to(first);
-    (void)chipword::readEach(
-        cmdReadProgData, kRead14, count,
-        [&](unsigned k, std::uint16_t word) {
-            visit(k, word);
-            return true;
-        },
-        [](unsigned /*k*/) {});
-    c.moved(count);
-}
-
-// ---- writes ----
-
 // OSCCAL and its backup as they go back after an erase; kWord12: nothing.
 struct Calib {
     std::uint16_t osccal = kWord12;
@@ -140,13 +122,13 @@ std::optional<Calib> refuse(Report& rep, Op op, std::uint16_t addr, std::uint16_
 // the session stops (the report said why), the chip off.
 std::optional<Calib> examine(Report& rep, Op op, Counter& c, const Places& at, bool warn) {
     c.enter();
-    const std::uint16_t config = readWord();
+    const std::uint16_t config = readProgWord();
     if ((config & kAbove12) != 0) {
         return refuse(rep, op, at.configImage, config);
     }
     const auto last = static_cast<std::uint16_t>(at.prog - 1);
     c.to(last);
-    const std::uint16_t osccal = readWord();
+    const std::uint16_t osccal = readProgWord();
     if ((osccal & kAbove12) != 0) {
         return refuse(rep, op, last, osccal);
     }
@@ -157,7 +139,7 @@ std::optional<Calib> examine(Report& rep, Op op, Counter& c, const Places& at, b
         return cal;
     }
     c.to(at.backupChip);
-    const std::uint16_t backup = readWord();
+    const std::uint16_t backup = readProgWord();
     powerOff();
     if ((backup & kAbove12) != 0) {
         return refuse(rep, op, at.backupImage, backup);

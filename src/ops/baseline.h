@@ -1,9 +1,8 @@
-// The sessions of the baseline parts (10F2xx, 12F5xx, 16F5x), whose chips
-// differ from the mid-range ones in every step: 12-bit words, no Load
-// Configuration, the counter on the configuration word at entry and the
-// IDs behind program memory. The words' places come from the device's
-// memory map: the chip address of each region to move the counter, its
-// image place to read and fill the image.
+// The write and erase sessions of the baseline parts (10F2xx, 12F5xx,
+// 16F5x), built from the engine's steps: the counter on the configuration
+// word at entry, the IDs behind program memory, OSCCAL and its backup
+// examined before anything is erased. The words' places come from the
+// device's memory map.
 #pragma once
 
 #include "ops/report.h"
