@@ -54,6 +54,10 @@ public:
     // answers): `op` stopped before anything was erased or written. `word` is
     // what 0x2006 read.
     virtual void wrongChip(Op /*op*/, const Identified& /*found*/, std::uint16_t /*word*/) {}
+    // A 12-bit chip was selected, but the word at `addr` reads `word`, with
+    // bits 13:12 set, which such a chip always reads as 0: another chip is in
+    // the socket. `op` stopped before anything was erased or written.
+    virtual void foreignWord(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) {}
     // The image holds its own calibration at `addr` (`image`); the chip's
     // (`chip`) is written instead.
     virtual void calibrationKept(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*image*/) {}

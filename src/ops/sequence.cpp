@@ -21,12 +21,12 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
     if (changes || hasDeviceId(tippic)) {
-        if (!checkSocket(rep, op)) {
+        if (!engine::socketHolds(rep, op)) {
             return false;
         }
         engine::rewind();
     } else {
-        enterProgramming();
+        engine::enter();
     }
     return true;
 }
@@ -81,7 +81,7 @@ OpResult writeAll(Report& rep, Writer& w) {
         return r;
     }
     rep.nextStage();
-    enterProgramming();
+    engine::enter();
     return engine::checkAll(rep, Op::Verify, rep.protection());
 }
 
@@ -151,6 +151,9 @@ OpResult writeRegion(Report& rep, Region region) {
             r = w.eraseProgram();
             if (r.done()) {
                 r = w.program(familyOf(device()).eraseProgramFirst || familyOf(device()).keyed.rowWords != 0);
+            }
+            if (r.done()) {
+                r = w.configBack();
             }
             break;
         case Region::Data:
