@@ -404,5 +404,28 @@ TEST_F(BaselineTest, OscCalAndItsBackupDecideWhatGoesBack) {
     }
 }
 
+// A word that never takes its write is told by its place in the image (and
+// the views): the IDs at 0x2000, the configuration word at 0x2007, though
+// the chip keeps them behind program memory and at its top.
+TEST_F(BaselineTest, AFailedWriteIsToldByTheWordsImagePlace) {
+    const struct {
+        unsigned failing;
+        const char* told;
+    } cases[] = {{0x0010, "failed 0010"}, {kIdFirst, "failed 2000"}, {kConfigAddr, "failed 2007"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        socket("10F200", "10F200");
+        sim->failWord(c.failing);
+        eraseImage();
+        progbuf[0x0010] = 0x0A00;
+        progbuf[kIdFirst] = 0x0005;
+        progbuf[kConfigAddr] = 0x0FFB;
+        rep.events.clear();
+        EXPECT_TRUE(writeRegion(rep, Region::All).failed());
+        EXPECT_EQ(std::count(rep.events.begin(), rep.events.end(), c.told), 1) << ::testing::PrintToString(rep.events);
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
 }  // namespace
 }  // namespace lptpic::testing
