@@ -46,8 +46,6 @@ static_assert(everyFamilySpeaksMidRangeFrames());
 constexpr std::uint16_t kBlankByte = 0xFF;
 constexpr unsigned kMaxConfigWords = 4;
 constexpr std::uint16_t kEnhancedConfigFirst = 0x8000;
-constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
-constexpr std::uint16_t kRetlw = 0x3400;
 
 const FamilyRecord& record() { return familyOf(device()); }
 std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
@@ -755,13 +753,13 @@ bool Writer::saveCalibration(bool warn) {
     c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
     enterProgramming();
     const std::uint16_t image = imageWord(oscCalAddr());
-    if ((c.osccal & kRetlwMask) != kRetlw) {
+    if (!isOscCalWord(record().calibration, c.osccal)) {
         if (!rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
             return false;
         }
         // What was read is no calibration (a protected chip reads 0): never
         // write it back. An image that carries a RETLW there supplies one.
-        c.osccal = (image & kRetlwMask) == kRetlw ? image : kErased;
+        c.osccal = isOscCalWord(record().calibration, image) ? image : kErased;
     } else if (warn && image != kErased && image != c.osccal) {
         rep_.calibrationKept(oscCalAddr(), c.osccal, image);
     }
