@@ -5,8 +5,9 @@
 //
 //   bench_program_chip [--device=F84|CE625|...] [--runs=N]
 //
-// Without options: one run of the PIC16F84 and one of the PIC16CE625
-// (--device=16F1939 --device=16F1827 for the enhanced mid-range). For a
+// Without options: one run each of the PIC16F84, the PIC16CE625 and the
+// PIC10F200 (a baseline part: 12-bit words); --device=16F1939
+// --device=16F1827 for the enhanced mid-range. For a
 // device that latches several words per write, the same write at one word
 // per cycle is modelled beside it.
 #include <sys/resource.h>
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
         }
     }
     if (devices.empty()) {
-        devices = {3, 6};
+        devices = {3, 6, deviceNamed("10F200")};
     }
 
     bool allMet = true;

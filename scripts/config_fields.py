@@ -10,7 +10,8 @@ src/device/config_fields_table.inc; "-o -" writes to standard output.
 
 From a header it takes only facts: the names and values of the "CONFIG
 Options" section (or "CONFIG1 Options" and "CONFIG2 Options", each at the
-address of its _CONFIG symbol). Blank lines separate a section's fields; a
+address of its _CONFIG symbol; a baseline part's 12-bit word at 0xFFF is kept
+at 0x2007, where the image has it). Blank lines separate a section's fields; a
 value's first name is the FIELD_VALUE form, the others are its aliases; a
 field's mask is the bits in which its values differ. A section that is one run
 of names without a common field prefix (the 16C84's) takes each name's field
@@ -27,6 +28,10 @@ import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FULL = 0x3FFF
+# The baseline parts' configuration word: the headers put it at 0xFFF, the
+# image keeps it at 0x2007; 12 bits.
+BASELINE_CONFIG = 0xFFF
+FULL12 = 0x0FFF
 
 # A device without a header of its own: the header of the part whose
 # configuration word it shares.
@@ -100,9 +105,12 @@ def read_sections(path):
     sections = [(name, [[(n, v & FULL) for n, v in g] for g in groups]) for name, groups in sections]
     for name, groups in sections:
         address = symbols.get(norm(name))
+        full = FULL
+        if address == BASELINE_CONFIG:
+            address, full = 0x2007, FULL12
         if address not in (0x2007, 0x2008, 0x8007, 0x8008):
             raise Failure(f"{path}: section {name} at no configuration word ({address})")
-        words[address] = [g for g in groups if g]
+        words[address] = ([g for g in groups if g], full)
     return words
 
 
@@ -143,7 +151,9 @@ def learn_names(parsed):
     """{alias: {(field, value name)}} from every FIELD_VALUE group."""
     known = collections.defaultdict(set)
     for words in parsed.values():
-        for groups in words.values():
+        for groups, full in words.values():
+            if full != FULL:
+                continue  # the 12-bit parts' names (_WDT_ON) are their own: the 16C84's stay as they were
             for group in groups:
                 f = field_of_group(group)
                 if f is None:
@@ -186,7 +196,7 @@ def legacy_fields(group, known):
     return [(f, [(v[0], value, v[1]) for value, v in vs.items()]) for f, vs in fields.items()]
 
 
-def make_word(device, address, groups, known):
+def make_word(device, address, groups, known, full=FULL):
     """[{name, mask, values: [(name, bits, aliases)]}] of one configuration word."""
     raw = []
     for group in groups:
@@ -194,14 +204,25 @@ def make_word(device, address, groups, known):
         raw.extend([f] if f else legacy_fields(group, known))
     fields, used, names = [], 0, set()
     for field, values in raw:
+        if len(values) == 1 and values[0][1] == full:
+            continue  # the only option, kept for old sources (10F200 _OSC_IntRC): no bits
         mask = 0
         for _, value, _ in values:
             mask |= value ^ values[0][1]
         where = f"{device} {address:04X} {field}"
+        twin = next((f for f in fields if f["mask"] == mask and
+                     sorted(b for _, b, _ in f["values"]) == sorted(v & mask for _, v, _ in values)), None)
+        if twin is not None:
+            # The same field once more under another name (10F220 _IOFSCS_): aliases.
+            for vname, value, aliases in values:
+                for v in twin["values"]:
+                    if v[1] == value & mask:
+                        v[2].extend([field + "_" + vname] + aliases)
+            continue
         if mask == 0 or mask & used:
             raise Failure(f"{where}: mask {mask:04X} empty or overlapping another field")
         for vname, value, _ in values:
-            if value | mask != FULL:
+            if value | mask != full:
                 raise Failure(f"{where}_{vname}: {value:04X} clears bits outside the field")
         if field in names:
             raise Failure(f"{where}: field named twice")
@@ -297,7 +318,8 @@ def main():
                 raise Failure(f"{path}: missing (gputils installed?)")
             parsed[d] = read_sections(path)
         known = learn_names(parsed)
-        tables = {d: {a: make_word(d, a, g, known) for a, g in words.items()} for d, words in parsed.items()}
+        tables = {d: {a: make_word(d, a, g, known, full) for a, (g, full) in words.items()}
+                  for d, words in parsed.items()}
         text = emit(devices, tables, read_meanings(args.meanings))
     except (Failure, OSError) as e:
         print(f"config_fields.py: {e}", file=sys.stderr)

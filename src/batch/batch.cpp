@@ -775,6 +775,11 @@ std::string boardNote(std::size_t device) {
     if (needs.none(d)) {
         return {};  // the 16F84's socket and nothing more
     }
+    if (d.family == Family::Baseline) {
+        return std::string(d.name) +
+               " needs its data, clock, MCLR, Vdd and Vss pins wired to the socket as its data sheet gives them "
+               "(10F2xx: GP0, GP1, GP3); programming voltage 12.5-13.5 V (the 12 V the 16F88x need is too low)";
+    }
     std::string note = socketPart(d);
     if (isKeyed(device) && entryFor(device) != Entry::Key) {
         return note + "; entered with the board's declared " + std::to_string(declaredBoardVpp() / 10) + "." +

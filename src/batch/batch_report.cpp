@@ -128,6 +128,17 @@ void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) 
     }
 }
 
+void BatchReport::foreignWord(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
+    endBar();
+    // The image's places of the configuration word and the backup are not the chip's: named instead.
+    const std::string what = addr == kConfigAddr         ? "the configuration word"
+                             : addr == kIdFirst + kIdCount ? "the backup OSCCAL"
+                                                           : "the word at " + hex4(addr);
+    error("lptpic: " + what + " reads " + hex4(word) + ", with bits 13:12 set, which a " +
+          std::string(deviceName(tippic)) + " always reads as 0: another chip is in the socket");
+    error("lptpic: nothing was erased or written");
+}
+
 void BatchReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
     endBar();
     error("warning: the file's calibration at " + hex4(addr) + " (" + hex4(image) + ") is left out; the chip's own (" +
@@ -143,14 +154,18 @@ void BatchReport::needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16
 
 bool BatchReport::insistOnErase(Op /*op*/, std::uint16_t addr, std::uint16_t word) {
     endBar();
+    // A baseline part's OSCCAL (and its backup) is a MOVLW, readable under
+    // protection; the 12F629's a RETLW, which a protected chip reads as 0.
+    const bool baseline = device().family == Family::Baseline;
+    const std::string no = baseline ? ", no MOVLW (nor its backup)" : ", no RETLW";
+    const std::string orElse = baseline ? " (or another chip is in the socket)" : " (or the chip is protected)";
     if (force_) {
-        error("warning: " + hex4(addr) + " reads " + hex4(word) +
-              ", no RETLW: the chip's calibration is already lost; erased all the same (--force)");
+        error("warning: " + hex4(addr) + " reads " + hex4(word) + no +
+              ": the chip's calibration is already lost; erased all the same (--force)");
         return true;
     }
-    error("lptpic: " + hex4(addr) + " reads " + hex4(word) +
-          ", no RETLW: the chip's calibration is already lost (or the chip is protected); nothing was erased "
-          "(--force erases all the same)");
+    error("lptpic: " + hex4(addr) + " reads " + hex4(word) + no +
+          ": the chip's calibration is already lost" + orElse + "; nothing was erased (--force erases all the same)");
     return false;
 }
 

@@ -18,7 +18,8 @@ std::string hex4(unsigned v);
 
 // After a device ID that reads blank: what else reads so.
 inline constexpr const char* kNoDeviceIdHint =
-    "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too";
+    "hint: the PIC16C83, C84, F83, F84, CE623/624/625 and the baseline PIC10F2xx, 12F5xx, 16F5x "
+    "have no device ID and read so too";
 
 class BatchReport final : public Report {
 public:
@@ -54,6 +55,7 @@ public:
     // A configuration word that clears LVP is written only with --force.
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
+    void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override;
 

@@ -90,7 +90,7 @@ const DeviceInfo& deviceInfo(std::size_t index) { return kDevices.at(index); }
 BoardNeeds boardNeeds(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     const BoardRule& rule = familyOf(d).board;
-    return {rule.pgm, d.pins == 40 ? rule.pgmPin40 : rule.pgmPin, rule.vppMax};
+    return {rule.pgm, d.pins == 40 ? rule.pgmPin40 : rule.pgmPin, rule.vppMax, rule.vppMin};
 }
 
 namespace {

@@ -40,7 +40,7 @@ constexpr std::array<std::uint16_t, 2> kTwo(std::uint16_t first, std::uint16_t s
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<DeviceInfo, 52> kDevices = {{
+inline constexpr std::array<DeviceInfo, 66> kDevices = {{
     // name          short     family            prog    data  cfg protect                implemented                 id      mask  words pins record
     {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
     {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
@@ -95,6 +95,20 @@ inline constexpr std::array<DeviceInfo, 52> kDevices = {{
     {"PIC16F18344","16F18344",Family::Enhanced183xx, 0x1000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303B, 0x3FFF, 32, 20, &family::kEnhanced183xx},
     {"PIC16F18325","16F18325",Family::Enhanced183xx, 0x2000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303E, 0x3FFF, 32, 14, &family::kEnhanced183xx},
     {"PIC16F18345","16F18345",Family::Enhanced183xx, 0x2000, 256, 4, detail::kTwo(0, 0), detail::kTwo(0x3FFF, 0x3FFF), 0x303F, 0x3FFF, 32, 20, &family::kEnhanced183xx},
+    {"PIC10F200",   "10F200", Family::Baseline, 0x100, 0,   1, detail::kOne(0x0008), detail::kOne(0x001C),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC10F202",   "10F202", Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x001C),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC10F204",   "10F204", Family::Baseline, 0x100, 0,   1, detail::kOne(0x0008), detail::kOne(0x001C),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC10F206",   "10F206", Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x001C),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC10F220",   "10F220", Family::Baseline, 0x100, 0,   1, detail::kOne(0x0008), detail::kOne(0x001F),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC10F222",   "10F222", Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x001F),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC12F508",   "12F508", Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x001F),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC12F509",   "12F509", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0008), detail::kOne(0x001F),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC12F510",   "12F510", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0008), detail::kOne(0x003F),         0,      0, 1,  8, &family::kBaseline},
+    {"PIC16F505",   "16F505", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0010), detail::kOne(0x003F),         0,      0, 1, 14, &family::kBaseline},
+    {"PIC16F506",   "16F506", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0010), detail::kOne(0x007F),         0,      0, 1, 14, &family::kBaseline},
+    {"PIC16F54",    "16F54",  Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 18, &family::kBaselineNoCal},
+    {"PIC16F57",    "16F57",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 28, &family::kBaselineNoCal},
+    {"PIC16F59",    "16F59",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 40, &family::kBaselineNoCal},
 }};
 // clang-format on
 
@@ -104,11 +118,12 @@ struct BoardNeeds {
     std::string_view pgm;       // the low-voltage-programming pin to hold low ("RB4", "RB3"); "" for none
     int pgmPin = 0;             // its pin number on the package
     int vppMax = kBoardVppMax;  // the highest programming voltage the device takes, tenths of a volt
+    int vppMin = kBoardVppMin;  // the lowest that enters it, tenths of a volt
     // The programming voltage must stay at 12 V or below.
     [[nodiscard]] bool vpp12() const { return vppMax <= 120; }
     // Nothing at all: the device goes in the socket as the 16F84 does.
     [[nodiscard]] bool none(const DeviceInfo& d) const {
-        return d.pins == 18 && pgm.empty() && vppMax >= kBoardVppMax;
+        return d.pins == 18 && pgm.empty() && vppMax >= kBoardVppMax && vppMin <= kBoardVppMin;
     }
 };
 BoardNeeds boardNeeds(std::size_t device);

@@ -25,6 +25,7 @@ enum class Family : std::uint8_t {
     F88x,      // 16F882-887: 4- or 8-word writes, calibration word kept
     Enhanced,       // 16F1xxx/12F1xxx: configuration block at 0x8000, entered by the low-voltage key
     Enhanced183xx,  // 16F183xx: as Enhanced, four configuration words, Load PC Address
+    Baseline,       // 10F2xx, 12F5xx, 16F5x: 12-bit words, externally timed writes, OSCCAL and its backup kept
 };
 
 // How programming mode is entered. SupplyFirst is the board's original
@@ -52,10 +53,23 @@ enum class Calibration : std::uint8_t {
     None,
     OscCalBandGap,  // RETLW at the last program word, band-gap bits 13:12 of 0x2007
     Word2009,       // calibration word at 0x2009, kept by bulk erase
+    MovlwBackup,    // MOVLW at the last program word and its backup behind the IDs (baseline)
 };
 
 // Where OscCalBandGap keeps its band-gap calibration: bits 13:12 of 0x2007.
 inline constexpr std::uint16_t kBandGapBits = 0x3000;
+// Whether `word` is the instruction the factory puts at OSCCAL (and its
+// backup): RETLW k (11 01xx kkkk kkkk), or on the baseline parts MOVLW k
+// (1100 kkkk kkkk). Anything else there means the calibration is gone.
+constexpr bool isOscCalWord(Calibration c, std::uint16_t word) {
+    switch (c) {
+        case Calibration::OscCalBandGap: return (word & 0x3C00U) == 0x3400U;
+        case Calibration::MovlwBackup: return (word & 0xFF00U) == 0x0C00U;
+        case Calibration::None:
+        case Calibration::Word2009: break;
+    }
+    return false;
+}
 
 // Waits in microseconds; each is the longest time Microchip's programming
 // documents for the family give the step (or, for an externally timed step,
@@ -187,6 +201,18 @@ struct FamilyRecord {
     // The configuration word is read back after its write even when it
     // already held the value.
     bool configReadTwice = false;
+    // The counter starts on the configuration word at entry, the only time
+    // it is there (the first increment takes it to 0), and there is no Load
+    // Configuration: the IDs lie behind program memory, reached by
+    // increments.
+    bool entryOnConfig = false;
+    // The whole chip's erase goes out with the counter on the first ID (on a
+    // family whose counter starts on the configuration word; its program
+    // memory erase goes out from there, as entered).
+    bool eraseAllFromIds = false;
+    // The program memory erase takes the configuration word too: the chip's
+    // own goes back after program memory is written alone.
+    bool eraseProgramTakesConfig = false;
     // Bulk erase of the program memory alone, of the data memory alone, and
     // of the whole chip (program, data, IDs, configuration, protected or
     // not), each from programming mode with the counter at 0.
@@ -464,6 +490,52 @@ inline constexpr FamilyRecord kEnhanced183xx{
               .resetAddress = kResetAddress,
               .dataCheckedByByte = true,
               .rowWords = 16},
+};
+
+// 10F200-222, 12F508-510, 16F505/506, 16F54/57/59: 12-bit words; the
+// chip enters programming mode with the counter on the configuration word,
+// which only the first increment leaves (for address 0). A word is loaded,
+// programmed by the externally timed 8, at least 2 ms, ended by 14; the
+// 100 us before every command is the hold after it. Bulk erase 9 is
+// self-timed, 10 ms at most: from the configuration word (the program
+// memory erase) it takes program memory and the configuration word, from
+// the first ID (the whole chip's) everything. OSCCAL, the last program
+// word, and its backup behind the IDs are MOVLW words kept through every
+// erase and write; the configuration word, reached only at entry, is
+// written from a fresh entry.
+// Supply first, then 12.5-13.5 V on MCLR: the only entry the sheets give.
+// DS41228E, DS41266C, DS41227E, DS41257B, DS41226F, DS41258B, DS41207D,
+// DS41208C, DS41243B.
+inline constexpr FamilyRecord kBaseline{
+    .family = Family::Baseline,
+    .entry = Entry::SupplyThenVpp,
+    .waits = {.program = 2000, .erase = 10000, .config = 2000},
+    .calibration = Calibration::MovlwBackup,
+    .program = {.begin = kBeginProg, .wait = &Waits::program, .end = kEndProg},
+    .eraseProgramFirst = true,
+    .configReadAhead = false,
+    .entryOnConfig = true,
+    .eraseAllFromIds = true,
+    .eraseProgramTakesConfig = true,
+    .eraseProgram = kBulkProgram,  // from the configuration word, as entered
+    .eraseAll = kBulkProgram,      // from the first ID
+    .board = {.vppMax = 135, .vppMin = 125},
+};
+// 16F54/57/59: the same without OSCCAL. 16F57/59 could latch four words per
+// write; one at a time is what every baseline sheet allows.
+inline constexpr FamilyRecord kBaselineNoCal{
+    .family = Family::Baseline,
+    .entry = Entry::SupplyThenVpp,
+    .waits = kBaseline.waits,
+    .program = kBaseline.program,
+    .eraseProgramFirst = true,
+    .configReadAhead = false,
+    .entryOnConfig = true,
+    .eraseAllFromIds = true,
+    .eraseProgramTakesConfig = true,
+    .eraseProgram = kBaseline.eraseProgram,
+    .eraseAll = kBaseline.eraseAll,
+    .board = kBaseline.board,
 };
 
 }  // namespace family

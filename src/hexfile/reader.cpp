@@ -23,6 +23,8 @@ std::FILE* inputfile = nullptr;
 
 namespace {
 
+constexpr std::uint16_t kBaselineWord = 0x0FFF;
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }  // a read-only stream: nothing to lose on close
 };
@@ -264,6 +266,9 @@ private:
             const std::uint8_t lo = byte();
             const std::uint8_t hi = byte();
             image_[cell] = static_cast<std::uint16_t>(hi * 256U + lo);
+            if (map_.layout == Layout::Baseline) {
+                image_[cell] &= kBaselineWord;  // the chip ignores the top bits of a 12-bit word's load
+            }
         }
         return true;
     }

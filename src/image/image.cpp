@@ -36,6 +36,12 @@ MemoryMap deviceMap(std::uint8_t device) {
                                             .calibration = k.calibrationWords,
                                             .deviceId = true});
     }
+    if (d.family == Family::Baseline) {
+        return layoutMap(Layout::Baseline,
+                         {.program = d.progWords,
+                          .config = d.configWords,
+                          .backupOscCal = familyOf(d).calibration == Calibration::MovlwBackup});
+    }
     const bool calibrationWord = familyOf(d).calibration == Calibration::Word2009;
     return layoutMap(Layout::MidRange, {.program = d.progWords,
                                         .config = d.configWords,

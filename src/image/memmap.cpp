@@ -128,6 +128,32 @@ MemoryMap pic18(const MapSizes& s) {
     return b.map();
 }
 
+MemoryMap baseline(const MapSizes& s) {
+    MapBuilder b(Layout::Baseline, 2);
+    constexpr std::uint16_t kWord12 = 0x0FFF;
+    const auto word12 = [](RegionKind memory, std::uint32_t chip, std::uint32_t cells, std::uint32_t image) {
+        return MemRegion{.memory = memory,
+                         .chip = chip,
+                         .cells = cells,
+                         .hex = 2 * chip,
+                         .image = image,
+                         .bits = 12,
+                         .erased = kWord12,
+                         .saved = true};
+    };
+    b.placed(word12(RegionKind::Program, 0, s.program, 0));
+    b.placed(word12(RegionKind::UserId, s.program, 4, 0x2000));
+    if (s.backupOscCal) {
+        b.placed(chipOwn(word12(RegionKind::Calibration, s.program + 4, 1, 0x2004)));
+    }
+    MemRegion config = word12(RegionKind::Config, baselineConfigAddress(s.program), s.config, 0x2007);
+    config.hex = kBaselineConfigHex;
+    b.placed(config);
+    MemoryMap& map = b.map();
+    map.imageCells = kMidRangeCells;
+    return map;
+}
+
 }  // namespace
 
 MemoryMap layoutMap(Layout layout, const MapSizes& sizes) {
@@ -135,6 +161,7 @@ MemoryMap layoutMap(Layout layout, const MapSizes& sizes) {
         case Layout::MidRange: return midRange(sizes);
         case Layout::Enhanced: return enhanced(sizes);
         case Layout::Pic18: return pic18(sizes);
+        case Layout::Baseline: return baseline(sizes);
     }
     return midRange(sizes);
 }

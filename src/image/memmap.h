@@ -61,6 +61,12 @@ enum class Layout : std::uint8_t {
     MidRange,  // 14-bit words at their chip addresses; the original seven and today's mid-range parts
     Enhanced,  // 16F1xxx/12F1xxx: 14-bit words, configuration block from 0x8000
     Pic18,     // PIC18F: 16-bit words at byte addresses, ID, configuration and EEPROM bytes
+    // 10F/12F5xx/16F5x: 12-bit words; the chip and a HEX file have the IDs
+    // behind program memory and the configuration word at the top (HEX word
+    // 0xFFF), the image keeps them where the mid-range layout does (IDs
+    // 0x2000, the backup OSCCAL 0x2004, configuration 0x2007), so that the
+    // views and the configuration decode read them as on any device.
+    Baseline,
 };
 
 // The sizes of a device, each in the cells of its region.
@@ -71,6 +77,7 @@ struct MapSizes {
     std::uint16_t calibration = 0;  // calibration words outside program memory
     bool deviceId = false;          // the device has a device ID
     bool wholeWindow = false;       // mid-range: a HEX file may fill any cell of the image (the original seven)
+    bool backupOscCal = false;      // baseline: the backup OSCCAL word behind the IDs
 };
 
 inline constexpr std::size_t kMaxRegions = 8;
@@ -108,6 +115,12 @@ struct MemoryMap {
         return nullptr;
     }
 };
+
+// Baseline: the chip word address of the configuration word, the top of
+// the chip's address space (twice the program memory, less one).
+constexpr std::uint32_t baselineConfigAddress(std::uint32_t programWords) { return 2 * programWords - 1; }
+// Baseline: the HEX byte address a file keeps the configuration word at.
+inline constexpr std::uint32_t kBaselineConfigHex = 0x1FFE;
 
 // The map of a layout with a device's sizes.
 MemoryMap layoutMap(Layout layout, const MapSizes& sizes);

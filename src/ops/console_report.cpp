@@ -171,6 +171,15 @@ void ConsoleReport::vppOutside(Op op) {
     }
 }
 
+void ConsoleReport::foreignWord(Op op, std::uint16_t addr, std::uint16_t word) {
+    cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
+    put(tr(TextId::ForeignWord));
+    put(tr(TextId::NothingDone));
+    if (op == Op::Write) {
+        waitKey();
+    }
+}
+
 void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) {
     put(tr(TextId::CalibrationKept));
     cprintf("  %04X = %04X", static_cast<unsigned>(addr), static_cast<unsigned>(chip));
@@ -182,7 +191,7 @@ void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std:
 
 bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) {
     cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
-    put(tr(TextId::NoCalibration));
+    put(tr(device().family == Family::Baseline ? TextId::NoMovlw : TextId::NoCalibration));
     put(tr(TextId::EraseAnyway));
     if (answerYes()) {
         clrscr();

@@ -46,14 +46,29 @@ static_assert(everyFamilySpeaksMidRangeFrames());
 constexpr std::uint16_t kBlankByte = 0xFF;
 constexpr unsigned kMaxConfigWords = 4;
 constexpr std::uint16_t kEnhancedConfigFirst = 0x8000;
-constexpr std::uint16_t kRetlwMask = 0x3C00;    // RETLW k is 11 01xx kkkk kkkk
-constexpr std::uint16_t kRetlw = 0x3400;
 
 const FamilyRecord& record() { return familyOf(device()); }
 std::uint16_t configEnd() { return static_cast<std::uint16_t>(kConfigAddr + device().configWords); }
 bool oscCalDevice() { return record().calibration == Calibration::OscCalBandGap; }
-// OSCCAL, a RETLW, is the last program word.
+bool movlwDevice() { return record().calibration == Calibration::MovlwBackup; }
+// The counter starts on the configuration word: no Load Configuration, the
+// IDs behind program memory, a fresh entry the only way back.
+bool fromEntry() { return record().entryOnConfig; }
+// OSCCAL (a RETLW, or a MOVLW with its backup behind the IDs) is the last
+// program word.
+bool keepsOscCal() { return oscCalDevice() || movlwDevice(); }
 std::uint16_t oscCalAddr() { return static_cast<std::uint16_t>(progEnd() - 1); }
+
+// The device's program words as its map has them: the bits the chip keeps,
+// and an erased word.
+std::uint16_t wordBits() {
+    const MemoryMap map = memoryMap();
+    return static_cast<std::uint16_t>((1U << map.find(RegionKind::Program)->bits) - 1U);
+}
+std::uint16_t erasedWord() { return memoryMap().find(RegionKind::Program)->erased; }
+// The bits of a word read above the device's width: a chip of that width
+// reads them 0, so they always count (one set is another chip).
+std::uint16_t aboveWidth() { return static_cast<std::uint16_t>(kWordMask & ~wordBits()); }
 bool configWordAt(std::uint16_t addr) { return addr >= kConfigAddr && addr < configEnd(); }
 
 void incTimes(unsigned n) {
@@ -107,7 +122,9 @@ struct ConfigBlock {
         read = {ids, map.find(RegionKind::Config), all ? map.find(RegionKind::DeviceId) : nullptr,
                 all ? following(map.find(RegionKind::Calibration)) : nullptr};
         for (const MemRegion* r : read) {
-            if (r != nullptr && r->cells != 0) {
+            // The configuration word reached only at entry is not walked to.
+            const bool atEntry = fromEntry() && r != nullptr && r->memory == RegionKind::Config;
+            if (r != nullptr && r->cells != 0 && !atEntry) {
                 last = std::max(last, r->chip + r->cells - 1);
             }
         }
@@ -121,11 +138,13 @@ struct ConfigBlock {
         }
         return nullptr;
     }
-    // Calibration words right behind the configuration words are read in the
-    // same walk; elsewhere (the 16F183xx's 0xE000) they are reached apart.
+    // Calibration words right behind the configuration words (or, where the
+    // counter starts on the configuration word, the backup OSCCAL right
+    // behind the IDs) are read in the same walk; elsewhere (the 16F183xx's
+    // 0xE000) they are reached apart.
     [[nodiscard]] const MemRegion* following(const MemRegion* cal) const {
-        const MemRegion* config = map.find(RegionKind::Config);
-        return cal != nullptr && config != nullptr && cal->chip == config->chip + config->cells ? cal : nullptr;
+        const MemRegion* before = map.find(fromEntry() ? RegionKind::UserId : RegionKind::Config);
+        return cal != nullptr && before != nullptr && cal->chip == before->chip + before->cells ? cal : nullptr;
     }
 };
 
@@ -140,6 +159,35 @@ std::uint16_t regionWord(const MemRegion& r, unsigned k) {
     return c != nullptr ? static_cast<std::uint16_t>(*c & kWordMask) : kErased;
 }
 
+// The address a region's words are told by: the chip's, or where the
+// counter starts on the configuration word, the image's (the chip keeps the
+// IDs behind program memory and that word at the top; the views show them
+// at 0x2000 and 0x2007).
+std::uint32_t toldAt(const MemRegion& r) { return fromEntry() ? r.image : r.chip; }
+
+// The walk below where the counter starts on the configuration word: that
+// word read at a fresh entry, the counter moved on to the IDs by increments
+// (the first takes it to 0), the IDs and with `all` the backup OSCCAL read,
+// then the configuration word visited last, as elsewhere.
+template <typename Visit>
+void walkFromEntry(bool all, Visit visit) {
+    const ConfigBlock block(all);
+    const MemRegion& config = *block.map.find(RegionKind::Config);
+    enterProgramming();
+    const std::uint16_t word = readProgWord();
+    incTimes(block.first + 1);
+    for (std::uint32_t addr = block.first; addr <= block.last; ++addr) {
+        if (addr != block.first) {
+            incAddress();
+        }
+        if (const MemRegion* r = block.at(addr)) {
+            const unsigned k = addr - r->chip;
+            visit(*r, k, static_cast<std::uint16_t>(toldAt(*r) + k), readProgWord());
+        }
+    }
+    visit(config, 0, static_cast<std::uint16_t>(toldAt(config)), word);
+}
+
 // The configuration memory from its first ID, with the counter put there
 // by Load Configuration: the IDs, the configuration words and, with `all`,
 // the device ID and the calibration words behind them where the device has
@@ -149,6 +197,10 @@ std::uint16_t regionWord(const MemRegion& r, unsigned k) {
 // go out, with the increments between, before the first of them is visited.
 template <typename Visit>
 void configWalk(bool all, Visit visit) {
+    if (fromEntry()) {
+        walkFromEntry(all, visit);
+        return;
+    }
     const ConfigBlock block(all);
     const auto window = record().configReadAhead ? static_cast<unsigned>(readAhead()) : 1U;
     std::array<PostedRead, kMaxReadAhead> posted{};
@@ -215,7 +267,8 @@ std::uint16_t comparedIn(const MemRegion& r, unsigned k) {
     if (r.memory != RegionKind::Config) {
         return kWordMask;
     }
-    const std::uint16_t bits = configImplemented(k);
+    // The bits above the device's width count too: one set is another chip.
+    const auto bits = static_cast<std::uint16_t>(configImplemented(k) | aboveWidth());
     return oscCalDevice() && k == 0 ? static_cast<std::uint16_t>(bits & ~kBandGapBits) : bits;
 }
 
@@ -288,9 +341,32 @@ private:
 };
 
 // The bits of a program or data word that a verify or blank check compares:
-// all but the chip's own OSCCAL.
+// all but the chip's own OSCCAL, of which only the bits above the device's
+// width.
 std::uint16_t rangeBits(Memory mem, std::uint16_t addr) {
-    return mem == Memory::Program && oscCalDevice() && addr == oscCalAddr() ? 0 : kWordMask;
+    return mem == Memory::Program && keepsOscCal() && addr == oscCalAddr() ? aboveWidth() : kWordMask;
+}
+
+// The counter to the first ID: by Load Configuration, or where the counter
+// starts on the configuration word, from a fresh entry by increments.
+void toIds(const MemRegion& ids) {
+    if (fromEntry()) {
+        seek(ids.chip);
+    } else {
+        loadConfig();
+    }
+}
+
+// One word at the width of the device's map that a chip whose counter
+// starts on the configuration word must keep, told as `addr`, refused
+// when a bit above that width is set (the chip off, the report told).
+bool foreignWord(Report& rep, Op op, std::uint32_t addr, std::uint16_t word) {
+    if ((word & aboveWidth()) == 0) {
+        return false;
+    }
+    ser_pic16(cmdPowerOff, 0);
+    rep.foreignWord(op, static_cast<std::uint16_t>(addr), word);
+    return true;
 }
 
 }  // namespace
@@ -311,6 +387,15 @@ void restartForData() {
 
 void seek(std::uint32_t addr) {
     const MemoryMap map = memoryMap();
+    if (fromEntry()) {
+        // From a fresh entry, on the configuration word: the first increment
+        // takes the counter to 0.
+        enterProgramming();
+        if (addr != map.find(RegionKind::Config)->chip) {
+            incTimes(addr + 1);
+        }
+        return;
+    }
     const std::uint32_t config = map.find(RegionKind::UserId)->chip;
     if (addr >= config && addr <= config + 0x0F) {
         loadConfig();
@@ -328,8 +413,38 @@ void rewind() {
     if (const int reset = record().keyed.resetAddress; reset != 0) {
         send(reset);
     } else {
-        enterProgramming();
+        enter();
     }
+}
+
+void enter() {
+    enterProgramming();
+    if (fromEntry()) {
+        incAddress();
+    }
+}
+
+bool socketHolds(Report& rep, Op op) {
+    if (!fromEntry()) {
+        return checkSocket(rep, op);
+    }
+    const MemoryMap map = memoryMap();
+    const MemRegion* backup = map.find(RegionKind::Calibration);
+    enterProgramming();
+    if (foreignWord(rep, op, toldAt(*map.find(RegionKind::Config)), readProgWord())) {
+        return false;
+    }
+    incTimes(oscCalAddr() + 1U);
+    if (foreignWord(rep, op, oscCalAddr(), readProgWord())) {
+        return false;
+    }
+    if (backup != nullptr) {
+        incTimes(backup->chip - oscCalAddr());
+        if (foreignWord(rep, op, toldAt(*backup), readProgWord())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void reportFailure(Report& rep, const OpResult& r) {
@@ -380,7 +495,7 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
     OpResult r;
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
-    const std::uint16_t blank = mem == Memory::Data ? kBlankByte : kErased;
+    const std::uint16_t blank = mem == Memory::Data ? kBlankByte : erasedWord();
     if (end > first) {
         startMemory();
     }
@@ -399,7 +514,8 @@ OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
     configWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t addr, std::uint16_t word) {
         const std::uint16_t* c = imageCell(region, k);
-        const std::uint16_t want = op == Op::Blank || c == nullptr ? kErased : static_cast<std::uint16_t>(*c & kWordMask);
+        const std::uint16_t want =
+            op == Op::Blank || c == nullptr ? region.erased : static_cast<std::uint16_t>(*c & kWordMask);
         // One that differs elsewhere is reported as it stands.
         if (protection == Protection::LeftOut && protectionAloneDiffers(region, k, word, want)) {
             return;
@@ -494,12 +610,135 @@ void Writer::eraseData() {
 // after on the devices that carry it (`config`: the band-gap bits too).
 // The chip enters programming mode again after every erase.
 OpResult Writer::erase(EraseSequence steps, bool config, bool warn) {
+    if (fromEntry()) {
+        return eraseFromEntry(steps, config, warn);
+    }
     if (oscCalDevice() && !saveCalibration(warn)) {
         return {.outcome = OpResult::Outcome::Stopped};
     }
     runSequence(steps);
     enterProgramming();
     return oscCalDevice() ? restoreCalibration(config) : OpResult{};
+}
+
+// Where the counter starts on the configuration word: the erase `steps`
+// from a fresh entry, the whole chip's (`everything`) with the counter on
+// the first ID where the record says; what the chip keeps read before and
+// written back after; the counter at 0 after.
+OpResult Writer::eraseFromEntry(EraseSequence steps, bool everything, bool warn) {
+    if (!saveMovlw(warn)) {
+        return {.outcome = OpResult::Outcome::Stopped};
+    }
+    enterProgramming();
+    if (everything && record().eraseAllFromIds) {
+        const MemoryMap map = memoryMap();
+        incTimes(map.find(RegionKind::UserId)->chip + 1);
+    }
+    runSequence(steps);
+    const OpResult r = restoreMovlw(everything);
+    if (r.done()) {
+        enter();
+    }
+    return r;
+}
+
+// The configuration word as the chip holds it (the program memory erase
+// takes it) and, where the chip carries them, OSCCAL and its backup as they
+// go back: the one that is a MOVLW to both places, or each its own when
+// both are (neither is known to be the wrong one). When neither is, the
+// user decides whether to erase all the same; a MOVLW the image holds at
+// OSCCAL then stands in, otherwise nothing is written back (a word that is
+// no MOVLW never is).
+bool Writer::saveMovlw(bool warn) {
+    const std::uint16_t erased = erasedWord();
+    Calib c{.osccal = erased, .bandGap = 0, .backup = erased, .config = erased};
+    enterProgramming();
+    c.config = readProgWord();
+    if (!movlwDevice()) {
+        cal_ = c;
+        return true;
+    }
+    const MemoryMap map = memoryMap();
+    incTimes(oscCalAddr() + 1U);
+    const std::uint16_t osccal = readProgWord();
+    incTimes(map.find(RegionKind::Calibration)->chip - oscCalAddr());
+    const std::uint16_t backup = readProgWord();
+    const auto movlw = [](std::uint16_t word) { return isOscCalWord(Calibration::MovlwBackup, word); };
+    const std::uint16_t image = Cells(Memory::Program).word(oscCalAddr(), wordBits());
+    if (movlw(osccal) || movlw(backup)) {
+        c.osccal = movlw(osccal) ? osccal : backup;
+        c.backup = movlw(backup) ? backup : osccal;
+        if (warn && image != erased && image != c.osccal) {
+            rep_.calibrationKept(oscCalAddr(), c.osccal, image);
+        }
+    } else {
+        if (!rep_.insistOnErase(op_, oscCalAddr(), osccal)) {
+            return false;
+        }
+        if (movlw(image)) {
+            c.osccal = image;
+            c.backup = image;
+        }
+    }
+    cal_ = c;
+    return true;
+}
+
+// After the erase, from a fresh entry: OSCCAL written back, and after the
+// erase of `everything` its backup.
+OpResult Writer::restoreMovlw(bool everything) {
+    enterProgramming();
+    if (!movlwDevice()) {
+        return {};
+    }
+    const MemoryMap map = memoryMap();
+    const MemRegion& backup = *map.find(RegionKind::Calibration);
+    const std::uint16_t erased = erasedWord();
+    bool onConfig = true;
+    std::uint32_t at = 0;
+    const auto to = [&](std::uint32_t chip) {
+        incTimes(onConfig ? chip + 1 : chip - at);
+        onConfig = false;
+        at = chip;
+    };
+    if (cal_->osccal != erased) {
+        to(oscCalAddr());
+        if (const OpResult r = inPlace(Memory::Program, oscCalAddr(), cal_->osccal); !r.done()) {
+            return r;
+        }
+    }
+    if (everything && cal_->backup != erased) {
+        to(backup.chip);
+        return inPlace(Memory::Id, static_cast<std::uint16_t>(toldAt(backup)), cal_->backup);
+    }
+    return {};
+}
+
+// The word at the counter made `want` by the record's program cycle unless
+// it reads so already, at the device's width, and read back; the counter
+// stays on it.
+OpResult Writer::inPlace(Memory mem, std::uint16_t addr, std::uint16_t want) {
+    const std::uint16_t bits = wordBits();
+    std::uint16_t got = readProgWord();
+    if ((got & bits) != (want & bits)) {
+        send(cmdLoadProgData, want);
+        cycle(record().program);
+        got = readProgWord();
+    }
+    if ((got & bits) != (want & bits)) {
+        return failed(Op::Write, mem, addr, got, want);
+    }
+    return {};
+}
+
+OpResult Writer::configBack() {
+    if (!record().eraseProgramTakesConfig || !cal_) {
+        return {};
+    }
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    enterProgramming();  // the configuration word is reached only at entry
+    return configWord(static_cast<std::uint16_t>(toldAt(config)), 0, cal_->config);
 }
 
 // OSCCAL and the band-gap bits as the chip holds them. A word at OSCCAL that
@@ -514,13 +753,13 @@ bool Writer::saveCalibration(bool warn) {
     c.bandGap = static_cast<std::uint16_t>(readProgWord() & kBandGapBits);
     enterProgramming();
     const std::uint16_t image = imageWord(oscCalAddr());
-    if ((c.osccal & kRetlwMask) != kRetlw) {
+    if (!isOscCalWord(record().calibration, c.osccal)) {
         if (!rep_.insistOnErase(op_, oscCalAddr(), c.osccal)) {
             return false;
         }
         // What was read is no calibration (a protected chip reads 0): never
         // write it back. An image that carries a RETLW there supplies one.
-        c.osccal = (image & kRetlwMask) == kRetlw ? image : kErased;
+        c.osccal = isOscCalWord(record().calibration, image) ? image : kErased;
     } else if (warn && image != kErased && image != c.osccal) {
         rep_.calibrationKept(oscCalAddr(), c.osccal, image);
     }
@@ -553,7 +792,7 @@ std::uint16_t Writer::programWord(std::uint16_t addr) const {
     if (addr >= progEnd()) {
         return kErased;
     }
-    if (cal_ && addr == oscCalAddr()) {
+    if (cal_ && keepsOscCal() && addr == oscCalAddr()) {
         return cal_->osccal;
     }
     return Cells(Memory::Program).word(addr, kWordMask);
@@ -588,7 +827,7 @@ bool Writer::pulseWord(std::uint16_t addr, std::uint16_t want, std::uint16_t& go
 // moves on. `more`: the next call is for the word after, whose pre-read
 // may come with this one's read-back.
 OpResult Writer::writeOne(Memory mem, std::uint16_t addr, std::uint16_t want, bool more) {
-    const std::uint16_t bits = implementedBits(addr);
+    const auto bits = static_cast<std::uint16_t>(implementedBits(addr) & wordBits());
     std::uint16_t got = preRead(mem, next_);
     if ((got & bits) == (want & bits)) {
         incAddress();
@@ -635,7 +874,7 @@ OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end
             const auto i = static_cast<std::uint16_t>(first + k);
             const std::uint16_t want = mem == Memory::Data      ? data.word(i, kByteMask)
                                        : mem == Memory::Program ? programWord(i)
-                                                                : regionWord(idRegion, i - idRegion.chip);
+                                                                : regionWord(idRegion, i - toldAt(idRegion));
             if (got != want) {
                 r = failed(Op::WriteCheck, mem, i, got, want);
             }
@@ -708,8 +947,8 @@ OpResult Writer::ids() {
     rep_.begin(Op::Write, Memory::Id);
     const ConfigBlock block(false);
     const MemRegion& idRegion = *block.map.find(RegionKind::UserId);
-    const auto idAt = [&](unsigned k) { return static_cast<std::uint16_t>(idRegion.chip + k); };
-    loadConfig();
+    const auto idAt = [&](unsigned k) { return static_cast<std::uint16_t>(toldAt(idRegion) + k); };
+    toIds(idRegion);
     if (record().idBlock) {
         writeBlock(kIdFirst, kIdCount);
     } else {
@@ -720,12 +959,18 @@ OpResult Writer::ids() {
             }
         }
     }
-    enterProgramming();
-    loadConfig();
+    if (!fromEntry()) {
+        enterProgramming();
+    }
+    toIds(idRegion);
     if (const OpResult r = checkWritten(Memory::Id, idAt(0), idAt(kIdCount)); !r.done()) {
         return r;
     }
-    incTimes(block.map.find(RegionKind::Config)->chip - idAt(kIdCount));
+    if (fromEntry()) {
+        enterProgramming();  // the configuration word is reached only at entry
+    } else {
+        incTimes(block.map.find(RegionKind::Config)->chip - idAt(kIdCount));
+    }
     return configs();
 }
 
@@ -748,7 +993,7 @@ OpResult Writer::configs() {
         if (k != 0) {
             incAddress();
         }
-        if (const OpResult r = configWord(static_cast<std::uint16_t>(config.chip + k), k, want.at(k)); !r.done()) {
+        if (const OpResult r = configWord(static_cast<std::uint16_t>(toldAt(config) + k), k, want.at(k)); !r.done()) {
             return r;
         }
     }

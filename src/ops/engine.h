@@ -18,8 +18,18 @@ namespace lptpic::engine {
 std::uint16_t progEnd();
 
 // The counter back to 0: by the family's Reset Address where it has one,
-// otherwise by entering programming mode again.
+// otherwise by entering programming mode again (and, where the counter
+// starts on the configuration word, one increment).
 void rewind();
+// Programming mode entered, the counter at 0.
+void enter();
+
+// Before a session that erases or writes: whether the chip in the socket
+// may be the selected device, by its device ID, or where the family has
+// none, by the words it must keep (the configuration word, the last program
+// word and the backup OSCCAL), none of which may have a bit above the
+// device's width. When not, the chip is off and the report told why.
+bool socketHolds(Report& rep, Op op);
 
 // The counter to `addr`: in the configuration memory by Load
 // Configuration and increments, elsewhere by Load PC Address where the
@@ -89,12 +99,18 @@ public:
     OpResult ids();
     // The same on a chip that was not erased as a whole first.
     OpResult idsAlone();
+    // After program memory written alone, where the family's program erase
+    // takes the configuration word: the chip's own written back.
+    OpResult configBack();
 
 private:
     OpResult erase(EraseSequence steps, bool config, bool warn);
+    OpResult eraseFromEntry(EraseSequence steps, bool everything, bool warn);
     void eraseRows();
     bool saveCalibration(bool warn);
+    bool saveMovlw(bool warn);
     OpResult restoreCalibration(bool config);
+    OpResult restoreMovlw(bool everything);
     enum class Rewrite { EraseRow, Over, Refused };
     Rewrite howToRewrite();
     [[nodiscard]] std::uint16_t programWord(std::uint16_t addr) const;
@@ -104,12 +120,17 @@ private:
     OpResult checkWritten(Memory mem, std::uint16_t first, std::uint16_t end);
     OpResult configs();
     OpResult configWord(std::uint16_t addr, unsigned k, std::uint16_t want);
+    OpResult inPlace(Memory mem, std::uint16_t addr, std::uint16_t want);
     OpResult failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want);
 
-    // What the chip carries from the factory and gets back after an erase.
+    // What the chip carries from the factory and gets back after an erase;
+    // on a family whose counter starts on the configuration word, the
+    // backup OSCCAL and the configuration word as the chip held them too.
     struct Calib {
         std::uint16_t osccal;
         std::uint16_t bandGap;
+        std::uint16_t backup = 0;
+        std::uint16_t config = 0;
     };
 
     Report& rep_;

@@ -57,6 +57,10 @@ public:
     // The board is declared (--vpp) to give a programming voltage the
     // selected device does not take: nothing was sent.
     virtual void vppOutside(Op /*op*/) {}
+    // A 12-bit chip was selected, but the word at `addr` reads `word`, with
+    // bits 13:12 set, which such a chip always reads as 0: another chip is in
+    // the socket. `op` stopped before anything was erased or written.
+    virtual void foreignWord(Op /*op*/, std::uint16_t /*addr*/, std::uint16_t /*word*/) {}
     // The image holds its own calibration at `addr` (`image`); the chip's
     // (`chip`) is written instead.
     virtual void calibrationKept(std::uint16_t /*addr*/, std::uint16_t /*chip*/, std::uint16_t /*image*/) {}

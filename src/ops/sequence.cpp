@@ -25,12 +25,12 @@ bool startSession(Report& rep, Op op, bool changes) {
         return false;
     }
     if (changes || hasDeviceId(tippic)) {
-        if (!checkSocket(rep, op)) {
+        if (!engine::socketHolds(rep, op)) {
             return false;
         }
         engine::rewind();
     } else {
-        enterProgramming();
+        engine::enter();
     }
     return true;
 }
@@ -85,7 +85,7 @@ OpResult writeAll(Report& rep, Writer& w) {
         return r;
     }
     rep.nextStage();
-    enterProgramming();
+    engine::enter();
     return engine::checkAll(rep, Op::Verify, rep.protection());
 }
 
@@ -155,6 +155,9 @@ OpResult writeRegion(Report& rep, Region region) {
             r = w.eraseProgram();
             if (r.done()) {
                 r = w.program(familyOf(device()).eraseProgramFirst || familyOf(device()).keyed.rowWords != 0);
+            }
+            if (r.done()) {
+                r = w.configBack();
             }
             break;
         case Region::Data:

@@ -217,6 +217,19 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NoteVppEntry, {kWin, 80, 3, 0, false},
      {"- вход с Vpp платы 8-9 В (--vpp), сперва Vpp, затем питание",
       "- entered with the board's 8-9 V (--vpp), programming voltage first"}},
+    {TextId::NoteBaselinePins, {kWin, 80, 3, 0, false},
+     {"- данные, такт, MCLR, Vdd, Vss - по описанию чипа (10F: GP0, GP1, GP3)",
+      "- data, clock, MCLR, Vdd, Vss as its data sheet says (10F: GP0, GP1, GP3)"}},
+    {TextId::NoteVppBaseline, {kWin, 80, 3, 0, false},
+     {"- напряжение программирования 12,5...13,5 В (12 В для 16F88x мало)",
+      "- a programming voltage of 12.5...13.5 V (the 12 V for the 16F88x is too low)"}},
+    // After "  03FF = 3FFF" on the row above.
+    {TextId::ForeignWord, {kWin, 34, 1, 0, false},
+     {"  Биты 13:12: чип не 12-битный\n\r", "  Bits 13:12 set: no 12-bit chip\n\r"}},
+    {TextId::IdBackupOscCal, {kWin, 80, 29, 0, false},
+     {"копия OSCCAL (только чтение)", "backup OSCCAL (read-only)"}},
+    {TextId::NoMovlw, {kWin, 34, 1, 0, false},
+     {"  Не MOVLW: калибровка потеряна\n\r", "  No MOVLW: calibration lost\n\r"}},
 }};
 
 consteval bool inTextIdOrder() {

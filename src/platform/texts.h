@@ -117,8 +117,14 @@ enum class TextId : std::uint8_t {
     NoteIcspOnRc,
     NoteKeyEntry,
     NoteVppEntry,
+    // The baseline parts' board note rows.
+    NoteBaselinePins,
+    NoteVppBaseline,
+    ForeignWord,     // after "  ADDR = WORD": a 12-bit chip was selected, another one answered
+    IdBackupOscCal,  // the baseline backup OSCCAL's row in the ID/configuration view
+    NoMovlw,         // NoCalibration for a baseline part
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteVppEntry) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoMovlw) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -126,6 +126,7 @@ void Chip::endPulse() {
 
 void Chip::enterProgramming() {
     counter_ = 0;
+    onConfigWord_ = baseline();
     latchKind_ = Latch::Prog;
     lastCommands_ = {-1, -1};
     latches_.fill(kBlank);
@@ -161,6 +162,10 @@ void Chip::command(int c) {
     const int before = lastCommands_.second;
     lastCommands_ = {lastCommands_.second, c};
     if (endExternal(c)) {
+        return;
+    }
+    if (baseline()) {
+        baselineCommand(c);
         return;
     }
     const ChipModel& m = model();
@@ -209,6 +214,10 @@ void Chip::load(int c, std::uint16_t value) {
         keyedLoad(c, value);
         return;
     }
+    if (baseline()) {
+        baselineLoad(c, value);
+        return;
+    }
     latchKind_ = c == kLoadData ? Latch::Data : Latch::Prog;
     if (c == kLoadData) {
         dataLatch_ = static_cast<std::uint16_t>(value & 0xFF);
@@ -224,6 +233,9 @@ void Chip::load(int c, std::uint16_t value) {
 std::optional<std::uint16_t> Chip::readOut(int c) {
     if (keyedChip()) {
         return keyedReadOut(c);
+    }
+    if (baseline()) {
+        return baselineReadOut(c);
     }
     if (c == kReadData) {
         if (memory_.dataBytes() == 0) {

@@ -144,6 +144,13 @@ private:
     void keyedBegin();
     void keyedBulkErase(bool program);
     void keyedRowErase();
+    // The baseline chips (chip_baseline.cpp).
+    [[nodiscard]] bool baseline() const { return model().baseline.is; }
+    std::uint16_t* baselineCell();
+    void baselineCommand(int c);
+    void baselineLoad(int c, std::uint16_t value);
+    std::optional<std::uint16_t> baselineReadOut(int c);
+    [[nodiscard]] unsigned baselineAddress() const;
 
     ChipMemory memory_;
     Clock& clock_;
@@ -158,6 +165,7 @@ private:
     int cutShort_ = 0;
 
     unsigned counter_ = 0;
+    bool onConfigWord_ = false;  // baseline: the counter as entry left it, on the configuration word
     Latch latchKind_ = Latch::Prog;  // what the last load was for
     std::pair<int, int> lastCommands_{-1, -1};  // the erase sequence is told by the two before begin
     // A block of program latches, and the data latch.

@@ -29,6 +29,9 @@ bool Chip::dataProtected() const {
 // programming voltage first.
 bool Chip::entryAllowed(PowerUp how) const {
     const ChipModel& m = model();
+    if (m.baseline.is) {
+        return how == PowerUp::SupplyFirst;  // the only entry the baseline sheets give
+    }
     if (how == PowerUp::VppFirst) {
         return true;
     }
@@ -73,7 +76,12 @@ bool Chip::endExternal(int c) {
     pending_.reset();
     const bool ends = c == model().endProgramming;
     if (ends && clock_.nowUs() - p.startUs >= p.minUs) {
-        commitCycle(p);
+        if (baseline()) {
+            // The word holds only once the hold after End Programming has passed.
+            begin(p.effect, model().baseline.holdUs, false);
+        } else {
+            commitCycle(p);
+        }
     } else {
         ++cutShort_;
     }

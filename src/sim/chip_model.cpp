@@ -198,12 +198,52 @@ constexpr ChipModel kEnhanced183xx{
     .vppMin = 80,
     .vppMax = 90,
 };
+// 10F2xx, 12F5xx, 16F505/506 (DS41228E, DS41266C, DS41227E, DS41257B,
+// DS41226F, DS41258B): TPROG 2 ms at least, TERA 10 ms at most; supply
+// first, then the programming voltage, the only entry the sheets give;
+// TDIS 100 us after End Programming, here 95 (below the link's 100 us
+// before every command). Code protection hides 0x040 up to the word below
+// OSCCAL.
+constexpr ChipModel kBaselineOscCal{
+    .endProgramming = kEndProg,
+    .codeProtect = 0x0008,
+    .implemented = {0x0FFF, 0},
+    .factory = Factory::MovlwBackup,
+    .baseline = {.is = true, .programUs = 2000, .eraseUs = 10000, .holdUs = 95, .protectFrom = 0x40},
+    .vppMin = 125,
+    .vppMax = 135,
+};
+// 16F505/506: code protection is bit 4.
+constexpr ChipModel kBaselineCp4 = [] {
+    ChipModel m = kBaselineOscCal;
+    m.codeProtect = 0x0010;
+    return m;
+}();
+// 16F54/57/59 (DS41207D, DS41208C, DS41243B): no OSCCAL; protection hides
+// everything from 0x040 up.
+constexpr ChipModel kBaselineNoCal = [] {
+    ChipModel m = kBaselineOscCal;
+    m.factory = Factory::Nothing;
+    m.baseline.protectsLast = true;
+    return m;
+}();
 
 constexpr bool latchesFit(const ChipModel& m) {
     return m.latchWords <= kMostLatchWords && m.latchWords8K <= kMostLatchWords && m.idLatchWords <= kMostLatchWords;
 }
 static_assert(latchesFit(kEeprom84) && latchesFit(kEprom62x) && latchesFit(kF84A) && latchesFit(kF62xA) &&
               latchesFit(kF8x) && latchesFit(kF87xA) && latchesFit(kF629) && latchesFit(kF88x));
+
+// The sheets differ by part: the protection bit and whether there is an OSCCAL.
+const ChipModel& baselineModel(std::string_view name) {
+    if (name == "PIC16F505" || name == "PIC16F506") {
+        return kBaselineCp4;
+    }
+    if (name == "PIC16F54" || name == "PIC16F57" || name == "PIC16F59") {
+        return kBaselineNoCal;
+    }
+    return kBaselineOscCal;
+}
 
 }  // namespace
 
@@ -219,6 +259,7 @@ const ChipModel& chipModel(int device) {
         case Family::F88x: return kF88x;
         case Family::Enhanced: return kEnhanced;
         case Family::Enhanced183xx: return kEnhanced183xx;
+        case Family::Baseline: return baselineModel(chipInfo(device).name);
     }
     return kEeprom84;
 }

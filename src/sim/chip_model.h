@@ -82,6 +82,26 @@ enum class Factory : std::uint8_t {
     Nothing,
     OscCalBandGap,  // a RETLW at the last program word, band-gap bits 13:12 of 0x2007
     CalWord,        // a calibration word at 0x2009, erased only with the counter on it
+    MovlwBackup,    // a MOVLW at the last program word and its backup behind the IDs (baseline)
+};
+
+// The baseline chips (12-bit words). Their counter starts on the
+// configuration word, which the first increment leaves for address 0, and
+// then counts through program memory, the four IDs and the backup OSCCAL.
+// 8 begins the write of the loaded word, ended by 14 once its time has
+// passed; programming only clears bits. 9 is self-timed: from the
+// configuration word it erases program memory and the configuration word,
+// from the first ID everything. The memories keep the IDs at 0x2000-0x2003,
+// the backup at 0x2004 and the configuration word at 0x2007.
+struct Baseline {
+    bool is = false;
+    std::uint32_t programUs = 0;  // externally timed, the shortest
+    std::uint32_t eraseUs = 0;    // bulk erase, self-timed
+    std::uint32_t holdUs = 0;     // after End Programming before the next command (TDIS)
+    // Under code protection program words from protectFrom up read 0;
+    // OSCCAL, the last word, too where protectsLast.
+    unsigned protectFrom = 0x40;
+    bool protectsLast = false;
 };
 
 // The configuration that runs the chip's program as soon as it has the
@@ -161,6 +181,7 @@ struct ChipModel {
     bool refusesTogether = false;
     PowerUpRun powerUpRun{};
     KeyedModel keyed{};
+    Baseline baseline{};
     // The programming voltage on MCLR (VIHH) that enters programming mode,
     // in tenths of a volt; above vppMax a part of the enhanced mid-range is
     // ruined.

@@ -70,6 +70,21 @@ void ChipMemory::blank() {
         case Factory::CalWord:
             config[kCalWordAddress - kConfigBase] = kFactoryCalWord;
             break;
+        case Factory::MovlwBackup:
+            break;
+    }
+    if (chipModel(device).baseline.is) {
+        // 12-bit words; a new chip has its OSCCAL and the backup of it.
+        for (std::uint16_t& w : prog) {
+            w = kBlank12;
+        }
+        for (std::uint16_t& w : config) {
+            w = kBlank12;
+        }
+        if (chipModel(device).factory == Factory::MovlwBackup) {
+            prog.back() = kFactoryMovlw;
+            config[kBackupOscCalAddress - kConfigBase] = kFactoryMovlw;
+        }
     }
 }
 

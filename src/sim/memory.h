@@ -34,6 +34,10 @@ inline constexpr std::uint16_t kFactoryOscCal = 0x3454;  // RETLW 0x54
 inline constexpr std::uint16_t kFactoryBandGap = 0x2000;  // bits 13:12 of 0x2007: 10
 inline constexpr std::uint16_t kBandGapBits = 0x3000;
 inline constexpr std::uint16_t kFactoryCalWord = 0x2A5C;
+inline constexpr std::uint16_t kFactoryMovlw = 0x0C54;  // MOVLW 0x54, a baseline chip's OSCCAL
+// Baseline chips keep their backup OSCCAL here (behind the IDs, as on the chip).
+inline constexpr unsigned kBackupOscCalAddress = 0x2004;
+inline constexpr std::uint16_t kBlank12 = 0x0FFF;
 
 // The enhanced mid-range (16F1xxx/12F1xxx): the configuration block from
 // 0x8000 (IDs, revision 0x8005, device ID 0x8006, configuration from 0x8007,

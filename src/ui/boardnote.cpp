@@ -25,6 +25,11 @@ std::vector<TextId> noteRows(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     const BoardNeeds needs = boardNeeds(device);
     std::vector<TextId> rows;
+    if (d.family == Family::Baseline) {
+        // Their packages' pins are not the adapters' above (a 10F's 8-pin DIP
+        // is not wired as the 12F629's): the chip's data sheet says how.
+        return {TextId::NoteBaselinePins, TextId::NoteVppBaseline};
+    }
     switch (d.pins) {
         case 8: rows.push_back(TextId::NoteAdapter8); break;
         case 14: rows.push_back(TextId::NoteAdapter14); break;

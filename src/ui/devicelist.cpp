@@ -32,6 +32,7 @@ std::string_view familyHeading(Family f) {
         case Family::F88x: return "16F882-887";
         case Family::Enhanced: return "16F1xxx, 12F1xxx";
         case Family::Enhanced183xx: return "16F183xx";
+        case Family::Baseline: return "10F/12F5xx/16F5x";
         default: return "";
     }
 }

@@ -98,6 +98,13 @@ void configExtras(std::uint16_t Beg) {
     } else if (familyOf(d).calibration == Calibration::Word2009) {
         wordLine(r, kCalWordAddr, progbuf[kCalWordAddr]);
         cprintf("%s", tr(TextId::IdCalWord));
+    } else if (familyOf(d).calibration == Calibration::MovlwBackup) {
+        // Chip addresses: the last program word and the word behind the IDs.
+        const unsigned osccal = d.progWords - 1U;
+        wordLine(r++, osccal, progbuf[osccal]);
+        cprintf("%s", tr(TextId::IdOscCal));
+        wordLine(r, d.progWords + kIdCount, progbuf[kIdFirst + kIdCount]);
+        cprintf("%s", tr(TextId::IdBackupOscCal));
     }
 }
 

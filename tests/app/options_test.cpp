@@ -187,6 +187,9 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=16LF1827"}, "--device=16LF1827: the PIC16LF1827 takes at most 3.6 V while it is programmed and "
                                 "the board gives 5 V: not supported"},
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
+        // The baseline parts close the list.
+        {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
+                            "16F54 16F57 16F59)"},
     };
     expectRefused(refused);
 }

@@ -210,7 +210,8 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "lptpic: no chip in the socket, or no power: the device ID reads 0x3FFF",
                          "lptpic: nothing was erased or written",
-                         "hint: the PIC16C83, C84, F83, F84 and CE623/624/625 have no device ID and read so too"}));
+                         "hint: the PIC16C83, C84, F83, F84, CE623/624/625 and the baseline PIC10F2xx, 12F5xx, "
+                         "16F5x have no device ID and read so too"}));
 
     // A 12F675 whose OSCCAL is gone: erased only with --force.
     use(static_cast<int>(*deviceByName("12F675")));
@@ -228,6 +229,23 @@ TEST_F(BatchTest, AnotherChipOrALostCalibrationStopsTheRunAndSaysWhy) {
     EXPECT_EQ(lineStarting("erase:"), "erase: ok");
     EXPECT_NE(lineStarting("warning: 0x03FF reads 0x0000"), "");
     EXPECT_EQ(sim->word(0x3FF), 0x3FFF);  // nothing written back that was no calibration
+
+    // A baseline part has no ID: a 14-bit chip shows by the bits a 12-bit one reads as 0, another
+    // baseline part by an OSCCAL and backup that are no MOVLW.
+    job.force = false;
+    use(static_cast<int>(*deviceByName("16F84A")));
+    tippic = static_cast<std::uint8_t>(*deviceByName("10F200"));
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: the conf"), "lptpic: the configuration word reads 0x3FFF, with bits 13:12 set, "
+                                                "which a PIC10F200 always reads as 0: another chip is in the socket");
+    EXPECT_EQ(lineStarting("lptpic: nothing"), "lptpic: nothing was erased or written");
+    use(static_cast<int>(*deviceByName("12F508")));
+    tippic = static_cast<std::uint8_t>(*deviceByName("10F200"));
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic: 0x00FF"),
+              "lptpic: 0x00FF reads 0x0FFF, no MOVLW (nor its backup): the chip's calibration is already lost (or "
+              "another chip is in the socket); nothing was erased (--force erases all the same)");
+    EXPECT_EQ(sim->word(0x1FF), 0x0C54);
 }
 
 // The original seven have no device ID, yet their erases and writes ask
@@ -824,6 +842,12 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
             EXPECT_EQ(note.find("adapter") != std::string::npos, d.pins != 18) << note;
             EXPECT_NE(note.find("low-voltage key only"), std::string::npos) << note;
             EXPECT_EQ(note.find("V at most"), std::string::npos) << note;
+            continue;
+        }
+        if (d.family == Family::Baseline) {
+            // Not the 12 V of the 16F88x, and no adapter of the others' pin numbers.
+            EXPECT_NE(note.find("12.5-13.5 V"), std::string::npos) << note;
+            EXPECT_EQ(note.find("adapter"), std::string::npos) << note;
             continue;
         }
         EXPECT_EQ(note.find("adapter") != std::string::npos,

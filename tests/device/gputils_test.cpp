@@ -19,7 +19,7 @@ const char* const kHeaderDir = "/usr/share/gputils/header/";
 
 // The bits of the first configuration word that any "_CP..." or "_CPD..."
 // setting other than an OFF one clears.
-std::uint16_t protectionFromHeader(std::ifstream& in) {
+std::uint16_t protectionFromHeader(std::ifstream& in, std::uint16_t width) {
     const std::regex def(R"(^(_(CP|CPD|DATA_CP)[A-Z0-9_]*)\s+EQU\s+H'([0-9A-Fa-f]{4})')");
     std::uint16_t cleared = 0;
     bool secondWord = false;
@@ -29,7 +29,7 @@ std::uint16_t protectionFromHeader(std::ifstream& in) {
         }
         std::smatch m;
         if (std::regex_search(line, m, def) && !m[1].str().ends_with("_OFF") && !secondWord) {
-            cleared |= static_cast<std::uint16_t>(~std::stoul(m[3].str(), nullptr, 16) & 0x3FFF);
+            cleared |= static_cast<std::uint16_t>(~std::stoul(m[3].str(), nullptr, 16) & width);
         }
     }
     return cleared;
@@ -37,7 +37,7 @@ std::uint16_t protectionFromHeader(std::ifstream& in) {
 
 // The bits of each configuration word that some setting clears: the union
 // of the word's fields ("----- CONFIG Options", or CONFIG1 and CONFIG2).
-std::array<std::uint16_t, 2> fieldsFromHeader(std::ifstream& in) {
+std::array<std::uint16_t, 2> fieldsFromHeader(std::ifstream& in, std::uint16_t width) {
     const std::regex def(R"(^\s*\S+\s+EQU\s+H'([0-9A-Fa-f]{4})')");
     std::array<std::uint16_t, 2> fields{};
     int word = -1;  // -1: outside an Options section
@@ -50,11 +50,14 @@ std::array<std::uint16_t, 2> fieldsFromHeader(std::ifstream& in) {
         std::smatch m;
         if (word >= 0 && std::regex_search(line, m, def)) {
             fields.at(static_cast<std::size_t>(word)) |=
-                static_cast<std::uint16_t>(~std::stoul(m[1].str(), nullptr, 16) & 0x3FFF);
+                static_cast<std::uint16_t>(~std::stoul(m[1].str(), nullptr, 16) & width);
         }
     }
     return fields;
 }
+
+// The bits of a configuration word: 12 on the baseline parts, else 14.
+std::uint16_t widthOf(const DeviceInfo& d) { return d.family == Family::Baseline ? 0x0FFF : 0x3FFF; }
 
 // The newer devices' headers, each opened in turn; false when gputils is missing.
 template <typename Check>
@@ -77,7 +80,7 @@ bool forEachHeader(Check check) {
 // word, which no setting names: those bits are implemented too.
 TEST(DeviceTable, ImplementedConfigurationBitsAreTheHeadersFields) {
     const bool found = forEachHeader([](const DeviceInfo& d, std::ifstream& in) {
-        std::array<std::uint16_t, 2> fields = fieldsFromHeader(in);
+        std::array<std::uint16_t, 2> fields = fieldsFromHeader(in, widthOf(d));
         if (familyOf(d).calibration == Calibration::OscCalBandGap) {
             fields[0] |= 0x3000;
         }
@@ -91,7 +94,7 @@ TEST(DeviceTable, ImplementedConfigurationBitsAreTheHeadersFields) {
 
 TEST(DeviceTable, ProtectionBitsAreThoseTheAssemblersHeadersName) {
     const bool found = forEachHeader([](const DeviceInfo& d, std::ifstream& in) {
-        EXPECT_EQ(d.protect[0], protectionFromHeader(in)) << d.name;
+        EXPECT_EQ(d.protect[0], protectionFromHeader(in, widthOf(d))) << d.name;
         EXPECT_EQ(d.protect[1], 0) << d.name << ": the second word protects nothing";
     });
     if (!found) {

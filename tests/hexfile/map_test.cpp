@@ -213,6 +213,27 @@ TEST(MapFileTest, AddressesOutsideTheMapFail) {
 
 // A save that fails says so in its error value only; the full screen's
 // save prints the message from the same value.
+// A 12F508's file: program words from 0, the IDs at 2 x 0x200, the
+// configuration word at HEX 0x1FFE into the image's 0x2007; 12 bits of each
+// word kept; the backup OSCCAL read from a file that has it, never saved.
+TEST(MapFileTest, BaselineWordsGoWhereTheImageKeepsThem) {
+    const MemoryMap map = layoutMap(Layout::Baseline, {.program = 0x200, .config = 1, .backupOscCal = true});
+    Image image = erasedImage(map);
+    const std::string text = record(0x0000, 0, {0x12, 0x3C, 0xFF, 0x0F}) + record(0x0400, 0, {0x01, 0x00}) +
+                             record(0x0408, 0, {0x54, 0x0C}) + record(0x1FFE, 0, {0xEA, 0x0F}) + kEnd;
+    const HexError e = readInto(text, map, image);
+    ASSERT_EQ(e.kind, HexError::Kind::None) << hexErrorText(e, "in");
+    EXPECT_EQ(image[0], 0x0C12) << "bits 13:12 of the file's word dropped";
+    EXPECT_EQ(image[1], 0x0FFF);
+    EXPECT_EQ(image[0x2000], 0x0001);
+    EXPECT_EQ(image[0x2004], 0x0C54);
+    EXPECT_EQ(image[0x2007], 0x0FEA);
+    const std::vector<std::string> ls = recordLines(written(map, image, SaveWords::NotBlank));
+    EXPECT_EQ(ls, (std::vector<std::string>{":02000000120CE0", ":020400000100F9", ":021FFE00EA0FE8", ":00000001FF"}));
+    EXPECT_EQ(readInto(record(0x1FFC, 0, {0xFF, 0x0F}) + kEnd, map, image).kind, HexError::Kind::OutsideDevice);
+    expectRoundTrip(map, pattern(map), written(map, pattern(map)));
+}
+
 TEST_F(HexFileTest, SaveFailureIsAValueWithoutAWordOnTheScreen) {
     const std::string path = (dir / "no" / "out.hex").string();
     HexError e;

@@ -338,8 +338,12 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
                (a == 0x2008 && device().configWords == 2) ||
                (a >= 0x2100 && a < dataEnd());
     };
+    // A baseline part's words are 12 bits; the cells no region holds stay as erasedImage has them.
+    const MemoryMap map = memoryMap();
+    const Image blank = erasedImage(map);
+    const std::uint16_t width = map.layout == Layout::Baseline ? 0x0FFF : 0xFFFF;
     for (std::size_t a = 0; a < kImageWords; ++a) {
-        ASSERT_EQ(progbuf[a], written(a) ? saved[a] : kErased) << std::hex << a;
+        ASSERT_EQ(progbuf[a], written(a) ? saved[a] & width : blank[a]) << std::hex << a;
     }
 }
 

@@ -77,6 +77,10 @@ TEST(MemoryMapTest, TableDevicesKeepTheMidRangeImage) {
             continue;  // the packed map: below
         }
         EXPECT_EQ(map.imageCells, kImageWords);
+        if (kDevices.at(d).family == Family::Baseline) {
+            EXPECT_EQ(map.layout, Layout::Baseline);  // its own chip and file places, below
+            continue;
+        }
         EXPECT_EQ(map.window, kImageWords);
         EXPECT_EQ(map.wholeWindow, d < kOriginalDevices);
         for (const MemRegion& r : map.regions()) {
@@ -110,6 +114,37 @@ TEST(MemoryMapTest, EnhancedRowsUseThePackedMap) {
     EXPECT_EQ(f18345.find(K::Calibration)->chip, 0xE000U);
     EXPECT_EQ(f18345.find(K::Calibration)->cells, 4U);
     EXPECT_EQ(f18345.find(K::Data), nullptr) << "its EEPROM commands are known from no source";
+}
+
+// The baseline parts: 12-bit words, the IDs (and the backup OSCCAL) behind
+// program memory on the chip and in the file, the configuration word at the
+// top of the chip's space and at HEX 0x1FFE; the image keeps them where the
+// mid-range layout does.
+TEST(MemoryMapTest, BaselineSpace) {
+    const auto word12 = [](K kind, std::uint32_t chip, std::uint32_t cells, std::uint32_t hex, std::uint32_t image,
+                           bool saved = true) {
+        MemRegion r = word(kind, chip, cells, hex, image, saved);
+        r.bits = 12;
+        r.erased = 0x0FFF;
+        return r;
+    };
+    const MemoryMap f508 = deviceMap(static_cast<std::uint8_t>(*deviceByName("12F508")));
+    EXPECT_EQ(regions(f508), (std::vector<MemRegion>{
+                                 word12(K::Program, 0x000, 0x200, 0x0000, 0x0000),
+                                 word12(K::UserId, 0x200, 4, 0x0400, 0x2000),
+                                 word12(K::Calibration, 0x204, 1, 0x0408, 0x2004, false),
+                                 word12(K::Config, 0x3FF, 1, 0x1FFE, 0x2007),
+                             }));
+    EXPECT_EQ(f508.window, 0U);
+    const MemoryMap f57 = deviceMap(static_cast<std::uint8_t>(*deviceByName("16F57")));
+    EXPECT_EQ(regions(f57), (std::vector<MemRegion>{
+                                word12(K::Program, 0x000, 0x800, 0x0000, 0x0000),
+                                word12(K::UserId, 0x800, 4, 0x1000, 0x2000),
+                                word12(K::Config, 0xFFF, 1, 0x1FFE, 0x2007),
+                            }));
+    const Image blank = erasedImage(f57);
+    EXPECT_EQ(blank[0x7FF], 0x0FFF);
+    EXPECT_EQ(blank[0x2007], 0x0FFF);
 }
 
 // A 16F1827-shaped part: 4K words, the configuration block from 0x8000

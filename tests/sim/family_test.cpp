@@ -47,6 +47,9 @@ TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
         if (isKeyed(d)) {
             continue;  // entered by the key: keyed_chip_test.cpp
         }
+        if (info.family == Family::Baseline) {
+            continue;  // no device ID, another counter: baseline_test.cpp
+        }
         SCOPED_TRACE(std::string(info.name));
         make(std::string(info.short_).c_str());
         lines->enter(familyOf(info).entry);

@@ -60,6 +60,9 @@ public:
         add(std::string("wrong chip ") + name(op) + " " + kWhat[static_cast<int>(found.what)] + " " +
             std::string(found.name) + " rev " + std::to_string(found.revision) + " word " + hex(word));
     }
+    void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override {
+        add(std::string("foreign ") + name(op) + " " + hex(addr) + " " + hex(word));
+    }
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override {
         add("kept " + hex(addr) + " chip " + hex(chip) + " image " + hex(image));
     }

@@ -55,6 +55,12 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         {Family::Enhanced183xx, 8, {T::NoteAdapter8, T::NoteKeyEntry}},
         {Family::Enhanced183xx, 14, {T::NoteAdapter14, T::NoteKeyEntry}},
         {Family::Enhanced183xx, 20, {T::NoteAdapter20, T::NoteKeyEntry}},
+        // Their pins are the data sheet's in every package; 12.5-13.5 V.
+        {Family::Baseline, 8, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 14, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 18, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 28, {T::NoteBaselinePins, T::NoteVppBaseline}},
+        {Family::Baseline, 40, {T::NoteBaselinePins, T::NoteVppBaseline}},
     };
     // The USB parts' programming pins are on port C; the others of 14 and 20 pins on port A.
     for (const char* name : {"16F1454", "16F1455", "16F1459"}) {

@@ -50,16 +50,17 @@ TEST_F(DeviceListTest, KeysMoveJumpAndChoose) {
     const Case cases[] = {
         {"EnterOnTheFirst", 6, {kEnter}, 7},
         {"Down", 6, {kDown, kDown, kEnter}, 9},
-        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 51},
-        {"DownWrapsToTheFirst", 51, {kDown, kEnter}, 7},
+        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 65},
+        {"DownWrapsToTheFirst", 65, {kDown, kEnter}, 7},
         {"StartsOnTheCurrent", 18, {kEnter}, 18},
         {"PgDnByTwelveRowsHeadingsIncluded", 6, {kPgDn, kEnter}, 16},
         {"PgDnOntoAHeadingGoesToItsFirstDevice", 6, {kPgDn, kPgDn, kEnter}, 26},
-        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, 51},
+        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, 65},
         {"PgUpStopsAtTheFirst", 10, {kPgUp, kEnter}, 7},
-        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 40},
+        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 53},
         {"UpOverAHeading", 11, {kUp, kEnter}, 10},
         {"DownOverAHeading", 25, {kDown, kEnter}, 26},
+        {"DownOverTheBaselineHeading", 51, {kDown, kEnter}, 52},
         {"TypedPartOfANewPart", 6, {ch('1'), ch('8'), ch('3'), ch('4'), kEnter}, 49},
         {"Home", 20, {kHome, kEnter}, 7},
         {"TypedPart", 6, {ch('6'), ch('2'), ch('8'), kEnter}, 9},
@@ -105,10 +106,9 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     EXPECT_TRUE(screen().cells == before.cells) << "the screen under the list is put back";
     term.push({kEnd});
     term.onExhausted([] {
-        EXPECT_EQ(row(2, 48, 20), " PIC16F1459 2000H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
+        EXPECT_EQ(row(2, 48, 20), " PIC10F204   100H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
             << "the last page, more above";
-        EXPECT_EQ(row(7, 48, 18), " 16F183xx         ");
-        EXPECT_EQ(row(13, 48, 18), " 16F18345   2000H ") << "a long name without PIC";
+        EXPECT_EQ(row(13, 48, 18), " PIC16F59    800H ");
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
         return kEsc;
     });

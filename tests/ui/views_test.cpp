@@ -83,6 +83,15 @@ TEST_F(ViewsTest, ProgramViewFillsTheMainScreen) {
     }
 }
 
+// A baseline part's 12-bit words: four digits, the top one 0, blank 0FFF.
+TEST_F(ViewsTest, TwelveBitWordsShowWithTheTopDigitZero) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("10F200"));
+    eraseImage();
+    progbuf[0x0001] = 0x0A12;
+    draw(0, 1);
+    expectAt(23, 6, "0FFF 0A12 0FFF 0FFF 0FFF 0FFF 0FFF 0FFF ", 30);
+}
+
 TEST_F(ViewsTest, LastProgramPageIsLabelledUpToTheTopOfTheRange) {
     progbuf[0x1FFF] = 0x0001;
     draw(0x1F80, 1);
@@ -180,6 +189,9 @@ TEST_F(ViewsTest, ConfigViewAddsTheWordsEachDeviceHas) {
         {"RefusedPart", 9, 0x07C4, "", {" 2006:  07C4  Device ID: PIC16F628 - not supported", "", ""}},
         {"OtherKnownPart", 9, 0x1104, "", {" 2006:  1104  Device ID: PIC16F648A, revision 4", "", ""}},
         {"Unknown", 9, 0x1234, "", {" 2006:  1234  unknown device", "", ""}},
+        // A baseline part: OSCCAL at its last word and the backup behind the IDs, at their chip addresses.
+        {"F10F200", 52, 0x0563, "",
+         {" 00FF:  3FFF  OSCCAL, oscillator calibration (read-only)", " 0104:  3FFF  backup OSCCAL (read-only)", ""}},
     };
     setLanguage(Language::English);
     for (const Case& c : cases) {
