@@ -51,6 +51,34 @@ TEST(DeviceTable, PredicatesTellTheKindsApart) {
     }
 }
 
+// The programming voltage each family takes on MCLR, against what a board
+// may be declared to give: the fact sheets' ranges, the board's 12-14 V for
+// the original seven; a part entered by the low-voltage key takes any board.
+TEST(DeviceTable, EachFamilyTakesItsOwnProgrammingVoltage) {
+    struct Case {
+        const char* device;
+        int low, high;  // tenths of a volt, both ends taken
+    };
+    const Case cases[] = {{"F84", 120, 140},     {"CE625", 120, 140},   {"16F84A", 120, 140}, {"16F628A", 100, 135},
+                          {"16F88", 85, 135},    {"16F877A", 85, 135},  {"12F675", 85, 135},  {"16F887", 100, 120},
+                          {"10F200", 125, 135},  {"16F57", 125, 135},   {"12F510", 125, 135}};
+    for (const Case& c : cases) {
+        const std::size_t d = *deviceByName(c.device);
+        EXPECT_TRUE(vppFits(d, 0)) << c.device << ": none declared";
+        EXPECT_TRUE(vppFits(d, c.low) && vppFits(d, c.high)) << c.device;
+        EXPECT_FALSE(vppFits(d, c.low - 1) || vppFits(d, c.high + 1)) << c.device;
+        EXPECT_EQ(vppMismatch(d, c.low), "") << c.device;
+    }
+    for (const char* keyed : {"16F1827", "16F18345"}) {
+        const std::size_t d = *deviceByName(keyed);
+        for (const int v : {50, 80, 90, 130, 150}) {
+            EXPECT_TRUE(vppFits(d, v)) << keyed << " " << v;
+        }
+    }
+    EXPECT_EQ(vppMismatch(*deviceByName("10F200"), 90),
+              "the board is declared to give 9.0 V (--vpp); the PIC10F200 takes 12.5-13.5 V on MCLR");
+}
+
 TEST(DeviceTable, NamesAsPrintedOnTheChipInAnyCase) {
     const std::pair<const char*, std::optional<std::size_t>> cases[] = {
         {"F84", 3},           {"ce625", 6},       {"PIC16F84", 3},   {"16F84", 3},
