@@ -70,6 +70,10 @@ protected:
             keyedSampleImage();
             return;
         }
+        if (device().family == Family::Baseline) {
+            baselineSampleImage();
+            return;
+        }
         for (unsigned a = 0; a < device().progWords; ++a) {
             progbuf[a] = static_cast<std::uint16_t>((a * 0x0123U + 0x0456U) & 0x3FFFU);
         }
@@ -126,6 +130,20 @@ protected:
                 }
             }
         }
+    }
+    // The baseline's 12-bit words; its OSCCAL (the last program word) left
+    // erased in the image, so that the chip's own is kept without a word.
+    static void baselineSampleImage() {
+        for (unsigned a = 0; a < device().progWords; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>((a * 0x0123U + 0x0456U) & 0x0FFFU);
+        }
+        if (familyOf(device()).calibration != Calibration::None) {
+            progbuf[device().progWords - 1U] = kErased;
+        }
+        for (unsigned a = kIdFirst; a <= kIdLast; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>((a * 7U) & 0x0FFFU);
+        }
+        progbuf[kConfigAddr] = 0x0FFF;
     }
     static void keyedChipFromImage(SimPort& chip) {
         const MemoryMap map = memoryMap();
@@ -188,6 +206,8 @@ constexpr int kF84 = 3;
 constexpr int kCE625 = 6;
 const int kF1827 = static_cast<int>(*deviceByName("16F1827"));
 const int kF18325 = static_cast<int>(*deviceByName("16F18325"));
+const int k10F200 = static_cast<int>(*deviceByName("10F200"));
+const int k16F57 = static_cast<int>(*deviceByName("16F57"));
 constexpr int kProgram = static_cast<int>(Region::Program);
 constexpr int kId = static_cast<int>(Region::Id);
 constexpr int kData = static_cast<int>(Region::Data);
@@ -258,6 +278,12 @@ const GoldenCase kCases[] = {
     {"F1827WriteProgram", kF1827, Kind::Menu, 3, 1, false, 1, 11164840923756140781ULL, 600126},
     {"F18325WriteAll", kF18325, Kind::Menu,  3, 0, false, 1, 11707500062321467948ULL, 1677269},
     {"F18325VerifyAll", kF18325, Kind::Menu, 2, 0, true,  1, 8692050667496838856ULL, 598950},
+    {"F10F200WriteAll", k10F200, Kind::Menu, 3, 0, false, 1, 10177416394124741256ULL, 115368},
+    {"F10F200VerifyAll", k10F200, Kind::Menu, 2, 0, true, 1, 13448040823432625074ULL, 22388},
+    {"F10F200ReadAll", k10F200, Kind::Menu,  1, 0, true,  1, 4829752271110526660ULL, 22461},
+    {"F10F200Erase", k10F200, Kind::Menu,    3, 4, true,  1, 15679914149919454597ULL, 36691},
+    {"F16F57WriteAll", k16F57, Kind::Menu,   3, 0, false, 1, 2645770001054828861ULL, 851766},
+    {"F16F57VerifyAll", k16F57, Kind::Menu,  2, 0, true,  1, 2404554404472723552ULL, 176500},
 };
 // clang-format on
 
