@@ -224,5 +224,48 @@ TEST_F(FtdiFamilyTest, KeySessionsGoThroughTheAdapterAsThroughAParallelPort) {
     EXPECT_EQ(shorter, 0U);
 }
 
+// The baseline's supply-first sessions, whose counter starts on the
+// configuration word, the same through the adapter.
+TEST_F(FtdiFamilyTest, BaselineSessionsGoThroughTheAdapterAsThroughAParallelPort) {
+    const int device = indexOf("12F508");
+    std::vector<unsigned> addresses;
+    for (unsigned a = 0; a < 0x200; ++a) {
+        addresses.push_back(a);
+    }
+    for (const unsigned a : {0x2000U, 0x2003U, 0x2004U, 0x2007U}) {
+        addresses.push_back(a);
+    }
+    RecordingReport report[2];
+    Results results[2];
+    Session session[2];
+    for (const bool ftdi : {false, true}) {
+        const int i = ftdi ? 1 : 0;
+        tippic = static_cast<std::uint8_t>(device);
+        eraseImage();
+        for (unsigned a = 0; a < 0x1FF; ++a) {
+            progbuf[a] = static_cast<std::uint16_t>(pattern(a) & 0x0FFF);
+        }
+        progbuf[0x2001] = 0x0005;
+        progbuf[kConfigAddr] = 0x0FEA;
+        session[i] = FtdiSessionTest::run(device, ftdi, [&] {
+            results[i].push_back(text(writeRegion(report[i], Region::All)));
+            results[i].push_back(std::to_string(checkRegion(report[i], Op::Verify, Region::All).count));
+            results[i].push_back(text(eraseChip(report[i])));
+        }, addresses);
+    }
+    EXPECT_EQ(results[0], (Results{"0", "0", "0"}));
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(report[1].events, report[0].events);
+    EXPECT_EQ(session[1].chip, session[0].chip);
+    const std::vector<Change>& lpt = session[0].changes;
+    const std::vector<Change>& usb = session[1].changes;
+    ASSERT_EQ(usb.size(), lpt.size());
+    std::size_t shorter = 0;
+    for (std::size_t k = 1; k < lpt.size(); ++k) {
+        shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
+    }
+    EXPECT_EQ(shorter, 0U);
+}
+
 }  // namespace
 }  // namespace lptpic::testing
