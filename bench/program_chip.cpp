@@ -57,7 +57,8 @@ void fillTestImage() {
     eraseImage();
     if (isKeyed(tippic)) {
         // The enhanced mid-range's packed image, through its map; LVP stays on.
-        for (const MemRegion& r : memoryMap().regions()) {
+        const MemoryMap map = memoryMap();
+        for (const MemRegion& r : map.regions()) {
             if (!r.saved) {
                 continue;
             }

@@ -113,7 +113,8 @@ std::string applySettings(const std::string& settings) {
 // Whether the device's words in the image are all erased (data bytes 0xFF).
 bool imageBlank() {
     if (isKeyed(tippic)) {
-        for (const MemRegion& r : memoryMap().regions()) {
+        const MemoryMap map = memoryMap();
+        for (const MemRegion& r : map.regions()) {
             for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
                 if (!r.blank(progbuf[r.image + k])) {
                     return false;
@@ -526,7 +527,8 @@ private:
 std::uint16_t imageChecksum() {
     unsigned sum = 0;
     if (isKeyed(tippic)) {
-        for (const MemRegion& r : memoryMap().regions()) {
+        const MemoryMap map = memoryMap();
+        for (const MemRegion& r : map.regions()) {
             const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
             for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
                 sum += progbuf[r.image + k] & mask;

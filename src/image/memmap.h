@@ -95,7 +95,9 @@ struct MemoryMap {
     std::uint32_t window = 0;
     bool wholeWindow = false;  // a file may fill any cell of the window, not only the regions'
 
-    [[nodiscard]] constexpr std::span<const MemRegion> regions() const { return {slots.data(), count}; }
+    [[nodiscard]] constexpr std::span<const MemRegion> regions() const& { return {slots.data(), count}; }
+    // A temporary map's regions would be gone before a loop over them ran.
+    std::span<const MemRegion> regions() const&& = delete;
     // The region of `memory`, or null when the device has none.
     [[nodiscard]] constexpr const MemRegion* find(RegionKind memory) const {
         for (const MemRegion& r : regions()) {

@@ -425,7 +425,8 @@ TEST_P(KeyedRoundTrip, WritesVerifiesReadsBackAndKeepsTheCalibration) {
     const Image image = progbuf;
     eraseImage();
     ASSERT_TRUE(readRegion(rep, Region::All).done());
-    for (const MemRegion& r : memoryMap().regions()) {
+    const MemoryMap map = memoryMap();
+    for (const MemRegion& r : map.regions()) {
         for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
             const unsigned mask = r.memory == RegionKind::Data ? 0xFF : 0x3FFF;
             EXPECT_EQ(progbuf[r.image + k], image[r.image + k] & mask) << std::hex << r.chip + k;
