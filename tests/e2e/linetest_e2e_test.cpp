@@ -14,10 +14,11 @@ class LineTestE2E : public E2ETest {};
 TEST_F(LineTestE2E, ToggleALineThenLeaveWithTheBoardOff) {
     TmuxSession s({"--line-test", "--port=sim:F84", "--trace=lines.trace"});
     ASSERT_TRUE(ready(s, "lptpic line test: sim:F84"));
-    EXPECT_NE(s.capture().find(" 5   Supply off (D4)             6    1"), std::string::npos) << s.capture();
+    // The screen may still be drawing: each row is waited for.
+    EXPECT_TRUE(s.waitFor(" 5   Supply off (D4)             6    1")) << s.capture();
     s.keys({"5"});
     ASSERT_TRUE(s.waitFor(" 5   Supply off (D4)             6    0")) << s.capture();
-    EXPECT_NE(s.capture().find("Data register: 24"), std::string::npos) << s.capture();
+    EXPECT_TRUE(s.waitFor("Data register: 24")) << s.capture();
     s.keys({"q"});
     ASSERT_EQ(s.waitExit(), 0);
     const std::string trace = readWholeFile(s.dir() / "lines.trace");
