@@ -5,6 +5,8 @@
 //
 //   bench_program_chip [--device=F84|CE625|...] [--runs=N]
 //
+// With several runs, the least and the median ratio of each device follow
+// its runs: the machine's other work only ever adds to a run.
 // Without options: one run each of the PIC16F84, the PIC16CE625 and the
 // PIC10F200 (a baseline part: 12-bit words); --device=16F1939
 // --device=16F1827 for the enhanced mid-range. For a
@@ -14,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -174,16 +177,27 @@ int main(int argc, char** argv) {
         const Measure floorRun = runOn(d, vclock);
         const double floorS = static_cast<double>(vclock.nowUs()) / 1e6;
         const double target = eepromKind(static_cast<std::uint8_t>(d)) ? 1.01 : 1.02;
+        std::vector<double> ratios;
         for (int r = 1; r <= runs; ++r) {
             RealClock real;
             const Measure m = runOn(d, real);
             const double ratio = m.wallS / floorS;
+            ratios.push_back(ratio);
             const bool met = ratio <= target && m.verified && floorRun.verified;
             allMet = allMet && met;
             std::printf("%-10s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n",
                         std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), r, floorS, m.wallS, ratio, target, m.cpuS, m.cpuS / m.wallS, m.verified ? "yes" : "NO",
                         met ? "" : "  (target missed)");
             std::fflush(stdout);
+        }
+        if (runs > 1) {
+            // Other work on the machine only ever adds time: the minimum is the
+            // closest to what the program itself costs, the median what to expect.
+            std::sort(ratios.begin(), ratios.end());
+            const std::size_t mid = ratios.size() / 2;
+            const double median = ratios.size() % 2 != 0 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
+            std::printf("%-10s ratio over %d runs: min %.4f, median %.4f\n",
+                        std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), runs, ratios.front(), median);
         }
         const DeviceInfo& info = kDevices.at(static_cast<std::size_t>(d));
         if (info.wordsPerWrite > 1) {

@@ -14,12 +14,17 @@ namespace {
 constexpr std::uint64_t kNsPerUs = 1000;
 // A wait sleeps until a margin before its deadline and spins the rest, so it
 // never ends early. The margin follows how late this machine wakes from a
-// sleep: it grows at once past a late wake-up and shrinks slowly back, so
-// the spin (CPU time) stays short where wake-ups are punctual.
+// sleep: it grows at once past a late wake-up and shrinks slowly back, by
+// 1/kMarginDecay of itself a sleep, so the spin (CPU time) stays short where
+// wake-ups are punctual. Only a sleep tells how late a wake-up is: a wait
+// shorter than the margin is spun whole and leaves it as it is, so where
+// wake-ups are often late the short waits stay spun rather than each
+// risking a late one.
 constexpr std::uint64_t kMarginStartNs = 50 * kNsPerUs;
 constexpr std::uint64_t kMarginMinNs = 20 * kNsPerUs;
 constexpr std::uint64_t kMarginMaxNs = 200 * kNsPerUs;
 constexpr std::uint64_t kMarginHeadroomNs = 10 * kNsPerUs;
+constexpr std::uint64_t kMarginDecay = 256;
 
 std::uint64_t monotonicNs() {
     timespec ts{};
@@ -52,16 +57,15 @@ std::uint64_t RealClock::nowUs() { return (monotonicNs() - startNs_) / kNsPerUs;
 void RealClock::waitUs(std::uint64_t us) {
     const std::uint64_t start = monotonicNs();
     const std::uint64_t deadline = start + us * kNsPerUs;
-    std::uint64_t late = 0;
     if (us * kNsPerUs > marginNs_) {
         const std::uint64_t wake = deadline - marginNs_;
         sleepUntilNs(wake);
-        late = monotonicNs() - wake;
-    }
-    if (late + kMarginHeadroomNs > marginNs_) {
-        marginNs_ = std::min(late + 2 * kMarginHeadroomNs, kMarginMaxNs);
-    } else {
-        marginNs_ = std::max(marginNs_ - marginNs_ / 64, kMarginMinNs);
+        const std::uint64_t late = monotonicNs() - wake;
+        if (late + kMarginHeadroomNs > marginNs_) {
+            marginNs_ = std::min(late + 2 * kMarginHeadroomNs, kMarginMaxNs);
+        } else {
+            marginNs_ = std::max(marginNs_ - marginNs_ / kMarginDecay, kMarginMinNs);
+        }
     }
     while (monotonicNs() < deadline) {
         // spin the tail: never return before the deadline

@@ -154,27 +154,39 @@ void Board::write(int byte) {
     // same write as the fall is not yet seen.
     const int levelBefore = dataLevel();
     lines_ = byte & 0xFF;
-    const std::uint64_t now = clock_.nowUs();
+    // The time of this change, read only where a time is kept: a clock read
+    // on every change of every frame would slow the board on the real clock.
+    std::optional<std::uint64_t> at;
+    const auto now = [&at, this] {
+        if (!at) {
+            at = clock_.nowUs();
+        }
+        return *at;
+    };
     if ((lines_ & kLinesEntry) != 0) {
         lowSinceUs_.reset();
     } else if (!lowSinceUs_) {
-        lowSinceUs_ = now;
+        lowSinceUs_ = now();
+    }
+    const bool vppAlone = (lines_ & kLineSupplyOff) != 0 && (lines_ & kLineVpp) != 0;
+    if (vppAlone && !vppAloneSinceUs_) {
+        (void)now();  // as the line changed, before the mode change (which may save the state file)
     }
     const Mode next = (lines_ & kLineSupplyOff) != 0 ? Mode::Off
                       : (lines_ & kLineVpp) != 0     ? Mode::Prog
                       : (lines_ & kLineRun) != 0     ? Mode::Run
                                                      : Mode::Reset;
     setMode(next);
-    if ((lines_ & kLineSupplyOff) == 0 || (lines_ & kLineVpp) == 0) {
+    if (!vppAlone) {
         vppAloneSinceUs_.reset();
     } else if (!vppAloneSinceUs_) {
-        vppAloneSinceUs_ = now;
+        vppAloneSinceUs_ = now();
     }
     const bool wasHigh = (before & kLineClock) != 0;
     const bool isHigh = (lines_ & kLineClock) != 0;
     if (mode_ == Mode::Reset && !listening_ && chip_.keyedChip() && !noChip_ && !ruined_) {
         if (wasHigh && !isHigh) {
-            keyClock(levelBefore, now);
+            keyClock(levelBefore, now());
         }
         return;
     }
@@ -184,7 +196,7 @@ void Board::write(int byte) {
     if (!wasHigh && isHigh) {
         if (!commandSeen_) {
             commandSeen_ = true;
-            if (now - progSinceUs_ < (keyedSession_ ? kKeyHoldUs : kVppSettleUs)) {
+            if (now() - progSinceUs_ < (keyedSession_ ? kKeyHoldUs : kVppSettleUs)) {
                 listening_ = false;  // the chip is not yet ready: it never hears this session
                 return;
             }

@@ -12,6 +12,8 @@ namespace lptpic {
 
 namespace {
 
+constexpr std::uint8_t kLineBits = (1U << kOutputLines) - 1;
+
 // The board on the AN589's own wiring: both translations are the identity
 // (the board takes the six line bits as written), so the port's registers
 // are the board's.
@@ -23,12 +25,14 @@ public:
     std::uint8_t readStatus() override { return board_.readStatus(); }
 
 private:
-    static constexpr std::uint8_t kLineBits = (1U << kOutputLines) - 1;
     sim::Board& board_;
 };
 
+// The board's own wiring with nothing over its registers.
+bool direct(const Wiring& wiring, const RegisterTap& tap) { return !tap && wiring == an589Wiring(); }
+
 std::unique_ptr<LptRegisters> portRegisters(sim::Board& board, const Wiring& wiring, const RegisterTap& tap) {
-    if (!tap && wiring == an589Wiring()) {
+    if (direct(wiring, tap)) {
         return std::make_unique<An589Registers>(board);
     }
     std::unique_ptr<LptRegisters> pins = std::make_unique<sim::BoardPins>(board, wiring);
@@ -48,18 +52,35 @@ SimPort::SimPort(std::unique_ptr<sim::Board> board, const Wiring& wiring, const 
     : owned_(std::move(board)),
       board_(*owned_),
       printer_(portRegisters(board_, wiring, tap), [] {}),
-      failsAfter_(board_.portFailsAfter()) {}
+      failsAfter_(board_.portFailsAfter()),
+      direct_(direct(wiring, tap)) {}
 
-int SimPort::biosprint(int cmd, int byte) {
+bool SimPort::reachesBoard() {
     if (failsAfter_ && calls_ >= *failsAfter_) {
         if (emergencyRunning()) {
-            return 0;  // nothing is thrown in a signal handler
+            return false;  // nothing is thrown in a signal handler
         }
         const std::string n = std::to_string(*failsAfter_);
         throw PortFailure("sim: the port failed after " + n + " calls (fault=portfail@" + n + ")");
     }
     ++calls_;
-    return printer_.biosprint(cmd, byte);
+    return true;
+}
+
+int SimPort::biosprint(int cmd, int byte) { return reachesBoard() ? printer_.biosprint(cmd, byte) : 0; }
+
+// On the board's own wiring a write nobody reads the status of is the data
+// byte alone: the strobe does nothing there and the status read changes
+// nothing, and the frames are mostly such writes.
+void SimPort::postWrite(int byte) {
+    if (!reachesBoard()) {
+        return;
+    }
+    if (direct_) {
+        board_.writeData(static_cast<std::uint8_t>(byte) & kLineBits);
+        return;
+    }
+    (void)printer_.biosprint(kPrinterWrite, byte);
 }
 
 }  // namespace lptpic

@@ -35,6 +35,7 @@ public:
     // Once the fault portfail@N has let N calls through, every call throws
     // PortFailure as a port that is gone does, and nothing reaches the board.
     int biosprint(int cmd, int byte) override;
+    void postWrite(int byte) override;
 
     // The chip's memories by chip word address: program memory from 0,
     // ID 0x2000-0x2003, device ID 0x2006, configuration 0x2007 (0x2008 and
@@ -72,11 +73,15 @@ public:
     std::string takeFileFailure() override { return board_.takeFileFailure(); }
 
 private:
+    // Counts the call; false when it is lost (the port gone, during an emergency).
+    bool reachesBoard();
+
     std::unique_ptr<sim::Board> owned_;
     sim::Board& board_;
     BiosPrinter printer_;
     std::optional<unsigned> failsAfter_;
     unsigned calls_ = 0;
+    bool direct_;  // the AN589 wiring with nothing over the registers: the board's own
 };
 
 }  // namespace lptpic

@@ -377,6 +377,14 @@ TEST_F(SimPortTest, APortFaultLetsNCallsThroughThenFailsForGood) {
     }
     EXPECT_TRUE(sim.powered()) << "the last byte that reached the board holds";
 
+    // Posted writes count as calls too, and fail alike.
+    ASSERT_TRUE(parseSimPort("sim:F84,fault=portfail@2", o, error)) << error;
+    SimPort posted(o, clock);
+    posted.postWrite(0x34);
+    posted.postWrite(0x08);
+    EXPECT_THROW(posted.postWrite(0x10), PortFailure);
+    EXPECT_TRUE(posted.powered()) << "the write after the failure never reached the board";
+
     ASSERT_TRUE(parseSimPort("sim,fault=portfail@0", o, error)) << error;
     SimPort gone(o, clock);
     EXPECT_THROW((void)gone.biosprint(kPrinterInit, 0), PortFailure) << "the probe's own call fails";
