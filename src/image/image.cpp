@@ -27,7 +27,9 @@ std::string filename;
 
 std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf[Adr] & 0xFFU); }
 
-MemoryMap deviceMap(std::uint8_t device) {
+namespace {
+
+MemoryMap buildMap(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
     if (const KeyedRule& k = familyOf(d).keyed; k.keyed) {
         return layoutMap(Layout::Enhanced, {.program = d.progWords,
@@ -49,6 +51,20 @@ MemoryMap deviceMap(std::uint8_t device) {
                                         .calibration = static_cast<std::uint16_t>(calibrationWord ? 1 : 0),
                                         .deviceId = d.deviceId != 0,
                                         .wholeWindow = device < kOriginalDevices});
+}
+
+}  // namespace
+
+const MemoryMap& deviceMap(std::uint8_t device) {
+    // Built once: the sessions ask for it at every word.
+    static const std::array<MemoryMap, kDevices.size()> maps = [] {
+        std::array<MemoryMap, kDevices.size()> all{};
+        for (std::size_t d = 0; d < all.size(); ++d) {
+            all.at(d) = buildMap(d);
+        }
+        return all;
+    }();
+    return maps.at(device);
 }
 
 std::uint16_t* regionCell(RegionKind memory, std::uint32_t k) {

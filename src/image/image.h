@@ -90,8 +90,8 @@ inline std::uint16_t dataEnd() { return dataEnd(tippic); }
 inline std::string_view deviceName(std::uint8_t device) { return kDevices.at(device).name; }
 
 // The memory map of a device of the table, and of the selected one.
-MemoryMap deviceMap(std::uint8_t device);
-inline MemoryMap memoryMap() { return deviceMap(tippic); }
+const MemoryMap& deviceMap(std::uint8_t device);
+inline const MemoryMap& memoryMap() { return deviceMap(tippic); }
 
 // The image cell of the k-th cell of a region of the selected device's map
 // (the packed layouts put a region's cells anywhere); null when the device
