@@ -182,8 +182,50 @@ TEST_F(FtdiFamilyTest, ReadAheadGivesTheResultsReportsAndChipOfReadsOneAtATime) 
 // The enhanced mid-range's key sessions through the adapter: the same
 // results, chip and service calls as on a parallel port, and line changes
 // never closer together.
-TEST_F(FtdiFamilyTest, KeySessionsGoThroughTheAdapterAsThroughAParallelPort) {
-    const int device = indexOf("16F1827");
+class FtdiSameTest : public FtdiSessionTest {
+protected:
+    // The same operations on `device` through the parallel port and through the
+    // adapter, from the image `fill` makes: `expected` results, the same report,
+    // chip and service calls, no line change closer to the last; with `noVpp`
+    // no byte with the programming voltage either.
+    void sameThroughTheAdapter(int device, const std::function<void()>& fill, const std::vector<unsigned>& addresses,
+                               const Results& expected, bool noVpp) {
+        RecordingReport report[2];
+        Results results[2];
+        Session session[2];
+        for (const bool ftdi : {false, true}) {
+            const int i = ftdi ? 1 : 0;
+            tippic = static_cast<std::uint8_t>(device);
+            eraseImage();
+            fill();
+            session[i] = FtdiSessionTest::run(device, ftdi, [&] {
+                results[i].push_back(text(writeRegion(report[i], Region::All)));
+                results[i].push_back(std::to_string(checkRegion(report[i], Op::Verify, Region::All).count));
+                if (expected.size() > 2) {
+                    results[i].push_back(text(eraseChip(report[i])));
+                }
+            }, addresses);
+        }
+        EXPECT_EQ(results[0], expected);
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(report[1].events, report[0].events);
+        EXPECT_EQ(session[1].chip, session[0].chip);
+        EXPECT_EQ(session[1].calls, session[0].calls);
+        const std::vector<Change>& lpt = session[0].changes;
+        const std::vector<Change>& usb = session[1].changes;
+        ASSERT_EQ(usb.size(), lpt.size());
+        std::size_t shorter = 0;
+        for (std::size_t k = 1; k < lpt.size(); ++k) {
+            if (noVpp) {
+                EXPECT_EQ(usb[k].lines & 0x08, 0) << "the programming voltage";
+            }
+            shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
+        }
+        EXPECT_EQ(shorter, 0U);
+    }
+};
+
+TEST_F(FtdiSameTest, KeySessionsGoThroughTheAdapterAsThroughAParallelPort) {
     std::vector<unsigned> addresses;
     for (unsigned a = 0; a < 0x1000; ++a) {
         addresses.push_back(a);
@@ -191,43 +233,21 @@ TEST_F(FtdiFamilyTest, KeySessionsGoThroughTheAdapterAsThroughAParallelPort) {
     for (const unsigned a : {0x8000U, 0x8003U, 0x8006U, 0x8007U, 0x8008U, 0x8009U, 0xF000U, 0xF0FFU}) {
         addresses.push_back(a);
     }
-    RecordingReport report[2];
-    Results results[2];
-    Session session[2];
-    for (const bool ftdi : {false, true}) {
-        const int i = ftdi ? 1 : 0;
-        tippic = static_cast<std::uint8_t>(device);
-        eraseImage();
-        for (unsigned a = 0; a < 0x1000; ++a) {
-            *regionCell(RegionKind::Program, a) = pattern(a);
-        }
-        *regionCell(RegionKind::UserId, 3) = 0x0004;
-        *regionCell(RegionKind::Data, 0xFF) = 0x0042;
-        session[i] = FtdiSessionTest::run(device, ftdi, [&] {
-            results[i].push_back(text(writeRegion(report[i], Region::All)));
-            results[i].push_back(std::to_string(checkRegion(report[i], Op::Verify, Region::All).count));
-        }, addresses);
-    }
-    EXPECT_EQ(results[0], (Results{"0", "0"}));
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_EQ(report[1].events, report[0].events);
-    EXPECT_EQ(session[1].chip, session[0].chip);
-    EXPECT_EQ(session[1].calls, session[0].calls);
-    const std::vector<Change>& lpt = session[0].changes;
-    const std::vector<Change>& usb = session[1].changes;
-    ASSERT_EQ(usb.size(), lpt.size());
-    std::size_t shorter = 0;
-    for (std::size_t k = 1; k < lpt.size(); ++k) {
-        EXPECT_EQ(usb[k].lines & 0x08, 0) << "the programming voltage";
-        shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
-    }
-    EXPECT_EQ(shorter, 0U);
+    sameThroughTheAdapter(
+        indexOf("16F1827"),
+        [] {
+            for (unsigned a = 0; a < 0x1000; ++a) {
+                *regionCell(RegionKind::Program, a) = pattern(a);
+            }
+            *regionCell(RegionKind::UserId, 3) = 0x0004;
+            *regionCell(RegionKind::Data, 0xFF) = 0x0042;
+        },
+        addresses, {"0", "0"}, true);
 }
 
 // The baseline's supply-first sessions, whose counter starts on the
-// configuration word, the same through the adapter.
-TEST_F(FtdiFamilyTest, BaselineSessionsGoThroughTheAdapterAsThroughAParallelPort) {
-    const int device = indexOf("12F508");
+// configuration word, the same through the adapter, an erase too.
+TEST_F(FtdiSameTest, BaselineSessionsGoThroughTheAdapterAsThroughAParallelPort) {
     std::vector<unsigned> addresses;
     for (unsigned a = 0; a < 0x200; ++a) {
         addresses.push_back(a);
@@ -235,36 +255,16 @@ TEST_F(FtdiFamilyTest, BaselineSessionsGoThroughTheAdapterAsThroughAParallelPort
     for (const unsigned a : {0x2000U, 0x2003U, 0x2004U, 0x2007U}) {
         addresses.push_back(a);
     }
-    RecordingReport report[2];
-    Results results[2];
-    Session session[2];
-    for (const bool ftdi : {false, true}) {
-        const int i = ftdi ? 1 : 0;
-        tippic = static_cast<std::uint8_t>(device);
-        eraseImage();
-        for (unsigned a = 0; a < 0x1FF; ++a) {
-            progbuf[a] = static_cast<std::uint16_t>(pattern(a) & 0x0FFF);
-        }
-        progbuf[0x2001] = 0x0005;
-        progbuf[kConfigAddr] = 0x0FEA;
-        session[i] = FtdiSessionTest::run(device, ftdi, [&] {
-            results[i].push_back(text(writeRegion(report[i], Region::All)));
-            results[i].push_back(std::to_string(checkRegion(report[i], Op::Verify, Region::All).count));
-            results[i].push_back(text(eraseChip(report[i])));
-        }, addresses);
-    }
-    EXPECT_EQ(results[0], (Results{"0", "0", "0"}));
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_EQ(report[1].events, report[0].events);
-    EXPECT_EQ(session[1].chip, session[0].chip);
-    const std::vector<Change>& lpt = session[0].changes;
-    const std::vector<Change>& usb = session[1].changes;
-    ASSERT_EQ(usb.size(), lpt.size());
-    std::size_t shorter = 0;
-    for (std::size_t k = 1; k < lpt.size(); ++k) {
-        shorter += usb[k].us - usb[k - 1].us < lpt[k].us - lpt[k - 1].us ? 1 : 0;
-    }
-    EXPECT_EQ(shorter, 0U);
+    sameThroughTheAdapter(
+        indexOf("12F508"),
+        [] {
+            for (unsigned a = 0; a < 0x1FF; ++a) {
+                progbuf[a] = static_cast<std::uint16_t>(pattern(a) & 0x0FFF);
+            }
+            progbuf[0x2001] = 0x0005;
+            progbuf[kConfigAddr] = 0x0FEA;
+        },
+        addresses, {"0", "0", "0"}, false);
 }
 
 }  // namespace
