@@ -364,6 +364,30 @@ TEST(OptionsTest, CommandLineModeRefusals) {
 
 // --config=FILE reads a file alone; --config is an operation; --set goes
 // with a file and is checked against the device, naming what it has.
+// --device=auto leaves the device to the chip's ID, and the rules that
+// depend on it to the run; the full screen and a file alone read no chip.
+TEST(OptionsTest, DeviceAutoGoesWithAnOperation) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(parseOptions({"--port=sim:F84", "--device=AUTO", "--erase", "--memory=data"}, o, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_TRUE(o.batch.autoDevice);
+    ASSERT_TRUE(o.batch.deviceRules);
+    EXPECT_EQ(o.batch.deviceRules(o.batch, 6), "--erase: the PIC16CE625 cannot be erased");
+    EXPECT_EQ(o.batch.deviceRules(o.batch, *deviceByName("16F628A")), "");
+    Options named;
+    ASSERT_EQ(parseOptions({"--device=auto", "--device=F84", "--blank"}, named, error), ParseResult::Run);
+    EXPECT_FALSE(named.batch.autoDevice);
+    EXPECT_EQ(named.device, 3);
+    const Refused cases[] = {
+        {{"--device=auto"}, "--device=auto goes with an operation"},
+        {{"--device=auto", "x.hex"}, "--device=auto goes with an operation"},
+        {{"--device=auto", "--config=x.hex"}, "--device=auto goes with an operation"},
+    };
+    expectRefused(cases);
+}
+
 TEST(OptionsTest, ConfigurationOptions) {
     Options file;
     std::string error;
