@@ -92,15 +92,19 @@ bool settingsRows(const std::string& path, const std::string& text, std::vector<
         const std::size_t eq = line.find('=');
         const std::string name = eq == std::string::npos ? "" : trimmed(std::string_view(line).substr(0, eq));
         if (name.empty()) {
-            error = origin + ": not 'option = value': '" + line + "'";
+            error = origin;
+            error += ": not 'option = value': '" + line + "'";
             return false;
         }
         const std::string value = trimmed(std::string_view(line).substr(eq + 1));
         if (const std::string why = notASetting(name, value); !why.empty()) {
-            error = origin + ": " + why;
+            error = origin;
+            error += ": " + why;
             return false;
         }
-        out.push_back({"--" + name + "=" + value, origin});
+        std::string arg = "--" + name;
+        arg += "=" + value;
+        out.push_back({arg, origin});
     }
     return true;
 }
@@ -142,9 +146,13 @@ bool unpackRows(const std::vector<std::string>& paths, const std::string& packed
         switch (letter) {
             case 'M': break;
             case 'L':
-                error = path + ": larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KB: no settings file";
+                error = path;
+                error += ": larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KB: no settings file";
                 return false;
-            case 'F': error = path + ": " + text; return false;
+            case 'F':
+                error = path;
+                error += ": " + text;
+                return false;
             default:
                 if (!settingsRows(path, text, out, error)) {
                     return false;

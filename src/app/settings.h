@@ -7,6 +7,7 @@
 // overrides an earlier one.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ struct SavedArg {
 };
 
 // A settings file read in full is at most this large.
-inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{64} * 1024;
 
 // The options a settings file or the environment may give.
 const std::vector<std::string>& settingNames();
