@@ -222,6 +222,7 @@ struct Outcome {
     int status = kBatchOk;
     std::optional<std::uint16_t> failedAt;
     bool endsRun = false;  // no further chip: the simulated one is not kept, or a trace could not be written
+    bool unnamed = false;  // --device=auto: the chip's ID did not name the run's device
 };
 
 // Why --device=auto does not go on with a chip whose ID names `id`.
@@ -262,14 +263,14 @@ public:
         const Identified id = identify(word);
         if (id.what != Identified::What::Known) {
             rep_.error(autoRefusal(id, word));
-            return {kBatchFailed, std::nullopt};
+            return {kBatchFailed, std::nullopt, false, true};
         }
         const std::string name(id.name);
         if (shared_.autoDevice) {
             if (*shared_.autoDevice != id.device) {
                 rep_.error("lptpic: --device=auto: the socket holds a " + name + ", not the " +
                            std::string(deviceName(*shared_.autoDevice)) + " of the first chip; nothing done to it");
-                return {kBatchFailed, std::nullopt};
+                return {kBatchFailed, std::nullopt, false, true};
             }
             return {};
         }
@@ -658,7 +659,8 @@ std::string logLine(const BatchJob& job, const Outcome& o, int chip) {
             file = fromStdin(op) ? "<stdin>" : logField(op.file);
         }
     }
-    return nowIso8601() + " " + std::to_string(chip) + " " + std::string(deviceName(tippic)) + " " + file + " " +
+    const std::string device = o.unnamed ? "-" : std::string(deviceName(tippic));
+    return nowIso8601() + " " + std::to_string(chip) + " " + device + " " + file + " " +
            hex4(imageChecksum()) + " " + ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " +
            (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
 }

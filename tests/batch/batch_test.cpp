@@ -843,6 +843,7 @@ TEST_F(BatchTest, DeviceAutoInARunRefusesAChipOfAnotherDevice) {
     job.ops = {{BatchKind::Blank, {}}};
     job.autoDevice = true;
     job.repeat = true;
+    job.log = (dir / "run.log").string();
     insert(deviceNamed("16F628A"));
     int chips = 1;
     const NextChip next = [&] {
@@ -860,7 +861,14 @@ TEST_F(BatchTest, DeviceAutoInARunRefusesAChipOfAnotherDevice) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("note:", 0) == 0; }),
               1);
     EXPECT_EQ(lines.back(), "3 chips: 2 passed, 1 failed");
+    std::istringstream log(slurp(job.log));
+    std::vector<std::string> devices;  // the third field: the device, "-" for the chip refused
+    for (std::string time, n, device, rest; log >> time >> n >> device && std::getline(log, rest);) {
+        devices.push_back(device);
+    }
+    EXPECT_EQ(devices, (std::vector<std::string>{"PIC16F628A", "-", "PIC16F628A"}));
 
+    job.log.clear();
     insert(deviceNamed("16F628A"));
     job.deviceRules = [](const BatchJob& j, std::size_t device) {
         EXPECT_EQ(j.ops.size(), 1U);
