@@ -470,6 +470,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
                          const std::vector<SavedArg>& saved) {
     bool settingsGiven = false;
     std::string savedError;  // said unless the command line asks for help or the version
+    const std::uint8_t defaultDevice = opts.device;
     for (const SavedArg& s : saved) {
         if (parseArgument(s.arg, opts, settingsGiven, error) != ParseResult::Run) {
             savedError = s.origin + ": " + error;
@@ -478,7 +479,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
     }
     // The command line's device and language are told apart from the saved ones.
     if (opts.deviceGiven) {
-        opts.savedDevice = opts.device;
+        opts.savedDevice = std::exchange(opts.device, defaultDevice);
         opts.deviceGiven = false;
     }
     opts.savedLanguage = std::exchange(opts.language, std::nullopt);

@@ -96,7 +96,10 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         std::vector<std::string> args;
         int parsed;  // the device after parseOptions
         int device;  // and once it is settled
+        std::vector<SavedArg> saved = {};
     };
+    // A saved device comes after the chip that the simulator's state file names.
+    const std::vector<SavedArg> f84 = {{"--device=F84", "user.conf:1"}};
     const Case cases[] = {
         {{"--port=sim:F84,fast"}, 3, 3},
         {{"--port=sim:c83"}, 0, 0},
@@ -109,6 +112,9 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6, 6},
         {{"--port=sim,state=" + broken}, 6, 6},
         {{"--port=sim,state=" + fifo}, 6, 6},
+        {{"--port=sim,state=" + c84}, 6, 1, f84},
+        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6, 3, f84},
+        {{"--port=sim,fast"}, 3, 3, f84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -116,7 +122,7 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         EXPECT_EQ(testing::inChild([&c] {
                       Options o;
                       std::string error;
-                      if (parseOptions(c.args, o, error) != ParseResult::Run || o.device != c.parsed) {
+                      if (parseOptions(c.args, o, error, c.saved) != ParseResult::Run || o.device != c.parsed) {
                           std::fprintf(stderr, "parsed: %d %s\n", o.device, error.c_str());
                           return 1;
                       }
