@@ -12,6 +12,7 @@
 #include "app/mainscreen.h"
 #include "app/options.h"
 #include "app/port_select.h"
+#include "app/settings.h"
 #include "batch/batch.h"
 #include "linetest/linetest.h"
 #include "image/image.h"
@@ -28,7 +29,20 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Options opts;
     std::string error;
-    switch (parseOptions(args, opts, error)) {
+    // The saved settings, read before the port is open: as the user, in a child process that gives up root.
+    const auto env = [](const char* name) -> const char* { return std::getenv(name); };
+    std::vector<SavedArg> saved;
+    std::string savedError;
+    if ((!noConfigAsked(args) && !readUserSettings(env, saved, savedError)) ||
+        !environmentSettings(env, saved, savedError)) {
+        saved.clear();
+    }
+    const ParseResult parsed = parseOptions(args, opts, error, saved);
+    if (!savedError.empty() && parsed != ParseResult::Help && parsed != ParseResult::Version) {
+        std::fprintf(stderr, "lptpic: %s\n", savedError.c_str());
+        return 2;  // nothing is opened on settings in doubt
+    }
+    switch (parsed) {
         case ParseResult::Help:
             std::fputs(usageText().c_str(), stdout);
             return 0;

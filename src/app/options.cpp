@@ -63,7 +63,39 @@ std::optional<std::uint8_t> deviceIndex(const std::string& name) {
     return std::nullopt;
 }
 
+std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) {
+    if (!job.settings.empty()) {
+        // An unknown field or value is a bad command line, with what the device has.
+        const ConfigEdit e = applyConfigSettings(device, {0x3FFF, 0x3FFF}, job.settings);
+        if (!e.error.empty()) {
+            return "--set: " + e.error;
+        }
+    }
+    if (job.ops.empty()) {
+        return {};
+    }
+    if (std::string why = vppMismatch(device, vppTenths); !why.empty()) {
+        return why;  // nothing is sent at a voltage the chip does not take
+    }
+    const std::string name(deviceName(device));
+    const bool erases =
+        std::any_of(job.ops.begin(), job.ops.end(), [](const BatchOp& op) { return op.kind == BatchKind::Erase; });
+    if (erases && !isEepromKind(device)) {
+        return "--erase: the " + name + " cannot be erased";
+    }
+    if (job.region == Region::Data && !hasDataMemory(device)) {
+        return "--memory=data: the " + name + " has no data memory";
+    }
+    return {};
+}
+
 namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 constexpr unsigned kMaxBitDelayUs = 10000;
 // What --vpp takes, in tenths of a volt: a board's programming voltage lies
@@ -210,6 +242,11 @@ bool checkConfigOptions(const Options& opts, bool settingsGiven, std::string& er
 
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
+    if (opts.batch.autoDevice && (!opts.isBatch() || opts.configFile)) {
+        // The full screen reads no chip before it is asked to, and a file alone names no chip.
+        error = "--device=auto goes with an operation: the device the chip's ID names is used for it";
+        return false;
+    }
     if (!checkConfigOptions(opts, settingsGiven, error)) {
         return false;
     }
@@ -236,43 +273,30 @@ bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     return checkStandardStreams(opts.batch, error);
 }
 
+// The device a settings file or LPTPIC_DEVICE names, unless one is chosen.
+void takeSavedDevice(Options& opts) {
+    if (!opts.deviceGiven && opts.savedDevice) {
+        opts.device = *opts.savedDevice;
+        opts.deviceGiven = true;
+    }
+}
+
 // The rules that depend on the device, once it is known; false with a reason.
 bool checkDevice(const Options& opts, std::string& error) {
-    if (!opts.batch.settings.empty()) {
-        // An unknown field or value is a bad command line, with what the device has.
-        const ConfigEdit e = applyConfigSettings(opts.device, {0x3FFF, 0x3FFF}, opts.batch.settings);
-        if (!e.error.empty()) {
-            error = "--set: " + e.error;
-            return false;
-        }
-    }
-    if (!opts.isBatch()) {
-        return true;
+    if (opts.batch.autoDevice) {
+        return true;  // the run checks them against the device the chip names
     }
     // --detect finds out what is in the socket; every other operation works on a named device.
     const bool detectOnly = std::all_of(opts.batch.ops.begin(), opts.batch.ops.end(),
                                         [](const BatchOp& op) { return op.kind == BatchKind::Detect; });
-    if (!opts.deviceGiven && !detectOnly) {
+    if (opts.isBatch() && !opts.deviceGiven && !detectOnly) {
         // Writing the wrong device is the commonest way to ruin a chip: it is named, not assumed.
-        error = "an operation needs the device: --device=NAME (" + std::string(deviceNameList()) + ")";
+        error = "an operation needs the device: --device=NAME (" + std::string(deviceNameList()) +
+                ") or --device=auto";
         return false;
     }
-    if (const std::string why = vppMismatch(opts.device, opts.vppTenths); !why.empty()) {
-        error = why;  // nothing is sent at a voltage the chip does not take
-        return false;
-    }
-    const std::string device(deviceName(opts.device));
-    const bool erases = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(),
-                                    [](const BatchOp& op) { return op.kind == BatchKind::Erase; });
-    if (erases && !isEepromKind(opts.device)) {
-        error = "--erase: the " + device + " cannot be erased";
-        return false;
-    }
-    if (opts.batch.region == Region::Data && !hasDataMemory(opts.device)) {
-        error = "--memory=data: the " + device + " has no data memory";
-        return false;
-    }
-    return true;
+    error = deviceRules(opts.batch, opts.device, opts.vppTenths);
+    return error.empty();
 }
 
 // The simulator's options when the device is still to come from its state file.
@@ -320,8 +344,146 @@ std::string deviceRows(const std::string& indent) {
 
 }  // namespace
 
-ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error) {
+// One argument into `opts`: Run to go on with the next one.
+ParseResult parseArgument(const std::string& arg, Options& opts, bool& settingsGiven, std::string& error) {
+    if (batchOperation(arg, opts.batch, error)) {
+        if (!error.empty()) {
+            return ParseResult::Error;
+        }
+        return ParseResult::Run;
+    }
+    if (bool given = false; batchSetting(arg, opts.batch, given, error)) {
+        if (!error.empty()) {
+            return ParseResult::Error;
+        }
+        settingsGiven = settingsGiven || given;
+        return ParseResult::Run;
+    }
+    // The short forms a user tries first, before single-dash words are refused.
+    if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--h") {
+        return ParseResult::Help;
+    }
+    if (arg == "--version" || arg == "-V" || arg == "-v") {
+        return ParseResult::Version;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+        error = "unknown option '" + arg + "' (try --help; a file named so goes after --)";
+        return ParseResult::Error;
+    }
+    if (arg.rfind("--", 0) != 0) {
+        if (!opts.hexFile) {
+            opts.hexFile = arg;  // further file arguments are ignored
+        }
+        return ParseResult::Run;
+    }
+    if (arg == "--no-config") {
+        return ParseResult::Run;  // the settings files were left unread
+    }
+    if (arg == "--line-test") {
+        opts.lineTest = true;
+        return ParseResult::Run;
+    }
+    if (auto c = valueOf(arg, "config")) {
+        if (c->empty()) {
+            error = "option --config=FILE needs a file (--config alone reads the chip's configuration)";
+            return ParseResult::Error;
+        }
+        opts.configFile = *c;
+        return ParseResult::Run;
+    }
+    const std::array<std::string, 9> valued = {"port", "trace", "device",    "slow", "bit-delay",
+                                               "lang", "board", "trace-raw", "vpp"};
+    const auto bare = std::find_if(valued.begin(), valued.end(),
+                                   [&arg](const std::string& name) { return arg == "--" + name; });
+    if (bare != valued.end()) {
+        error = "option --" + *bare + " needs a value: --" + *bare + "=...";
+        return ParseResult::Error;
+    }
+    if (auto v = valueOf(arg, "port")) {
+        std::string why;
+        if (!parsePortArg(*v, opts.port, why)) {
+            error = "--port: " + why;
+            return ParseResult::Error;
+        }
+    } else if (auto t = valueOf(arg, "trace")) {
+        if (t->empty()) {
+            error = "option --trace needs a file name";
+            return ParseResult::Error;
+        }
+        opts.trace = *t;
+    } else if (auto r = valueOf(arg, "trace-raw")) {
+        if (r->empty()) {
+            error = "option --trace-raw needs a file name";
+            return ParseResult::Error;
+        }
+        opts.rawTrace = *r;
+    } else if (auto b = valueOf(arg, "board")) {
+        if (b->empty()) {
+            error = "option --board needs a board: --board=AN589 or --board=FILE";
+            return ParseResult::Error;
+        }
+        opts.board = *b;
+    } else if (auto n = valueOf(arg, "slow")) {
+        if (!number(*n, 1, kMaxSlow, opts.slow)) {
+            error = "--slow=N: N from 1 to " + std::to_string(kMaxSlow) + ", not '" + *n + "'";
+            return ParseResult::Error;
+        }
+    } else if (auto us = valueOf(arg, "bit-delay")) {
+        if (!number(*us, 0, kMaxBitDelayUs, opts.bitDelayUs)) {
+            error = "--bit-delay=US: microseconds from 0 to " + std::to_string(kMaxBitDelayUs) + ", not '" + *us +
+                    "'";
+            return ParseResult::Error;
+        }
+    } else if (auto v = valueOf(arg, "vpp")) {
+        if (!volts(*v, opts.vppTenths)) {
+            error = "--vpp=VOLTS: the board's programming voltage on MCLR, from " + std::to_string(kMinVpp / 10) +
+                    " to " + std::to_string(kMaxVpp / 10) + " V with at most one decimal (9, 8.5, 13), not '" +
+                    *v + "'";
+            return ParseResult::Error;
+        }
+    } else if (auto d = valueOf(arg, "device"); d && lowered(*d) == "auto") {
+        opts.batch.autoDevice = true;
+        opts.deviceGiven = true;
+    } else if (auto d = valueOf(arg, "device")) {
+        const auto index = deviceIndex(*d);
+        if (!index) {
+            error = unknownDevice(*d);
+            return ParseResult::Error;
+        }
+        opts.device = *index;
+        opts.deviceGiven = true;
+        opts.batch.autoDevice = false;
+    } else if (auto l = valueOf(arg, "lang")) {
+        opts.language = languageNamed(*l);
+        if (!opts.language) {
+            error = "--lang: " + unknownLanguage(*l);
+            return ParseResult::Error;
+        }
+    } else {
+        error = "unknown option '" + arg + "' (try --help)";
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error,
+                         const std::vector<SavedArg>& saved) {
     bool settingsGiven = false;
+    std::string savedError;  // said unless the command line asks for help or the version
+    const std::uint8_t defaultDevice = opts.device;
+    for (const SavedArg& s : saved) {
+        if (parseArgument(s.arg, opts, settingsGiven, error) != ParseResult::Run) {
+            savedError = s.origin + ": " + error;
+            break;
+        }
+    }
+    // The command line's device and language are told apart from the saved ones.
+    if (opts.deviceGiven) {
+        opts.savedDevice = std::exchange(opts.device, defaultDevice);
+        opts.deviceGiven = false;
+    }
+    opts.savedLanguage = std::exchange(opts.language, std::nullopt);
+    error.clear();
     bool optionsEnded = false;  // after "--" every argument is a file, "-x.hex" too
     for (const std::string& arg : args) {
         if (!optionsEnded && arg == "--") {
@@ -334,116 +496,13 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
             }
             continue;
         }
-        if (batchOperation(arg, opts.batch, error)) {
-            if (!error.empty()) {
-                return ParseResult::Error;
-            }
-            continue;
+        if (const ParseResult r = parseArgument(arg, opts, settingsGiven, error); r != ParseResult::Run) {
+            return r;
         }
-        if (bool given = false; batchSetting(arg, opts.batch, given, error)) {
-            if (!error.empty()) {
-                return ParseResult::Error;
-            }
-            settingsGiven = settingsGiven || given;
-            continue;
-        }
-        // The short forms a user tries first, before single-dash words are refused.
-        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--h") {
-            return ParseResult::Help;
-        }
-        if (arg == "--version" || arg == "-V" || arg == "-v") {
-            return ParseResult::Version;
-        }
-        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
-            error = "unknown option '" + arg + "' (try --help; a file named so goes after --)";
-            return ParseResult::Error;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            if (!opts.hexFile) {
-                opts.hexFile = arg;  // further file arguments are ignored
-            }
-            continue;
-        }
-        if (arg == "--line-test") {
-            opts.lineTest = true;
-            continue;
-        }
-        if (auto c = valueOf(arg, "config")) {
-            if (c->empty()) {
-                error = "option --config=FILE needs a file (--config alone reads the chip's configuration)";
-                return ParseResult::Error;
-            }
-            opts.configFile = *c;
-            continue;
-        }
-        const std::array<std::string, 9> valued = {"port", "trace", "device",    "slow", "bit-delay",
-                                                   "lang", "board", "trace-raw", "vpp"};
-        const auto bare = std::find_if(valued.begin(), valued.end(),
-                                       [&arg](const std::string& name) { return arg == "--" + name; });
-        if (bare != valued.end()) {
-            error = "option --" + *bare + " needs a value: --" + *bare + "=...";
-            return ParseResult::Error;
-        }
-        if (auto v = valueOf(arg, "port")) {
-            std::string why;
-            if (!parsePortArg(*v, opts.port, why)) {
-                error = "--port: " + why;
-                return ParseResult::Error;
-            }
-        } else if (auto t = valueOf(arg, "trace")) {
-            if (t->empty()) {
-                error = "option --trace needs a file name";
-                return ParseResult::Error;
-            }
-            opts.trace = *t;
-        } else if (auto r = valueOf(arg, "trace-raw")) {
-            if (r->empty()) {
-                error = "option --trace-raw needs a file name";
-                return ParseResult::Error;
-            }
-            opts.rawTrace = *r;
-        } else if (auto b = valueOf(arg, "board")) {
-            if (b->empty()) {
-                error = "option --board needs a board: --board=AN589 or --board=FILE";
-                return ParseResult::Error;
-            }
-            opts.board = *b;
-        } else if (auto n = valueOf(arg, "slow")) {
-            if (!number(*n, 1, kMaxSlow, opts.slow)) {
-                error = "--slow=N: N from 1 to " + std::to_string(kMaxSlow) + ", not '" + *n + "'";
-                return ParseResult::Error;
-            }
-        } else if (auto us = valueOf(arg, "bit-delay")) {
-            if (!number(*us, 0, kMaxBitDelayUs, opts.bitDelayUs)) {
-                error = "--bit-delay=US: microseconds from 0 to " + std::to_string(kMaxBitDelayUs) + ", not '" + *us +
-                        "'";
-                return ParseResult::Error;
-            }
-        } else if (auto v = valueOf(arg, "vpp")) {
-            if (!volts(*v, opts.vppTenths)) {
-                error = "--vpp=VOLTS: the board's programming voltage on MCLR, from " + std::to_string(kMinVpp / 10) +
-                        " to " + std::to_string(kMaxVpp / 10) + " V with at most one decimal (9, 8.5, 13), not '" +
-                        *v + "'";
-                return ParseResult::Error;
-            }
-        } else if (auto d = valueOf(arg, "device")) {
-            const auto index = deviceIndex(*d);
-            if (!index) {
-                error = unknownDevice(*d);
-                return ParseResult::Error;
-            }
-            opts.device = *index;
-            opts.deviceGiven = true;
-        } else if (auto l = valueOf(arg, "lang")) {
-            opts.language = languageNamed(*l);
-            if (!opts.language) {
-                error = "--lang: " + unknownLanguage(*l);
-                return ParseResult::Error;
-            }
-        } else {
-            error = "unknown option '" + arg + "' (try --help)";
-            return ParseResult::Error;
-        }
+    }
+    if (!savedError.empty()) {
+        error = savedError;
+        return ParseResult::Error;
     }
     // Without --device the program starts on the simulated chip's device,
     // when the port names one, so that the first write matches the chip
@@ -453,8 +512,17 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         opts.device = static_cast<std::uint8_t>(sim->device);
         opts.deviceGiven = true;
     }
+    // A saved device comes after the simulated chip, its state file's too.
+    if (deviceInStateFile(opts) == nullptr) {
+        takeSavedDevice(opts);
+    }
     if (!checkModes(opts, settingsGiven, error) || (deviceInStateFile(opts) == nullptr && !checkDevice(opts, error))) {
         return ParseResult::Error;
+    }
+    if (opts.batch.autoDevice) {
+        opts.batch.deviceRules = [vpp = opts.vppTenths](const BatchJob& job, std::size_t device) {
+            return deviceRules(job, device, vpp);
+        };
     }
     return ParseResult::Run;
 }
@@ -474,6 +542,7 @@ bool settleDevice(Options& opts, std::string& error) {
             opts.deviceGiven = true;
             break;
         case SimDevice::Unnamed:
+            takeSavedDevice(opts);
             break;
         case SimDevice::StateUnusable:
             return true;  // the board refuses the file and says why; nothing runs on it
@@ -489,7 +558,7 @@ std::optional<Language> screenLanguage(const Options& opts, const char* env, std
         return opts.language;
     }
     if (env == nullptr || *env == '\0') {
-        return Language::Russian;
+        return opts.savedLanguage.value_or(Language::Russian);
     }
     const auto lang = languageNamed(env);
     if (!lang) {
@@ -518,7 +587,8 @@ std::string usageText() {
            "  --device=NAME    device selected at start, named as printed on the chip (PIC\n"
            "                   optional, any case; the first seven also by these names):\n" +
            deviceRows(indent) +
-           "                   (default CE625, or the chip that --port=sim names)\n"
+           "                   (default CE625, or the chip that --port=sim names);\n"
+           "                   auto, with operations: the device the chip's ID names\n"
            "  --lang=LANG      language of the full screen: ru (the default) or en;\n"
            "                   without it the environment variable LPTPIC_LANG chooses\n"
            "  --slow=N         every wait of the chip protocol N times as long (1-10; long cables)\n"
@@ -527,6 +597,9 @@ std::string usageText() {
            "                   a chip that does not take it is refused; at 8-9 V a 16F1xxx\n"
            "                   is entered by it (otherwise by the low-voltage key alone)\n"
            "  --line-test      a screen for checking a board: every line by its own key\n"
+           "  --no-config      leave the settings files unread (/etc/lptpic.conf, then\n"
+           "                   ~/.config/lptpic/lptpic.conf); LPTPIC_PORT, LPTPIC_BOARD,\n"
+           "                   LPTPIC_DEVICE and LPTPIC_LANG still count\n"
            "  --help, -h       show this text (also -? and --h)\n"
            "  --version, -V    show the version (also -v)\n"
            "\n"

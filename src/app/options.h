@@ -1,4 +1,4 @@
-// The command line: lptpic [--port=PORT] [--board=NAME|FILE] [--trace=FILE] [--device=NAME] [--lang=LANG]
+// The command line (after the saved settings): lptpic [--port=PORT] [--board=NAME|FILE] [--trace=FILE] [--device=NAME] [--lang=LANG]
 // [FILE.hex], or with operations (--write=FILE ...) the command-line mode.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/port_select.h"
+#include "app/settings.h"
 #include "batch/batch.h"
 #include "platform/texts.h"
 
@@ -27,6 +28,9 @@ struct Options {
     unsigned bitDelayUs = 0;             // --bit-delay: after each line change of a frame
     int vppTenths = 0;                   // --vpp: the board's programming voltage, tenths of a volt; 0 undeclared
     std::optional<Language> language;    // --lang
+    // What the settings files and the environment give (the command line wins).
+    std::optional<std::uint8_t> savedDevice;
+    std::optional<Language> savedLanguage;
     std::optional<std::string> configFile;  // --config=FILE: print a HEX file's configuration words
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
@@ -34,10 +38,17 @@ struct Options {
 
 enum class ParseResult { Run, Help, Version, Error };
 
-// Parses the arguments after the program name; on Error `error` holds one
-// line. No file is opened: a device that only the simulator's state file
-// can name is left to settleDevice.
-ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error);
+// Parses the arguments after the program name, after the `saved` settings
+// (see settings.h), which they override; on Error `error` holds one line (a
+// saved setting's names its origin). No file is opened: a device that only
+// the simulator's state file can name is left to settleDevice.
+ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, std::string& error,
+                         const std::vector<SavedArg>& saved = {});
+
+// The rules of the command-line mode that depend on the device: --set's
+// fields, the board's programming voltage, --erase, --memory=data. The
+// reason `job` does not go with `device`, or empty.
+std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths);
 
 // After parseOptions, once root is given up (the file is the user's to
 // read): without --device, the device of the chip that the simulator's
@@ -50,7 +61,7 @@ bool settleDevice(Options& opts, std::string& error);
 std::optional<std::uint8_t> deviceIndex(const std::string& name);
 
 // The screens' language: --lang, else the environment's LPTPIC_LANG (`env`, null or
-// empty when unset), else Russian; nullopt with a one-line reason for a name it does not know.
+// empty when unset), else a settings file's lang, else Russian; nullopt with a one-line reason for a name it does not know.
 // The command-line mode is English, and LPTPIC_LANG is not looked at.
 std::optional<Language> screenLanguage(const Options& opts, const char* env, std::string& error);
 

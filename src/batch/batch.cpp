@@ -207,6 +207,7 @@ struct RunShared {
     StdinText stdinText;
     InterruptLine interrupted;
     std::FILE* out = stdout;  // what --config prints
+    std::optional<std::size_t> autoDevice;  // --device=auto: what the first chip named
 };
 
 // How messages name an operation's file.
@@ -222,11 +223,70 @@ struct Outcome {
     int status = kBatchOk;
     std::optional<std::uint16_t> failedAt;
     bool endsRun = false;  // no further chip: the simulated one is not kept, or a trace could not be written
+    bool unnamed = false;  // --device=auto: the chip's ID did not name the run's device
 };
+
+// Why --device=auto does not go on with a chip whose ID names `id`.
+std::string autoRefusal(const Identified& id, std::uint16_t word) {
+    const std::string head = "lptpic: --device=auto: ";
+    switch (id.what) {
+        case Identified::What::NoChip:
+            return head + "the device ID reads blank (" + hex4(word) +
+                   "): no chip, no power, or a PIC16C83, C84, F83, F84 or CE623/624/625, which have no ID: name "
+                   "it with --device=NAME";
+        case Identified::What::Refused:
+            return head + "the socket holds a " + std::string(id.name) +
+                   ", which needs another algorithm: not supported";
+        case Identified::What::Unknown:
+        case Identified::What::Known: break;
+    }
+    return head + "unknown device ID " + hex4(word) + ": no device lptpic programs";
+}
+
+// The board note as a line, once before the operations; a note, so not with -q.
+void noteBoard(const BatchJob& job, std::FILE* err) {
+    if (const std::string note = boardNote(tippic); !note.empty() && !job.quiet) {
+        std::fprintf(err, "note: %s\n", note.c_str());
+    }
+}
 
 class ChipRun {
 public:
     ChipRun(const BatchJob& job, BatchReport& rep, RunShared& shared) : job_(job), rep_(rep), shared_(shared) {}
+
+    // --device=auto: the device that this chip's ID names, selected for the
+    // operations. Every chip of a run must name the first one's: a file
+    // written for one device would be wrong on the next.
+    Outcome identifyChip() {
+        rep_.start();
+        shared_.interrupted.say("lptpic: interrupted while the device ID was read; the chip is off");
+        const std::uint16_t word = detectedWord();
+        const Identified id = identify(word);
+        if (id.what != Identified::What::Known) {
+            rep_.error(autoRefusal(id, word));
+            return {kBatchFailed, std::nullopt, false, true};
+        }
+        const std::string name(id.name);
+        if (shared_.autoDevice) {
+            if (*shared_.autoDevice != id.device) {
+                rep_.error("lptpic: --device=auto: the socket holds a " + name + ", not the " +
+                           std::string(deviceName(*shared_.autoDevice)) + " of the first chip; nothing done to it");
+                return {kBatchFailed, std::nullopt, false, true};
+            }
+            return {};
+        }
+        if (const std::string why = job_.deviceRules ? job_.deviceRules(job_, id.device) : ""; !why.empty()) {
+            rep_.error("lptpic: --device=auto: the socket holds a " + name + ": " + why);
+            return {kBatchFailed, std::nullopt, true};  // every chip of the run would be refused so
+        }
+        tippic = static_cast<std::uint8_t>(id.device);
+        shared_.autoDevice = id.device;
+        rep_.result("device: " + name + " revision " + std::to_string(id.revision) + ", by its ID");
+        if (const std::string note = boardNote(tippic); !note.empty() && !job_.quiet) {
+            rep_.error("note: " + note);
+        }
+        return {};
+    }
 
     Outcome run(const BatchOp& op) {
         rep_.start();
@@ -601,7 +661,8 @@ std::string logLine(const BatchJob& job, const Outcome& o, int chip) {
             file = fromStdin(op) ? "<stdin>" : logField(op.file);
         }
     }
-    return nowIso8601() + " " + std::to_string(chip) + " " + std::string(deviceName(tippic)) + " " + file + " " +
+    const std::string device = o.unnamed ? "-" : std::string(deviceName(tippic));
+    return nowIso8601() + " " + std::to_string(chip) + " " + device + " " + file + " " +
            hex4(imageChecksum()) + " " + ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " +
            (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
 }
@@ -652,13 +713,6 @@ private:
     UniqueFd fd_;
 };
 
-// The board note as a line, once before the operations; a note, so not with -q.
-void noteBoard(const BatchJob& job, std::FILE* err) {
-    if (const std::string note = boardNote(tippic); !note.empty() && !job.quiet) {
-        std::fprintf(err, "note: %s\n", note.c_str());
-    }
-}
-
 // A file that the port keeps (the simulated chip's state file) and could
 // not read or write: said, and true.
 bool portFileFailed(const std::function<void(const std::string&)>& say) {
@@ -671,6 +725,11 @@ bool portFileFailed(const std::function<void(const std::string&)>& say) {
 
 Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
     ChipRun chip(job, rep, shared);
+    if (job.autoDevice) {
+        if (Outcome o = chip.identifyChip(); o.status != kBatchOk) {
+            return o;
+        }
+    }
     for (const BatchOp& op : job.ops) {
         Outcome o = chip.run(op);
         if (portFileFailed([&rep](const std::string& line) { rep.error(line); })) {
@@ -690,7 +749,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
         portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
         return kBatchFileError;  // before anything is done to a chip
     }
-    noteBoard(job, err);
+    if (!job.autoDevice) {
+        noteBoard(job, err);  // with --device=auto, once the first chip names it
+    }
     if (probePic() != 0) {
         if (const std::string why = printerPort().failure(); !why.empty()) {
             std::fprintf(err, "lptpic: no programmer answers: %s\n", why.c_str());

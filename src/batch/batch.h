@@ -41,6 +41,10 @@ struct BatchJob {
     // FIELD=VALUE settings (--set) applied to the configuration words of
     // every file loaded; checked against the device before the run.
     std::string settings;
+    // --device=auto: each chip's ID names the device; `deviceRules` says why
+    // the job does not go with the one it names (empty when it does).
+    bool autoDevice = false;
+    std::function<std::string(const BatchJob&, std::size_t)> deviceRules;
 };
 
 // Exit statuses of a run.

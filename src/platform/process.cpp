@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 
 namespace lptpic {
@@ -241,6 +244,80 @@ bool dropSudoRoot(std::string& error) {
         return false;
     }
     return !plan.to || dropTo(*plan.to, error);
+}
+
+namespace {
+
+// The drop planned for this process, or its error.
+DropPlan ownDropPlan() { return sudoDropPlan(geteuid(), [](const char* name) { return std::getenv(name); }); }
+
+// Everything the child writes to `fd`, until it closes it.
+bool readAll(int fd, std::string& out) {
+    std::array<char, 4096> buf{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        out.append(buf.data(), static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> sudoUserHome() {
+    const DropPlan plan = ownDropPlan();
+    if (!plan.to) {
+        return std::nullopt;
+    }
+    const passwd* user = getpwuid(plan.to->uid);
+    if (user == nullptr || user->pw_dir == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(user->pw_dir);
+}
+
+bool asSudoUser(const std::function<std::string()>& work, std::string& out, std::string& error) {
+    const DropPlan plan = ownDropPlan();
+    if (!plan.error.empty()) {
+        error = plan.error;
+        return false;
+    }
+    if (!plan.to) {
+        out = work();
+        return true;
+    }
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        error = sysError("a pipe");
+        return false;
+    }
+    UniqueFd reader(ends[0]);
+    UniqueFd writer(ends[1]);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        error = sysError("a child process");
+        return false;
+    }
+    if (child == 0) {
+        reader = UniqueFd();
+        std::string why;
+        const bool done = dropTo(*plan.to, why) && writeAll(writer.get(), work());
+        ::_exit(done ? 0 : 1);
+    }
+    writer = UniqueFd();
+    const bool read = readAll(reader.get(), out);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "could not read as the user that sudo started lptpic for";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lptpic

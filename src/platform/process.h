@@ -66,4 +66,16 @@ bool dropTo(const UserIds& ids, std::string& error);
 // Both for this process: true when nothing was to be done or it was done.
 bool dropSudoRoot(std::string& error);
 
+// The home directory of the user that sudo started this process for, from
+// the password database (sudo may have set HOME to root's); nullopt when
+// there is no root to give up, or no such entry.
+std::optional<std::string> sudoUserHome();
+
+// What `work` returns, computed as the user that sudo started this process
+// for: in a child process that gives up root for good before it runs
+// `work`, so that what it reads is only what that user may read. Run here
+// when there is no root to give up. False with the reason in `error` when
+// the child could not become the user or did not finish.
+bool asSudoUser(const std::function<std::string()>& work, std::string& out, std::string& error);
+
 }  // namespace lptpic

@@ -96,7 +96,10 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         std::vector<std::string> args;
         int parsed;  // the device after parseOptions
         int device;  // and once it is settled
+        std::vector<SavedArg> saved = {};
     };
+    // A saved device comes after the chip that the simulator's state file names.
+    const std::vector<SavedArg> f84 = {{"--device=F84", "user.conf:1"}};
     const Case cases[] = {
         {{"--port=sim:F84,fast"}, 3, 3},
         {{"--port=sim:c83"}, 0, 0},
@@ -109,6 +112,9 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6, 6},
         {{"--port=sim,state=" + broken}, 6, 6},
         {{"--port=sim,state=" + fifo}, 6, 6},
+        {{"--port=sim,state=" + c84}, 6, 1, f84},
+        {{"--port=sim,state=" + dir + "/options_missing.txt"}, 6, 3, f84},
+        {{"--port=sim,fast"}, 3, 3, f84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -116,7 +122,7 @@ TEST(OptionsTest, SimulatedChipChoosesTheDeviceUnlessOneIsGiven) {
         EXPECT_EQ(testing::inChild([&c] {
                       Options o;
                       std::string error;
-                      if (parseOptions(c.args, o, error) != ParseResult::Run || o.device != c.parsed) {
+                      if (parseOptions(c.args, o, error, c.saved) != ParseResult::Run || o.device != c.parsed) {
                           std::fprintf(stderr, "parsed: %d %s\n", o.device, error.c_str());
                           return 1;
                       }
@@ -367,6 +373,30 @@ TEST(OptionsTest, CommandLineModeRefusals) {
 
 // --config=FILE reads a file alone; --config is an operation; --set goes
 // with a file and is checked against the device, naming what it has.
+// --device=auto leaves the device to the chip's ID, and the rules that
+// depend on it to the run; the full screen and a file alone read no chip.
+TEST(OptionsTest, DeviceAutoGoesWithAnOperation) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(parseOptions({"--port=sim:F84", "--device=AUTO", "--erase", "--memory=data"}, o, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_TRUE(o.batch.autoDevice);
+    ASSERT_TRUE(o.batch.deviceRules);
+    EXPECT_EQ(o.batch.deviceRules(o.batch, 6), "--erase: the PIC16CE625 cannot be erased");
+    EXPECT_EQ(o.batch.deviceRules(o.batch, *deviceByName("16F628A")), "");
+    Options named;
+    ASSERT_EQ(parseOptions({"--device=auto", "--device=F84", "--blank"}, named, error), ParseResult::Run);
+    EXPECT_FALSE(named.batch.autoDevice);
+    EXPECT_EQ(named.device, 3);
+    const Refused cases[] = {
+        {{"--device=auto"}, "--device=auto goes with an operation"},
+        {{"--device=auto", "x.hex"}, "--device=auto goes with an operation"},
+        {{"--device=auto", "--config=x.hex"}, "--device=auto goes with an operation"},
+    };
+    expectRefused(cases);
+}
+
 TEST(OptionsTest, ConfigurationOptions) {
     Options file;
     std::string error;

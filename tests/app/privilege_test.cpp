@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/port_select.h"
+#include "app/settings.h"
 #include "platform/process.h"
 #include "support/scratch_dir.h"
 #include "support/unprivileged.h"
@@ -91,6 +93,37 @@ TEST(SudoDropPlan, StartUpUnderSudoGivesRootUpForGoodBeforeTheTrace) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "\\[theirs for good\\]");
+}
+
+// Under sudo the settings are read before the port is had, as the user: in
+// a child that gives root up, so that a file only root may read is
+// refused, and this process keeps root for the port.
+TEST(SudoDropPlan, SettingsAreReadAsTheUserWhileRootIsKeptForThePort) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const testing::ScratchDir dir("sudo");
+    testing::giveToUnprivileged(dir.path());
+    ASSERT_EQ(mkdir(dir.file("lptpic").c_str(), 0755), 0);
+    const std::string conf = dir.file("lptpic/lptpic.conf");
+    std::ofstream(conf) << "slow = 2\n";
+    ASSERT_EQ(chmod(conf.c_str(), 0644), 0);
+    EXPECT_EXIT(
+        {
+            setenv("SUDO_UID", "65534", 1);
+            setenv("SUDO_GID", "65534", 1);
+            setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
+            const auto env = [](const char* name) -> const char* { return std::getenv(name); };
+            std::vector<SavedArg> saved;
+            std::string error;
+            const bool read = readUserSettings(env, saved, error) && !saved.empty() && saved.back().arg == "--slow=2";
+            chmod(conf.c_str(), 0600);
+            const bool refused = !readUserSettings(env, saved, error) && error == conf + ": Permission denied";
+            std::fprintf(stderr, "[%s %s %s]", read ? "read" : "unread", refused ? "refused" : "not refused",
+                         geteuid() == 0 ? "root kept" : "root lost");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[read refused root kept\\]");
 }
 
 }  // namespace

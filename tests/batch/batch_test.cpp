@@ -55,12 +55,16 @@ protected:
     }
     // A blank chip of `device` in the socket, and the device selected.
     void use(int device) {
+        insert(device);
+        tippic = static_cast<std::uint8_t>(device);
+    }
+    // A blank chip of `device` in the socket, the device selected left as it is.
+    void insert(int device) {
         SimOptions o;
         o.device = device;
         o.fast = true;
         sim = std::make_unique<SimPort>(o, vclock);
         setPrinterPort(sim.get());
-        tippic = static_cast<std::uint8_t>(device);
     }
     std::string fixture(const char* name) const {
         const fs::path to = dir / name;
@@ -804,6 +808,95 @@ TEST_F(BatchTest, DetectNamesTheChipInTheSocket) {
         EXPECT_EQ(quiet.count(0x18), declared == 0 ? 0 : 1);
     }
     declareBoardVpp(0);
+}
+
+int deviceNamed(const char* name) { return static_cast<int>(*deviceByName(name)); }
+
+// --device=auto: the device that the chip's ID names is the one the
+// operations work on; a chip without an ID, or with one that names no
+// device this program writes, gets nothing done.
+TEST_F(BatchTest, DeviceAutoTakesTheDeviceTheChipsIdNames) {
+    const std::string noId =
+        "lptpic: --device=auto: the device ID reads blank (0x3FFF): no chip, no power, or a PIC16C83, C84, F83, "
+        "F84 or CE623/624/625, which have no ID: name it with --device=NAME";
+    struct Case {
+        const char* socket;
+        std::optional<std::uint16_t> id;  // the word put at 0x2006
+        std::string line;
+    };
+    const Case cases[] = {
+        {"16F628A", std::nullopt, "device: PIC16F628A revision 1, by its ID"},
+        {"16F1827", std::nullopt, "device: PIC16F1827 revision 1, by its ID"},
+        {"F84", std::nullopt, noId},
+        {"CE625", std::nullopt, noId},
+        {"F84", 0x1234, "lptpic: --device=auto: unknown device ID 0x1234: no device lptpic programs"},
+        {"F84", 0x09A3,
+         "lptpic: --device=auto: the socket holds a PIC16F877, which needs another algorithm: not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        insert(deviceNamed(c.socket));
+        if (c.id) {
+            sim->setWord(kDeviceIdAddr, *c.id);
+        }
+        tippic = 6;  // the default, which no operation may assume
+        BatchJob job;
+        job.ops = {{BatchKind::Blank, {}}};
+        job.autoDevice = true;
+        const bool named = c.line.rfind("device:", 0) == 0;
+        EXPECT_EQ(run(job), named ? kBatchOk : kBatchFailed);
+        EXPECT_EQ(lineStarting(named ? "device:" : "lptpic:"), c.line);
+        EXPECT_EQ(lineStarting("blank:"), named ? "blank: ok" : "");
+        EXPECT_EQ(tippic, named ? deviceNamed(c.socket) : 6);
+        EXPECT_EQ(lineStarting("note:").empty(), !named) << "the board note of the device named";
+        EXPECT_FALSE(sim->powered());
+    }
+}
+
+// In a production run every chip is read for its ID: one that names
+// another device than the first chip did gets nothing done, and a device
+// the job does not go with ends the run at the first chip.
+TEST_F(BatchTest, DeviceAutoInARunRefusesAChipOfAnotherDevice) {
+    BatchJob job;
+    job.ops = {{BatchKind::Blank, {}}};
+    job.autoDevice = true;
+    job.repeat = true;
+    job.log = (dir / "run.log").string();
+    insert(deviceNamed("16F628A"));
+    int chips = 1;
+    const NextChip next = [&] {
+        if (++chips > 3) {
+            return false;
+        }
+        insert(deviceNamed(chips == 2 ? "16F88" : "16F628A"));
+        return true;
+    };
+    EXPECT_EQ(run(job, next), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic:"),
+              "lptpic: --device=auto: the socket holds a PIC16F88, not the PIC16F628A of the first chip; nothing "
+              "done to it");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l == "blank: ok"; }), 2);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("note:", 0) == 0; }),
+              1);
+    EXPECT_EQ(lines.back(), "3 chips: 2 passed, 1 failed");
+    std::istringstream log(slurp(job.log));
+    std::vector<std::string> devices;  // the third field: the device, "-" for the chip refused
+    for (std::string time, n, device, rest; log >> time >> n >> device && std::getline(log, rest);) {
+        devices.push_back(device);
+    }
+    EXPECT_EQ(devices, (std::vector<std::string>{"PIC16F628A", "-", "PIC16F628A"}));
+
+    job.log.clear();
+    insert(deviceNamed("16F628A"));
+    job.deviceRules = [](const BatchJob& j, std::size_t device) {
+        EXPECT_EQ(j.ops.size(), 1U);
+        return std::string(deviceName(device)) + " refused";
+    };
+    bool asked = false;
+    EXPECT_EQ(run(job, [&] { return asked = true; }), kBatchFailed);
+    EXPECT_EQ(lineStarting("lptpic:"), "lptpic: --device=auto: the socket holds a PIC16F628A: PIC16F628A refused");
+    EXPECT_EQ(lineStarting("blank:"), "");
+    EXPECT_FALSE(asked) << "every chip would be refused so";
 }
 
 // A configuration that clears LVP would lock an enhanced mid-range chip

@@ -103,6 +103,54 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     }
 }
 
+// Saved settings in a scratch home: the user's file gives the port and the
+// device, the environment and the command line come over it, a row that is
+// no setting stops the run before the port is opened, --no-config leaves
+// the file unread; --device=auto takes the device the chip's ID names.
+TEST_F(BatchE2E, SavedSettingsAndTheDeviceTheChipNames) {
+    fs::create_directories(dir / "home" / ".config" / "lptpic");
+    const fs::path conf = dir / "home" / ".config" / "lptpic" / "lptpic.conf";
+    struct Case {
+        const char* file;
+        const char* env;
+        const char* args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"# the bench\nport = sim:F84,fast\ndevice = F84\n", "", "--blank", 0, "blank: ok\n"},
+        {"port = sim:16F628A,fast\n", "", "--device=auto --blank", 0, "device: PIC16F628A revision 1, by its ID\n"},
+        {"port = sim:16F628A,fast\n", "LPTPIC_PORT=sim:F84,fast", "--device=auto --blank", 1,
+         "lptpic: --device=auto: the device ID reads blank (0x3FFF)"},
+        {"port = sim:16F628A,fast\n", "", "--port=sim:F84,fast --device=auto --blank -q", 1, "have no ID"},
+        {"port = sim:F84,fast\n\nerase = yes\n", "", "--device=F84 --blank", 2,
+         "lptpic: " + conf.string() + ":3: 'erase' goes on the command line only: a setting would apply it to every "
+         "run\n"},
+        {"port = sim:F84,fast\nslow = 0\n", "", "--device=F84 --blank", 2,
+         "lptpic: " + conf.string() + ":2: --slow=N: N from 1 to 10, not '0'\n"},
+        {"erase\n", "LPTPIC_PORT=sim:F84,fast", "--no-config --device=F84 --blank", 0, "blank: ok\n"},
+        {"port = sim:F84,fast\n", "", "--device=auto", 2, "lptpic: --device=auto goes with an operation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::ofstream(conf) << c.file;
+        const CommandResult r = runCommand("cd " + shellQuote(dir.string()) + " && env -u XDG_CONFIG_HOME -u " +
+                                           "LPTPIC_PORT -u LPTPIC_DEVICE -u LPTPIC_BOARD HOME=" +
+                                           shellQuote((dir / "home").string()) + " " + c.env + " " + LPTPIC_BINARY +
+                                           " " + c.args + " </dev/null 2>&1");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    // XDG_CONFIG_HOME, when set, holds the user's file instead.
+    fs::create_directories(dir / "xdg" / "lptpic");
+    std::ofstream(dir / "xdg" / "lptpic" / "lptpic.conf") << "port = sim:16F628A,fast\n";
+    const CommandResult r = runCommand("cd " + shellQuote(dir.string()) + " && env -u LPTPIC_PORT -u LPTPIC_DEVICE XDG_CONFIG_HOME=" +
+                                       shellQuote((dir / "xdg").string()) + " " + LPTPIC_BINARY +
+                                       " --device=auto --blank </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("device: PIC16F628A"), std::string::npos) << r.out;
+}
+
 // What a new user trips over: a fault the chip cannot take is a bad command
 // line, the environment's language never stops a run, a malformed state or
 // HEX file is a file error that says what is wrong, and a port that fails

@@ -50,6 +50,8 @@ check "lptpic --device=pic12" PIC12F1822 PIC12F1840 PIC12F508 PIC12F509 PIC12F51
 check "lptpic --device=16f183" 16F18313 16F18323 16F18324 16F18325 16F18344 16F18345
 check "lptpic --device=16f62" 16F627A 16F628A
 check "lptpic --det" --detect
+check "lptpic --device=a" auto
+check "lptpic --no" --no-config
 check "lptpic --device=X"
 check "lptpic --memory=" all program id data
 check "lptpic --lang=" en ru
