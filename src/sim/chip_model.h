@@ -102,6 +102,12 @@ struct Baseline {
     // OSCCAL, the last word, too where protectsLast.
     unsigned protectFrom = 0x40;
     bool protectsLast = false;
+    // Program words latched for one write: a load goes to the latch of
+    // PC<1:0>, and 8 writes the latches into the aligned group the counter
+    // is in, then forgets them (a latch not loaded again writes nothing).
+    // 1: the loaded word at the counter. The IDs and the configuration
+    // word always take one.
+    unsigned rowWords = 1;
 };
 
 // The configuration that runs the chip's program as soon as it has the
