@@ -88,8 +88,8 @@ enum class Factory : std::uint8_t {
 // The baseline chips (12-bit words). Their counter starts on the
 // configuration word, which the first increment leaves for address 0, and
 // then counts through program memory, the four IDs and the backup OSCCAL.
-// 8 begins the write of the loaded word, ended by 14 once its time has
-// passed; programming only clears bits. 9 is self-timed: from the
+// 8 begins the write of the loaded word (on the 16F57/59 of the latched
+// group), ended by 14 once its time has passed; programming only clears bits. 9 is self-timed: from the
 // configuration word it erases program memory and the configuration word,
 // from the first ID everything. The memories keep the IDs at 0x2000-0x2003,
 // the backup at 0x2004 and the configuration word at 0x2007.

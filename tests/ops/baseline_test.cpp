@@ -2,8 +2,10 @@
 // command flows are written down here from Microchip's baseline programming
 // notes: supply first, then the programming voltage, the counter on the
 // configuration word; a word by Load (2), Begin (8), at least 2 ms, End
-// (14), a read (4); bulk erase 9 from the configuration word (program memory
-// and that word) or from the first ID (everything), 10 ms; no other command.
+// (14), a read (4), on the 16F57/59 program memory by aligned groups of
+// four loads with increments between and one Begin; bulk erase 9 from the
+// configuration word (program memory and that word) or from the first ID
+// (everything), 10 ms; no other command.
 // Images that gpasm builds are written, verified, read back and erased
 // under protection; OSCCAL and its backup survive; another chip in the
 // socket is told by what it reads.
