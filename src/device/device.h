@@ -107,8 +107,8 @@ inline constexpr std::array<DeviceInfo, 66> kDevices = {{
     {"PIC16F505",   "16F505", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0010), detail::kOne(0x003F),         0,      0, 1, 14, &family::kBaseline},
     {"PIC16F506",   "16F506", Family::Baseline, 0x400, 0,   1, detail::kOne(0x0010), detail::kOne(0x007F),         0,      0, 1, 14, &family::kBaseline},
     {"PIC16F54",    "16F54",  Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 18, &family::kBaselineNoCal},
-    {"PIC16F57",    "16F57",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 28, &family::kBaselineNoCal},
-    {"PIC16F59",    "16F59",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 40, &family::kBaselineNoCal},
+    {"PIC16F57",    "16F57",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 4, 28, &family::kBaselineNoCal},
+    {"PIC16F59",    "16F59",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 4, 40, &family::kBaselineNoCal},
 }};
 // clang-format on
 

@@ -521,8 +521,11 @@ inline constexpr FamilyRecord kBaseline{
     .eraseAll = kBulkProgram,      // from the first ID
     .board = {.vppMax = 135, .vppMin = 125},
 };
-// 16F54/57/59: the same without OSCCAL. 16F57/59 could latch four words per
-// write; one at a time is what every baseline sheet allows.
+// 16F54/57/59: the same without OSCCAL. The 16F57/59 (their device rows)
+// latch an aligned group of four program words, loaded with increments
+// between and programmed by one cycle with the counter still in the group,
+// the one-word wait per group (DS41208C, DS41243B give no other); the IDs
+// and the configuration word go one word each.
 inline constexpr FamilyRecord kBaselineNoCal{
     .family = Family::Baseline,
     .entry = Entry::SupplyThenVpp,

@@ -890,6 +890,9 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
     rep_.begin(Op::Write, Memory::Program);
     startMemory();
     const std::uint16_t per = device().wordsPerWrite;
+    // A group is blank at the device's width: a 12-bit image holds 0x0FFF.
+    const std::uint16_t bits = wordBits();
+    const auto erasedAtWidth = static_cast<std::uint16_t>(erasedWord() & bits);
     for (std::uint16_t base = first; base < end; base = static_cast<std::uint16_t>(base + per)) {
         if (per == 1) {
             if (const OpResult r = writeOne(Memory::Program, base, programWord(base), base + 1 < end); !r.done()) {
@@ -898,7 +901,7 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
         } else {
             bool blank = erased;
             for (std::uint16_t k = 0; blank && k < per; ++k) {
-                blank = programWord(base + k) == kErased;
+                blank = (programWord(base + k) & bits) == erasedAtWidth;
             }
             if (blank) {
                 incTimes(per);

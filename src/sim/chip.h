@@ -151,6 +151,8 @@ private:
     void baselineLoad(int c, std::uint16_t value);
     std::optional<std::uint16_t> baselineReadOut(int c);
     [[nodiscard]] unsigned baselineAddress() const;
+    [[nodiscard]] bool baselineRowAtCounter() const;
+    void baselineBeginRow();
 
     ChipMemory memory_;
     Clock& clock_;

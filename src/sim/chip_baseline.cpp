@@ -2,6 +2,7 @@
 // the externally timed write, the bulk erase and the protection, as
 // chip_model.h describes them.
 #include <algorithm>
+#include <array>
 
 #include "sim/chip.h"
 
@@ -53,6 +54,10 @@ void Chip::baselineCommand(int c) {
             onConfigWord_ = false;
             break;
         case kBeginProg: {
+            if (baselineRowAtCounter()) {
+                baselineBeginRow();
+                break;
+            }
             std::uint16_t* cell = baselineCell();
             if (cell == nullptr) {
                 break;
@@ -92,8 +97,38 @@ void Chip::baselineCommand(int c) {
 void Chip::baselineLoad(int c, std::uint16_t value) {
     if (c == kLoadProg) {
         latchKind_ = Latch::Prog;
-        latches_[0] = static_cast<std::uint16_t>(value & kBlank12);  // the top two bits are ignored
+        const unsigned at = baselineRowAtCounter() ? counter_ % model().baseline.rowWords : 0;
+        latches_.at(at) = static_cast<std::uint16_t>(value & kBlank12);  // the top two bits are ignored
     }
+}
+
+// Whether the counter is in program memory of a chip that latches a group.
+bool Chip::baselineRowAtCounter() const {
+    return model().baseline.rowWords > 1 && !onConfigWord_ && counter_ < memory_.progWords();
+}
+
+// 8 on a chip that latches a group: every latch into the aligned group the
+// counter is in (PC<11:2>), whichever group the words were loaded for;
+// then the latches are blank again, so a word not loaded for this write
+// is left as it was.
+void Chip::baselineBeginRow() {
+    const unsigned words = model().baseline.rowWords;
+    const unsigned base = counter_ - counter_ % words;
+    std::array<std::uint16_t, kMostLatchWords> values{};
+    std::copy_n(latches_.begin(), words, values.begin());
+    std::fill_n(latches_.begin(), words, kBlank12);
+    for (unsigned i = 0; i < words; ++i) {
+        ++pulses_[base + i];
+    }
+    begin(
+        [this, base, words, values] {
+            for (unsigned i = 0; i < words; ++i) {
+                if (failing_.count(base + i) == 0) {
+                    memory_.prog[base + i] = static_cast<std::uint16_t>(memory_.prog[base + i] & values.at(i) & kBlank12);
+                }
+            }
+        },
+        model().baseline.programUs, true);
 }
 
 std::optional<std::uint16_t> Chip::baselineReadOut(int c) {

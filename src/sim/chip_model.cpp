@@ -234,12 +234,26 @@ constexpr bool latchesFit(const ChipModel& m) {
 static_assert(latchesFit(kEeprom84) && latchesFit(kEprom62x) && latchesFit(kF84A) && latchesFit(kF62xA) &&
               latchesFit(kF8x) && latchesFit(kF87xA) && latchesFit(kF629) && latchesFit(kF88x));
 
-// The sheets differ by part: the protection bit and whether there is an OSCCAL.
+// 16F57/59 (DS41208C, DS41243B): up to four words per write, loaded with
+// increments between and written with the counter still in their aligned
+// group; one word per write stays valid.
+constexpr ChipModel kBaselineRow4 = [] {
+    ChipModel m = kBaselineNoCal;
+    m.baseline.rowWords = 4;
+    return m;
+}();
+static_assert(kBaselineRow4.baseline.rowWords <= kMostLatchWords);
+
+// The sheets differ by part: the protection bit, whether there is an
+// OSCCAL, the words one write takes.
 const ChipModel& baselineModel(std::string_view name) {
     if (name == "PIC16F505" || name == "PIC16F506") {
         return kBaselineCp4;
     }
-    if (name == "PIC16F54" || name == "PIC16F57" || name == "PIC16F59") {
+    if (name == "PIC16F57" || name == "PIC16F59") {
+        return kBaselineRow4;
+    }
+    if (name == "PIC16F54") {
         return kBaselineNoCal;
     }
     return kBaselineOscCal;

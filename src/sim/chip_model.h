@@ -88,8 +88,8 @@ enum class Factory : std::uint8_t {
 // The baseline chips (12-bit words). Their counter starts on the
 // configuration word, which the first increment leaves for address 0, and
 // then counts through program memory, the four IDs and the backup OSCCAL.
-// 8 begins the write of the loaded word, ended by 14 once its time has
-// passed; programming only clears bits. 9 is self-timed: from the
+// 8 begins the write of the loaded word (on the 16F57/59 of the latched
+// group), ended by 14 once its time has passed; programming only clears bits. 9 is self-timed: from the
 // configuration word it erases program memory and the configuration word,
 // from the first ID everything. The memories keep the IDs at 0x2000-0x2003,
 // the backup at 0x2004 and the configuration word at 0x2007.
@@ -102,6 +102,12 @@ struct Baseline {
     // OSCCAL, the last word, too where protectsLast.
     unsigned protectFrom = 0x40;
     bool protectsLast = false;
+    // Program words latched for one write: a load goes to the latch of
+    // PC<1:0>, and 8 writes the latches into the aligned group the counter
+    // is in, then forgets them (a latch not loaded again writes nothing).
+    // 1: the loaded word at the counter. The IDs and the configuration
+    // word always take one.
+    unsigned rowWords = 1;
 };
 
 // The configuration that runs the chip's program as soon as it has the

@@ -282,7 +282,7 @@ const GoldenCase kCases[] = {
     {"F10F200VerifyAll", k10F200, Kind::Menu, 2, 0, true, 1, 13448040823432625074ULL, 22388},
     {"F10F200ReadAll", k10F200, Kind::Menu,  1, 0, true,  1, 4829752271110526660ULL, 22461},
     {"F10F200Erase", k10F200, Kind::Menu,    3, 4, true,  1, 15679914149919454597ULL, 36691},
-    {"F16F57WriteAll", k16F57, Kind::Menu,   3, 0, false, 1, 2645770001054828861ULL, 851766},
+    {"F16F57WriteAll", k16F57, Kind::Menu,   3, 0, false, 1, 2377429502946031373ULL, 566070},
     {"F16F57VerifyAll", k16F57, Kind::Menu,  2, 0, true,  1, 2404554404472723552ULL, 176500},
 };
 // clang-format on

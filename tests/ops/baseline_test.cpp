@@ -2,8 +2,10 @@
 // command flows are written down here from Microchip's baseline programming
 // notes: supply first, then the programming voltage, the counter on the
 // configuration word; a word by Load (2), Begin (8), at least 2 ms, End
-// (14), a read (4); bulk erase 9 from the configuration word (program memory
-// and that word) or from the first ID (everything), 10 ms; no other command.
+// (14), a read (4), on the 16F57/59 program memory by aligned groups of
+// four loads with increments between and one Begin; bulk erase 9 from the
+// configuration word (program memory and that word) or from the first ID
+// (everything), 10 ms; no other command.
 // Images that gpasm builds are written, verified, read back and erased
 // under protection; OSCCAL and its backup survive; another chip in the
 // socket is told by what it reads.
@@ -145,8 +147,9 @@ protected:
 };
 
 // Every command is one the baseline sheets give; every write is loaded,
-// begun, ended after at least 2 ms and read back; the entries are all
-// supply first.
+// begun, ended after at least 2 ms and read back (or, on a part that writes
+// four words, followed by the increment to the next group); the entries
+// are all supply first.
 void expectBaselineTraffic(const CommandLog& log) {
     const std::set<int> allowed = {cmdLoadProgData, cmdReadProgData, cmdIncAddress, cmdBeginProg,
                                    kBulkErase,      kEnd,            cmdPowerOff,   kProgModeSupplyFirst};
@@ -159,7 +162,8 @@ void expectBaselineTraffic(const CommandLog& log) {
             EXPECT_EQ(log.sent[i - 1].code, cmdLoadProgData) << i;
             EXPECT_EQ(log.sent[i + 1].code, kEnd) << i;
             EXPECT_GE(log.sent[i + 1].atUs - c.atUs, 2000U) << "TPROG at " << i;
-            EXPECT_EQ(log.sent[i + 2].code, cmdReadProgData) << i;
+            const int after = log.sent[i + 2].code;
+            EXPECT_TRUE(after == cmdReadProgData || (device().wordsPerWrite == 4 && after == cmdIncAddress)) << i;
             EXPECT_GE(log.sent[i + 2].atUs - log.sent[i + 1].atUs, 100U) << "TDIS at " << i;
         }
         if (c.code == kBulkErase) {
@@ -197,12 +201,12 @@ TEST_F(BaselineTest, EraseFollowsTheSheetAndKeepsOscCalAndItsBackup) {
 }
 
 // Write All: the erase of everything, OSCCAL and its backup back, every
-// word that is not blank written one at a time (16F57 too), the IDs, then
+// word that is not blank written one at a time (16F54 too), the IDs, then
 // the configuration word from a fresh entry with the counter still on it.
 TEST_F(BaselineTest, WriteAllWritesOneWordAtATimeAndTheConfigurationWordAtEntry) {
-    for (const char* name : {"10F200", "16F57"}) {
+    for (const char* name : {"10F200", "16F54"}) {
         SCOPED_TRACE(name);
-        const BaselineImage& img = name[1] == '0' ? kImages[0] : kImages[6];
+        const BaselineImage& img = name[1] == '0' ? kImages[0] : kImages[5];
         socket(name, name);
         load(img.processor, img.source);
         const OpResult r = writeRegion(rep, Region::All);
@@ -223,6 +227,74 @@ TEST_F(BaselineTest, WriteAllWritesOneWordAtATimeAndTheConfigurationWordAtEntry)
         EXPECT_EQ(log->sent[config].data, progbuf[kConfigAddr]);
         EXPECT_EQ(log->sent.at(config - 2).code, kProgModeSupplyFirst) << "entry, the pre-read, the load";
         EXPECT_EQ(log->sent.at(config - 1).code, cmdReadProgData);
+    }
+}
+
+// Write All on a 16F57: program memory by aligned groups of four, each
+// group's words loaded with increments between, one Begin with the counter
+// still on the group's last word, at least 2 ms, End, the increment to the
+// next group; a blank group is passed by increments. The IDs and the
+// configuration word go one word each, each read back.
+TEST_F(BaselineTest, The16F57WritesAlignedGroupsOfFour) {
+    socket("16F57", "16F57");
+    load("16f57",
+         "    __config _CP_OFF & _WDT_OFF & _HS_OSC\n    __idlocs 0x1234\n"
+         "    org 0\n    movlw 0x55\n    goto 0\n"
+         "    org 0x105\n    movlw 1\n    movlw 2\n    movlw 3\n    movlw 4\n"
+         "    org 0x7FF\n    goto 0\n");
+    const OpResult r = writeRegion(rep, Region::All);
+    ASSERT_TRUE(r.done()) << ::testing::PrintToString(rep.events);
+    EXPECT_EQ(r.count, 0) << ::testing::PrintToString(rep.events);
+    expectBaselineTraffic(*log);
+    // The counter as the chip keeps it: on the configuration word from each
+    // entry, 0 after the first increment.
+    std::vector<unsigned> at(log->sent.size());
+    std::vector<bool> onConfig(log->sent.size());
+    unsigned counter = 0;
+    bool config = false;
+    for (std::size_t i = 0; i < log->sent.size(); ++i) {
+        const int code = log->sent[i].code;
+        if (code == kProgModeSupplyFirst) {
+            config = true;
+            counter = 0;
+        } else if (code == cmdIncAddress) {
+            counter = config ? 0 : counter + 1;
+            config = false;
+        }
+        at[i] = counter;
+        onConfig[i] = config;
+    }
+    std::vector<unsigned> groups;
+    unsigned single = 0;
+    for (const std::size_t b : indicesOf(cmdBeginProg)) {
+        SCOPED_TRACE(b);
+        ASSERT_LT(b + 2, log->sent.size());
+        EXPECT_EQ(log->sent[b + 1].code, kEnd);
+        EXPECT_GE(log->sent[b + 1].atUs - log->sent[b].atUs, 2000U);
+        if (onConfig[b] || at[b] >= progWords()) {
+            ++single;  // an ID or the configuration word: its own load, then the read
+            EXPECT_EQ(log->sent[b + 2].code, cmdReadProgData);
+            continue;
+        }
+        ASSERT_GE(b, 7U);
+        EXPECT_EQ(at[b] % 4, 3U) << "Begin on the group's last word";
+        const unsigned base = at[b] - 3;
+        for (unsigned k = 0; k < 4; ++k) {
+            const std::size_t i = b - 7 + 2 * std::size_t{k};  // the word's load
+            EXPECT_EQ(log->sent[i].code, cmdLoadProgData) << k;
+            EXPECT_EQ(log->sent[i].data & 0x0FFF, progbuf[base + k]) << k;
+            EXPECT_EQ(at[i], base + k);
+            if (k != 3) {
+                EXPECT_EQ(log->sent[i + 1].code, cmdIncAddress) << k;
+            }
+        }
+        EXPECT_EQ(log->sent[b + 2].code, cmdIncAddress) << "to the next group";
+        groups.push_back(base);
+    }
+    EXPECT_EQ(groups, (std::vector<unsigned>{0x000, 0x104, 0x108, 0x7FC}));
+    EXPECT_EQ(single, 4U + 1U) << "four IDs and the configuration word";
+    for (const unsigned a : {0x000U, 0x001U, 0x105U, 0x108U, 0x7FFU, unsigned{kIdFirst}, unsigned{kConfigAddr}}) {
+        EXPECT_EQ(sim->word(a), progbuf[a]) << std::hex << a;
     }
 }
 

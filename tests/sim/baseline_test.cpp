@@ -5,6 +5,7 @@
 // erases and code protection.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "device/device.h"
@@ -114,6 +115,58 @@ TEST_F(BaselineChipTest, TheExternallyTimedWrite) {
     write(0x0234, 2000);
     write(0x0F0F, 2000);
     EXPECT_EQ(chip().word(5), 0x0204) << "programming only clears bits";
+}
+
+// The 16F57/59 latch four words by PC<1:0> and 8 writes them into the
+// aligned group the counter is in; one word per write stays valid. A
+// group begun from outside it, or not aligned, leaves its words
+// unprogrammed. The 16F54 latches one word.
+TEST_F(BaselineChipTest, FourWordGroupsOnThe16F57) {
+    struct Case {
+        const char* name;
+        const char* device;
+        unsigned first;  // the first word loaded
+        unsigned count;  // words loaded, with increments between
+        bool eachAlone;  // Begin and End after every load
+        unsigned beginAfter;  // increments after the last load before Begin
+        std::array<std::uint16_t, 8> want;  // 0x10-0x17
+    };
+    constexpr std::uint16_t k = 0x0FFF;
+    const Case cases[] = {
+        {"Group", "16F57", 0x10, 4, false, 0, {0x101, 0x102, 0x103, 0x104, k, k, k, k}},
+        {"OneWordEach", "16F57", 0x10, 4, true, 0, {0x101, 0x102, 0x103, 0x104, k, k, k, k}},
+        {"PartialGroup", "16F59", 0x12, 2, false, 0, {k, k, 0x101, 0x102, k, k, k, k}},
+        {"BegunPastTheGroup", "16F57", 0x10, 4, false, 1, {k, k, k, k, 0x101, 0x102, 0x103, 0x104}},
+        {"NotAligned", "16F57", 0x11, 4, false, 0, {k, k, k, k, 0x104, 0x101, 0x102, 0x103}},
+        {"OneLatch", "16F54", 0x10, 4, false, 0, {k, k, k, 0x104, k, k, k, k}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.device);
+        enter();
+        lines->increment(1 + c.first);
+        for (unsigned i = 0; i < c.count; ++i) {
+            if (i != 0) {
+                lines->increment(1);
+            }
+            const auto value = static_cast<std::uint16_t>(0x101 + i);
+            if (c.eachAlone) {
+                write(value, 2000);
+            } else {
+                lines->load(kLoadProg, value);
+            }
+        }
+        if (!c.eachAlone) {
+            lines->increment(c.beginAfter);
+            lines->command(kBegin);
+            lines->wait(2000);
+            lines->command(kEnd);
+            lines->wait(100);
+        }
+        for (unsigned a = 0; a < c.want.size(); ++a) {
+            EXPECT_EQ(chip().word(0x10 + a), c.want.at(a)) << std::hex << 0x10 + a;
+        }
+    }
 }
 
 // 9 from the configuration word: program memory (OSCCAL too) and that
