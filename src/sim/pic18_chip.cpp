@@ -437,7 +437,7 @@ void Pic18Chip::startProgramming(std::uint32_t addr) {
 }
 
 void Pic18Chip::arm(std::function<void()> effect, std::uint32_t holdUs) {
-    armed_.emplace();
+    armed_ = Armed{};
     armed_->effect = std::move(effect);
     armed_->holdUs = holdUs;
 }
@@ -458,7 +458,7 @@ void Pic18Chip::program(std::uint32_t addr, std::uint8_t value) {
 void Pic18Chip::armErase(std::uint16_t code) {
     for (const Pic18EraseCode& e : model().erases) {
         if (e.code != 0 && e.code == code) {
-            erase_.emplace();
+            erase_ = AfterNops{};
             erase_->effect = [this, e] { erase(e); };
             erase_->nopsLeft = 2;
             erase_->us = model().p11Us + model().p10Us;

@@ -52,13 +52,13 @@ struct Pic18Part {
     std::string_view name;
     const Pic18Model* model = nullptr;
     std::uint32_t codeBytes = 0;
-    std::uint16_t eepromBytes = 0;
-    std::uint8_t bufferBytes = 32;
-    std::uint16_t deviceId = 0;     // DEVID2:DEVID1, revision bits 0
     std::uint32_t bootBytes = 0x800;  // the boot block, from 0
     std::uint32_t blockBytes = 0x2000;
-    std::uint8_t cpBits = 4;  // CP0.. in CONFIG5L
+    std::uint16_t deviceId = 0;  // DEVID2:DEVID1, revision bits 0
+    std::uint16_t eepromBytes = 0;
     std::array<std::uint8_t, 14> configMask{};  // implemented bits of 0x300000-0x30000D
+    std::uint8_t bufferBytes = 32;
+    std::uint8_t cpBits = 4;  // CP0.. in CONFIG5L
 };
 
 inline constexpr std::uint32_t kPic18IdBase = 0x200000;
@@ -68,7 +68,6 @@ inline constexpr std::uint32_t kPic18ConfigBytes = 14;
 inline constexpr std::uint32_t kPic18DevId1 = 0x3FFFFE;
 inline constexpr std::uint32_t kPic18EraseReg4 = 0x3C0004;
 inline constexpr std::uint32_t kPic18EraseReg5 = 0x3C0005;
-inline constexpr std::uint32_t kPic18PanelReg = 0x3C0006;
 inline constexpr std::uint32_t kPic18Key = 0x4D434850;  // "MCHP", clocked in MSb first
 // A new chip's revision, in the bits below the ID's mask.
 inline constexpr std::uint8_t kPic18Revision = 1;

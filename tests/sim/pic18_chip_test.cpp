@@ -146,25 +146,25 @@ TEST_F(Pic18ChipTest, EntersOnlyAsItsDocumentSays) {
     struct Case {
         const char* name;
         const char* part;
-        Enter how;
-        int vpp;
         std::uint64_t leadUs;
         std::uint64_t holdUs;
+        int vpp;
+        Enter how;
         bool enters;
         bool ruined;
     };
     const Case cases[] = {
-        {"SupplyThenVoltage", "18F2550", Enter::HighVoltage, 120, 0, 0, true, false},
-        {"BothAtOnce", "18F2550", Enter::Together, 120, 0, 0, false, false},
-        {"AboveItsVihh", "18F2550", Enter::HighVoltage, 130, 0, 0, false, false},
-        {"NoKeyOnAHighVoltagePart", "18F2550", Enter::Key, 120, 1000, 1000, false, false},
-        {"Xx2At13V", "18F252", Enter::HighVoltage, 130, 0, 0, true, false},
-        {"Key", "18F45K22", Enter::Key, 120, 1000, 1000, true, false},
-        {"KeyLsbFirst", "18F45K22", Enter::KeyLsbFirst, 120, 1000, 1000, false, false},
-        {"MclrLowUnderP18", "18F45K22", Enter::Key, 120, 900, 1000, false, false},
-        {"CommandUnderP15", "18F45K22", Enter::Key, 120, 1000, 300, false, false},
-        {"VoltageAt9V", "18F45K22", Enter::HighVoltage, 90, 0, 0, false, false},
-        {"VoltageAt12V", "18F45K22", Enter::HighVoltage, 120, 0, 0, false, true},
+        {"SupplyThenVoltage", "18F2550", 0, 0, 120, Enter::HighVoltage, true, false},
+        {"BothAtOnce", "18F2550", 0, 0, 120, Enter::Together, false, false},
+        {"AboveItsVihh", "18F2550", 0, 0, 130, Enter::HighVoltage, false, false},
+        {"NoKeyOnAHighVoltagePart", "18F2550", 1000, 1000, 120, Enter::Key, false, false},
+        {"Xx2At13V", "18F252", 0, 0, 130, Enter::HighVoltage, true, false},
+        {"Key", "18F45K22", 1000, 1000, 120, Enter::Key, true, false},
+        {"KeyLsbFirst", "18F45K22", 1000, 1000, 120, Enter::KeyLsbFirst, false, false},
+        {"MclrLowUnderP18", "18F45K22", 900, 1000, 120, Enter::Key, false, false},
+        {"CommandUnderP15", "18F45K22", 1000, 300, 120, Enter::Key, false, false},
+        {"VoltageAt9V", "18F45K22", 0, 0, 90, Enter::HighVoltage, false, false},
+        {"VoltageAt12V", "18F45K22", 0, 0, 120, Enter::HighVoltage, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,22 +354,22 @@ TEST_F(Pic18ChipTest, WritesTheDataEepromAndTellsByItsPoll) {
     struct Case {
         const char* name;
         const char* part;
+        std::uint64_t waitUs;  // without a poll
+        int nops;
         bool wren;
         bool unlock;
-        int nops;
         bool poll;
-        std::uint64_t waitUs;  // without a poll
         bool written;
     };
     const Case cases[] = {
-        {"AsDocumented", "18F2550", true, false, 0, true, 0, true},
-        {"WithoutWren", "18F2550", false, false, 0, true, 0, false},
-        {"WaitedFor", "18F2550", true, false, 0, false, 5000, true},
-        {"LeftBeforeItsTime", "18F2550", true, false, 0, false, 3000, false},
-        {"K22WithItsNops", "18F45K22", true, false, 2, true, 0, true},
-        {"K22NeverStartedWithoutThem", "18F45K22", true, false, 0, false, 5000, false},
-        {"Xx2Unlocked", "18F252", true, true, 0, true, 0, true},
-        {"Xx2NotUnlocked", "18F252", true, false, 0, true, 0, false},
+        {"AsDocumented", "18F2550", 0, 0, true, false, true, true},
+        {"WithoutWren", "18F2550", 0, 0, false, false, true, false},
+        {"WaitedFor", "18F2550", 5000, 0, true, false, false, true},
+        {"LeftBeforeItsTime", "18F2550", 3000, 0, true, false, false, false},
+        {"K22WithItsNops", "18F45K22", 0, 2, true, false, true, true},
+        {"K22NeverStartedWithoutThem", "18F45K22", 5000, 0, true, false, false, false},
+        {"Xx2Unlocked", "18F252", 0, 0, true, true, true, true},
+        {"Xx2NotUnlocked", "18F252", 0, 0, true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
