@@ -262,6 +262,31 @@ TEST_F(Pic18ChipTest, AWriteShortOfItsHoldsLeavesTheRowBlank) {
     }
 }
 
+// Command 1110: a table write that starts programming on the 2XXX/4XXX
+// parts, a plain table write (post-decrement) on the XX2 parts.
+TEST_F(Pic18ChipTest, Command1110StartsProgrammingOnlyWhereItsDocumentSaysSo) {
+    struct Case {
+        const char* part;
+        bool programs;
+    };
+    for (const Case& c : {Case{"18F2550", true}, Case{"18F252", false}}) {
+        SCOPED_TRACE(c.part);
+        make(c.part);
+        enterAsDocumented();
+        const std::vector<std::uint16_t> words = rowWords(part->bufferBytes / 2);
+        lines->core(0x8EA6);
+        lines->core(0x9CA6);
+        lines->pointer(0x0400);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            lines->frame(0xD, words[i]);
+        }
+        lines->frame(0xE, words.back());
+        lines->frame(0x0, 0x0000, 1000, 100);
+        EXPECT_EQ(readBytes(0x0400, part->bufferBytes),
+                  c.programs ? rowBytes(words) : std::vector<std::uint8_t>(part->bufferBytes, 0xFF));
+    }
+}
+
 // Configuration bytes, one at a time with CFGS set: the byte in the
 // operand's low half at an even address, the high half at an odd one;
 // unimplemented bits read 0; a K22 needs WREN and P9A (5 ms).
