@@ -110,10 +110,17 @@ inline constexpr FrameShape kPic18WriteNop{.commandBits = 4,
                                            .width = 16,
                                            .hold = {.clock = 4, .highUs = 2000, .lowUs = 200}};
 
+// PIC18F's second NOP of a bulk erase: the data line low P11 + P10 after its
+// command, before the 16 operand clocks. The longest figures: P11 15 ms (K22
+// X5/X6), P10 200 us (K22); a family record gives its own.
+inline constexpr FrameShape kPic18EraseNop{
+    .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16, .gapUs = 15200};
+
 static_assert(validShape(kMidCommand) && validShape(kMidLoad) && validShape(kMidRead));
 static_assert(validShape(kMidAddress24) && validShape(kWideCommand) && validShape(kWideLoad) &&
               validShape(kWideRead));
-static_assert(validShape(kPic18Operand) && validShape(kPic18Read) && validShape(kPic18WriteNop));
+static_assert(validShape(kPic18Operand) && validShape(kPic18Read) && validShape(kPic18WriteNop) &&
+              validShape(kPic18EraseNop));
 
 }  // namespace frames
 
@@ -136,6 +143,9 @@ enum class EntryOrder : std::uint8_t {
     SupplyFirst,  // the supply with MCLR held low, then the programming voltage
     VppFirst,     // the programming voltage with the supply off, then the supply
     Key,          // the supply with MCLR held low, then a key clocked in; MCLR stays low
+    // MCLR at the supply for pulseUs, then low, the key clocked in, then
+    // MCLR raised to the supply and held there for the session.
+    KeyMclrRaised,
 };
 
 struct EntryKey {
@@ -155,6 +165,7 @@ struct EntrySequence {
     unsigned stepUs = 100;
     unsigned settleMs = 10;
     EntryKey key{};
+    unsigned pulseUs = 0;  // KeyMclrRaised: MCLR at the supply before it goes low
 };
 
 namespace entries {
@@ -172,6 +183,21 @@ inline constexpr EntrySequence kKeyLsb33{
 // 1 ms before it (peers up to 5 ms), and peers wait up to 11 ms after.
 inline constexpr EntrySequence kKeyMsb32{
     .order = EntryOrder::Key, .stepUs = 10000, .settleMs = 11, .key = {.order = BitOrder::MsbFirst}};
+
+// PIC18F parts without a key: the supply with MCLR low, then the
+// programming voltage (VDD at least P13, 100 ns, before MCLR rises; P12,
+// 2 us, before the first command), with the supply-first entry's waits.
+inline constexpr EntrySequence kPic18HighVoltage{.order = EntryOrder::SupplyFirst};
+
+// PIC18F K22 parts, which must never see the programming voltage: MCLR at
+// the supply as it comes on, then low for P18 (1 ms), the key MSb first,
+// then MCLR to the supply for P15 (400 us; the whole millisecond here)
+// before the first command.
+inline constexpr EntrySequence kPic18Key{.order = EntryOrder::KeyMclrRaised,
+                                         .stepUs = 1000,
+                                         .settleMs = 1,
+                                         .key = {.order = BitOrder::MsbFirst},
+                                         .pulseUs = 100};
 
 }  // namespace entries
 

@@ -181,7 +181,8 @@ int entryStep(EntryOrder order) {
         case EntryOrder::Together: return linesProgEntry;
         case EntryOrder::SupplyFirst: return linesSupplyFirst;
         case EntryOrder::VppFirst: return linesVppFirst;
-        case EntryOrder::Key: return linesMclrLow;
+        case EntryOrder::Key:
+        case EntryOrder::KeyMclrRaised: return linesMclrLow;
     }
     return linesOff;
 }
@@ -239,9 +240,13 @@ int enterBy(const EntrySequence& sequence) {
     waitUsIfAny(sequence.leadUs);
     postLines(linesOff);
     chipDelay(sequence.offMs);
+    if (sequence.order == EntryOrder::KeyMclrRaised) {
+        postLive(linesMclrHigh);
+        waitUsIfAny(sequence.pulseUs);
+    }
     postLive(entryStep(sequence.order));
     waitUsIfAny(sequence.stepUs);
-    const bool keyed = sequence.order == EntryOrder::Key;
+    const bool keyed = sequence.order == EntryOrder::Key || sequence.order == EntryOrder::KeyMclrRaised;
     if (keyed) {
         const EntryKey& key = sequence.key;
         for (int k = 0; k < key.bits; ++k) {

@@ -44,6 +44,9 @@ inline constexpr int linesSupplyFirst = 0x00;
 // The supply on with MCLR held low for a whole session: the lines frames are
 // sent on after an entry by key (the data and clock bits added to it).
 inline constexpr int linesMclrLow = 0x00;
+// The supply on with MCLR at the supply, no programming voltage: the lines
+// of a session entered by a key that raises MCLR after it.
+inline constexpr int linesMclrHigh = 0x20;
 
 // 100 microseconds through the BIOS wait.
 void del100();
@@ -57,13 +60,18 @@ void sendFrame(const FrameShape& shape, std::uint32_t cmd, std::uint32_t payload
 std::uint32_t readFrame(const FrameShape& shape, std::uint32_t cmd, int lines = linesProg);
 
 // Programming mode entered by `sequence` from whatever the lines were; returns
-// the lines its session holds (linesProg, or linesMclrLow after a key).
+// the lines its session holds (linesProg, linesMclrLow after a key, or
+// linesMclrHigh after a key that raises MCLR).
 int enterBy(const EntrySequence& sequence);
 
 // The lines a session entered by `sequence` holds: linesProg after a
 // voltage entry, linesMclrLow after a key.
 constexpr int sessionLines(const EntrySequence& sequence) {
-    return sequence.order == EntryOrder::Key ? linesMclrLow : linesProg;
+    switch (sequence.order) {
+        case EntryOrder::Key: return linesMclrLow;
+        case EntryOrder::KeyMclrRaised: return linesMclrHigh;
+        default: return linesProg;
+    }
 }
 
 // The gateway of the 6-bit families: chip commands 0-63 in their frames

@@ -64,6 +64,10 @@ Board::Board(std::string stateFile, Start&& start, Clock& clock)
       chip_(std::move(start.memory), clock),
       clock_(clock) {}
 
+Board::Board(const Pic18Part& part, Clock& clock) : Board(std::string{}, Start{ChipMemory(0), {}}, clock) {
+    pic18_.emplace(part, clock);
+}
+
 Board::~Board() {
     if (failure_.empty()) {
         chip_.settle();
@@ -184,6 +188,12 @@ void Board::write(int byte) {
     }
     const bool wasHigh = (before & kLineClock) != 0;
     const bool isHigh = (lines_ & kLineClock) != 0;
+    if (pic18_) {
+        if (!noChip_ && !ruined_) {
+            pic18Edge(wasHigh, isHigh, levelBefore);
+        }
+        return;
+    }
     if (mode_ == Mode::Reset && !listening_ && chip_.keyedChip() && !noChip_ && !ruined_) {
         if (wasHigh && !isHigh) {
             keyClock(levelBefore, now());
@@ -211,7 +221,9 @@ void Board::setMode(Mode next) {
     if (next == mode_) {
         return;
     }
-    if (mode_ == Mode::Prog) {
+    if (pic18_ && (mode_ == Mode::Prog || keyedSession_)) {
+        pic18_->leaveProgramming();
+    } else if (mode_ == Mode::Prog) {
         chip_.leaveProgramming();
     }
     if (next == Mode::Off && chip_.changed() && interrupting_ == 0 && !emergencyRunning()) {
@@ -222,15 +234,18 @@ void Board::setMode(Mode next) {
         }
     }
     const std::uint64_t now = clock_.nowUs();
+    const bool keyCame = keyMatched_;
     keyShift_ = 0;
     keyBits_ = 0;
     keyMatched_ = false;
     keyedSession_ = false;
     const int vpp = boardVpp();
-    if (next == Mode::Prog && chip_.keyedChip() && !noChip_ && vpp > chip_.vppMax()) {
+    if (next == Mode::Prog && !pic18_ && chip_.keyedChip() && !noChip_ && vpp > chip_.vppMax()) {
         ruined_ = true;  // 12-14 V on a pin rated for 9
     }
-    if (next == Mode::Prog) {
+    if (pic18_) {
+        pic18Mode(next, now, keyCame);
+    } else if (next == Mode::Prog) {
         // The programming voltage first: on, without the supply, long
         // enough before the supply came. The supply first: on with MCLR low
         // long enough to settle before the programming voltage. Otherwise
@@ -368,7 +383,67 @@ int Board::dataLevel() const {
     if ((lines_ & kLineRelease) == 0) {
         return lines_ & kLineData;
     }
+    if (pic18_) {
+        return pic18_->driven().value_or(1);
+    }
     return driving_ ? drivenBit_ : 1;  // released: pulled high unless the chip drives it
+}
+
+// The PIC18F's entry as the mode changes: the programming voltage after the
+// supply, within the part's range; or, for a part entered by key, MCLR
+// raised to the supply after the whole key. The programming voltage above
+// such a part's range ruins it.
+void Board::pic18Mode(Mode next, std::uint64_t now, bool keyCame) {
+    const Pic18Model& m = pic18_->model();
+    const int vpp = boardVpp();
+    listening_ = false;
+    if (next == Mode::Prog && m.keyEntry) {
+        ruined_ = ruined_ || (!noChip_ && vpp > m.vppMax);
+        return;
+    }
+    const bool voltageEntry = next == Mode::Prog && !m.keyEntry && mode_ == Mode::Reset &&
+                              now - resetSinceUs_ >= kSupplySettleUs && entersProgramming(now) &&
+                              vpp >= m.vppMin && vpp <= m.vppMax;
+    const bool keyEntry = next == Mode::Run && m.keyEntry && mode_ == Mode::Reset && keyCame;
+    if (voltageEntry || keyEntry) {
+        listening_ = !noChip_ && !ruined_;
+        keyedSession_ = keyEntry;
+        progSinceUs_ = now;
+        commandSeen_ = false;
+        pic18_->enterProgramming();
+    }
+}
+
+// A clock edge for the PIC18F: the key's bits MSb first with MCLR low, the
+// first at least P18 after MCLR went low; in a session the frames, from
+// P15 (key) or the settle time (voltage) on.
+void Board::pic18Edge(bool wasHigh, bool isHigh, int level) {
+    if (mode_ == Mode::Reset && pic18_->model().keyEntry) {
+        if (wasHigh && !isHigh) {
+            const std::uint64_t now = clock_.nowUs();
+            if (keyBits_ == 0 && now - resetSinceUs_ < kPic18KeyLeadUs) {
+                return;  // MCLR not low long enough: the bit is lost
+            }
+            keyShift_ = (keyShift_ << 1) | static_cast<std::uint32_t>(level & 1);
+            keyMatched_ = ++keyBits_ == 32 && keyShift_ == kPic18Key;
+        }
+        return;
+    }
+    if (!listening_) {
+        return;
+    }
+    if (!wasHigh && isHigh) {
+        if (!commandSeen_) {
+            commandSeen_ = true;
+            if (clock_.nowUs() - progSinceUs_ < (keyedSession_ ? kPic18KeyHoldUs : kVppSettleUs)) {
+                listening_ = false;
+                return;
+            }
+        }
+        pic18_->clockRises();
+    } else if (wasHigh && !isHigh) {
+        pic18_->clockFalls(level);
+    }
 }
 
 }  // namespace lptpic::sim

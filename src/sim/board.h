@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "port/lpt_registers.h"
 #include "sim/chip.h"
+#include "sim/pic18_chip.h"
 #include "sim/sim_options.h"
 
 namespace lptpic::sim {
@@ -41,6 +42,12 @@ class Board final : public LptRegisters {
 public:
     // `clock` times the chip; it must outlive the board.
     Board(const SimOptions& options, Clock& clock);
+    // A board with a PIC18F part in its socket, without a state file. The
+    // chip decodes its own frames; it enters by the supply first, then the
+    // programming voltage (within its range), or, for a part entered by key,
+    // by the key MSb first with MCLR low and then MCLR raised to the supply,
+    // the session held so; the programming voltage above its range ruins such a part.
+    Board(const Pic18Part& part, Clock& clock);
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -50,6 +57,8 @@ public:
     std::uint8_t readStatus() override;
 
     Chip& chip() { return chip_; }
+    // The PIC18F chip, on a board made with one (null otherwise).
+    Pic18Chip* pic18() { return pic18_ ? &*pic18_ : nullptr; }
     void addFault(const SimFault& fault);  // as the port argument's fault=F puts it in
     void setNoChip(bool absent);                                   // socket empty: data line reads idle
     void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
@@ -91,6 +100,8 @@ private:
     void clockFalls(int level);
     void commandDecoded(int c);
     void keyClock(int level, std::uint64_t now);
+    void pic18Edge(bool wasHigh, bool isHigh, int level);
+    void pic18Mode(Mode next, std::uint64_t now, bool keyCame);
     [[nodiscard]] static int boardVpp();
     [[nodiscard]] bool entersProgramming(std::uint64_t now) const;
     [[nodiscard]] int dataLevel() const;
@@ -99,6 +110,7 @@ private:
     std::string failure_;
     std::string fileFailure_;
     Chip chip_;
+    std::optional<Pic18Chip> pic18_;
     bool noChip_ = false;
     bool noProgrammer_ = false;
     std::optional<unsigned> portFailsAfter_;

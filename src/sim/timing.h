@@ -35,4 +35,9 @@ inline constexpr std::uint64_t kEpromPulseUs = 100;
 inline constexpr std::uint64_t kKeyLeadUs = 250;
 inline constexpr std::uint64_t kKeyHoldUs = 250;
 
+// The PIC18F key entry: MCLR low before the key's first clock (P18), and
+// MCLR at the supply after it before the first command (P15).
+inline constexpr std::uint64_t kPic18KeyLeadUs = 1000;
+inline constexpr std::uint64_t kPic18KeyHoldUs = 400;
+
 }  // namespace lptpic

@@ -174,6 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
                   linesProg,
                   "",
                   concat({{"wait 100", "08"}, driven(0x08, "0000"), {"wait 5100"}, repeat(driven, 0x08, '0', 16)}),
+                  0},
+        // The erase NOP as defined, on a K22 session's lines: P11 15 ms + P10 200 us.
+        FrameCase{"Pic18EraseNopK22",
+                  frames::kPic18EraseNop,
+                  0x0,
+                  0,
+                  linesMclrHigh,
+                  "",
+                  concat({{"wait 100", "20"}, driven(0x20, "0000"), {"wait 15200"}, repeat(driven, 0x20, '0', 16)}),
                   0}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
@@ -221,7 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
                   concat({{"wait 100", "34", "wait 10000", "00", "wait 10000"},
                           driven(0x00, kKeyMsbFirst),
                           {"00", "wait 11000"}}),
-                  linesMclrLow}),
+                  linesMclrLow},
+        // PIC18F: the supply with MCLR low (0x00), then the programming voltage (0x08).
+        EntryCase{"Pic18HighVoltage", entries::kPic18HighVoltage,
+                  {"wait 100", "34", "wait 10000", "00", "wait 100", "08", "wait 10000"}, linesProg},
+        // PIC18F K22: MCLR at the supply (0x20), low for P18, the key MSb first, then MCLR at the
+        // supply again for P15, the session held there.
+        EntryCase{"Pic18KeyMclrRaised", entries::kPic18Key,
+                  concat({{"wait 100", "34", "wait 10000", "20", "wait 100", "00", "wait 1000"},
+                          driven(0x00, kKeyMsbFirst),
+                          {"20", "wait 1000"}}),
+                  linesMclrHigh}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 // Every frame byte leaves the chip powered, even on lines that hold MCLR at
@@ -229,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, EveryShapeLeavesTheLinesLiveOnAnySessionsLines) {
     const FrameShape shapes[] = {frames::kMidCommand,   frames::kMidLoad,   frames::kMidRead,
                                  frames::kMidAddress24, frames::kWideLoad,  frames::kWideRead,
-                                 frames::kPic18Operand, frames::kPic18Read, frames::kPic18WriteNop};
+                                 frames::kPic18Operand, frames::kPic18Read, frames::kPic18WriteNop,
+                                 frames::kPic18EraseNop};
     for (const int lines : {linesProg, linesMclrLow, 0x20}) {
         for (const FrameShape& shape : shapes) {
             ser_pic16(cmdPowerOff, 0);

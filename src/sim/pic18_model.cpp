@@ -1,0 +1,123 @@
+#include "sim/pic18_model.h"
+
+namespace lptpic::sim {
+
+namespace {
+
+using E = Pic18Erase;
+
+// PIC18F2XXX/4XXX (2455/2550 group, 2420/2520, 2620/4620).
+constexpr Pic18Model kS622{
+    .erases = {{{0x3F8F, E::Chip},
+                {0x0084, E::Data},
+                {0x0081, E::Boot},
+                {0x0082, E::Config},
+                {0x0180, E::Block, 0},
+                {0x0280, E::Block, 1},
+                {0x0480, E::Block, 2},
+                {0x0880, E::Block, 3},
+                {0x1080, E::Block, 4},
+                {0x2080, E::Block, 5}}},
+};
+
+// PIC18(L)F2XK22/4XK22: WREN before every write, P9A for configuration,
+// the EEPROM write from the second NOP, the key entry; P11 of the X5/X6 parts.
+constexpr Pic18Model kSK22{
+    .p9ConfigUs = 5000,
+    .p10Us = 200,
+    .p11Us = 15000,
+    .writeNeedsWren = true,
+    .eepromNops = 2,
+    .erases = {{{0x0F8F, E::Chip},
+                {0x0088, E::Ids},
+                {0x0084, E::Data},
+                {0x0081, E::Boot},
+                {0x0082, E::Config},
+                {0x0180, E::Block, 0},
+                {0x0280, E::Block, 1},
+                {0x0480, E::Block, 2},
+                {0x0880, E::Block, 3}}},
+    .keyEntry = true,
+    .vppMin = 0,
+    .vppMax = 90,
+};
+
+// PIC18FXX2/XX8: EECON2 unlock, 1110 decrements, the erase code in 3C0004 alone.
+constexpr Pic18Model kS576{
+    .p10Us = 5,
+    .eepromUnlock = true,
+    .cmd1110Decrements = true,
+    .eraseHighByte = false,
+    .erases = {{{0x80, E::Chip},
+                {0x81, E::Data},
+                {0x83, E::Boot},
+                {0x88, E::Block, 0},
+                {0x89, E::Block, 1},
+                {0x8A, E::Block, 2},
+                {0x8B, E::Block, 3}}},
+    .vppMin = 90,
+    .vppMax = 132,
+};
+
+// PIC18FX220/X320: as the XX2 parts, the EEPROM write timed from the second NOP.
+constexpr Pic18Model kS592{
+    .p10Us = 5,
+    .eepromUnlock = true,
+    .eepromNops = 2,
+    .cmd1110Decrements = true,
+    .eraseHighByte = false,
+    .erases = kS576.erases,
+    .vppMin = 90,
+    .vppMax = 132,
+};
+
+// Configuration masks: 2550 as its document's table gives them; the others
+// the bits gputils' headers give options for.
+constexpr Pic18Part kParts[] = {
+    {.name = "18F2550",
+     .model = &kS622,
+     .codeBytes = 0x8000,
+     .deviceId = 0x1240,
+     .eepromBytes = 256,
+     .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+     .bufferBytes = 32},
+    {.name = "18F2620",
+     .model = &kS622,
+     .codeBytes = 0x10000,
+     .blockBytes = 0x4000,
+     .deviceId = 0x0C80,
+     .eepromBytes = 1024,
+     .configMask = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+     .bufferBytes = 64},
+    {.name = "18F45K22",
+     .model = &kSK22,
+     .codeBytes = 0x8000,
+     .deviceId = 0x5500,
+     .eepromBytes = 256,
+     .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+     .bufferBytes = 64},
+    // Written single-panel: 8 bytes per write.
+    {.name = "18F252",
+     .model = &kS576,
+     .codeBytes = 0x8000,
+     .bootBytes = 0x200,
+     .deviceId = 0x0400,
+     .eepromBytes = 256,
+     .configMask = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+     .bufferBytes = 8},
+};
+
+}  // namespace
+
+const Pic18Model& pic18ModelX320() { return kS592; }
+
+const Pic18Part* pic18Part(std::string_view name) {
+    for (const Pic18Part& p : kParts) {
+        if (p.name == name) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace lptpic::sim
