@@ -195,6 +195,11 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
             error = "option --serial-file needs a file name";
         }
         job.serialFile = sf.value_or("");
+    } else if (auto use = valueOf(arg, "serial-on-fail"); use || arg == "--serial-on-fail") {
+        if (use != "keep" && use != "use") {
+            error = "--serial-on-fail=keep or --serial-on-fail=use, not '" + use.value_or("") + "'";
+        }
+        job.serialUsedOnFail = use == "use";
     } else if (auto m = valueOf(arg, "memory")) {
         static constexpr std::array<std::pair<const char*, Region>, 4> kRegions = {
             {{"all", Region::All}, {"program", Region::Program}, {"id", Region::Id}, {"data", Region::Data}}};
@@ -261,6 +266,8 @@ bool checkSerialOptions(const BatchJob& job, std::string& error) {
         error = "--serial goes with --write=FILE: the number is put in the file's image before the chip is written";
     } else if (!job.serialFile.empty() && !job.serial) {
         error = "--serial-file keeps the next number of --serial=ADDR,START: it goes with it";
+    } else if (job.serialUsedOnFail && !job.serial) {
+        error = "--serial-on-fail says what a failed chip does with its --serial number: it goes with --serial";
     }
     return error.empty();
 }
@@ -666,6 +673,8 @@ std::string usageText() {
            "                   by STEP (1), or on after the last one --log records; FORM\n"
            "                   retlw (program memory), raw, nibble (IDs) or bytes (EEPROM)\n"
            "  --serial-file=FILE  keep the next number in FILE, rewritten after each chip\n"
+           "  --serial-on-fail=use  a chip that failed uses up its number (keep: the next\n"
+           "                   chip gets it, the default)\n"
            "  --set=FIELD=VALUE[,FIELD=VALUE...]  change the configuration words of every\n"
            "                   file that --write, --verify or --config=FILE loads\n"
            "  --config=FILE    print the configuration words of FILE by their fields for\n"

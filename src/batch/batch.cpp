@@ -811,7 +811,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     std::optional<std::uint64_t> number;  // --serial: the next chip's
     if (job.serial) {
         std::string why;
-        number = firstSerial(*job.serial, job.log, job.serialFile, why);
+        number = firstSerial(*job.serial, job.log, job.serialFile, why, job.serialUsedOnFail);
         if (!number) {
             std::fprintf(err, "lptpic: %s\n", why.c_str());
             return kBatchFileError;  // before anything is done to a chip
@@ -855,8 +855,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
         if (!logged) {
             worst(kBatchFileError);
         }
-        // A chip that failed keeps its number for the next one.
-        const bool numbered = !number || o.status != kBatchOk || advanceSerial(job, number, err);
+        // A chip that failed leaves its number to the next one, unless asked otherwise.
+        const bool numbered =
+            !number || (o.status != kBatchOk && !job.serialUsedOnFail) || advanceSerial(job, number, err);
         if (!numbered) {
             worst(kBatchFileError);
         }

@@ -53,6 +53,7 @@ struct BatchJob {
     // records.
     std::optional<SerialSpec> serial;
     std::string serialFile;
+    bool serialUsedOnFail = false;  // --serial-on-fail=use: a chip that failed uses up its number too
 };
 
 // Exit statuses of a run.

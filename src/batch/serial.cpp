@@ -251,7 +251,7 @@ std::string placeSerial(const SerialSpec& spec, std::uint64_t number, bool force
     return {};
 }
 
-std::optional<std::uint64_t> lastSerialInLog(const std::string& text) {
+std::optional<std::uint64_t> lastSerialInLog(const std::string& text, bool failedToo) {
     std::optional<std::uint64_t> last;
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -267,7 +267,7 @@ std::optional<std::uint64_t> lastSerialInLog(const std::string& text) {
             tail.at(got) = blank == std::string_view::npos ? line : line.substr(blank + 1);
             line = blank == std::string_view::npos ? std::string_view() : line.substr(0, blank);
         }
-        if (got == tail.size() && tail[2] == "ok" && decimal(tail[0])) {
+        if (got == tail.size() && (tail[2] == "ok" || (failedToo && tail[2] == "failed")) && decimal(tail[0])) {
             if (const auto n = parseNumber(tail[0]); n && (!last || *n > *last)) {
                 last = n;
             }
@@ -284,7 +284,7 @@ std::optional<std::uint64_t> nextSerial(const SerialSpec& spec, std::uint64_t nu
 }
 
 std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::string& logPath,
-                                         const std::string& serialFile, std::string& error) {
+                                         const std::string& serialFile, std::string& error, bool failedToo) {
     std::uint64_t first = spec.start;
     std::error_code ec;
     // A log that is no regular file (/dev/null, a pipe) cannot be read back.
@@ -297,7 +297,7 @@ std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::stri
                     (read == FileRead::TooLarge ? "larger than 256 MB (--serial-file keeps it instead)" : why);
             return std::nullopt;
         }
-        if (const auto last = lastSerialInLog(text)) {
+        if (const auto last = lastSerialInLog(text, failedToo)) {
             const auto after = nextSerial(spec, *last);
             if (!after) {
                 error = "--log=" + logPath + ": the numbers run out after " + std::to_string(*last);

@@ -59,15 +59,17 @@ std::string serialRules(const SerialSpec& spec, std::size_t device, Region regio
 // image.
 std::string placeSerial(const SerialSpec& spec, std::uint64_t number, bool force);
 
-// The largest number on a line of the log `text` that passed, if any.
-std::optional<std::uint64_t> lastSerialInLog(const std::string& text);
+// The largest number on a line of the log `text` that passed (or, with
+// `failedToo`, on any line), if any.
+std::optional<std::uint64_t> lastSerialInLog(const std::string& text, bool failedToo = false);
 
 // The number a run starts with: START, or past the last one used that the
 // log (`logPath`, "" for none) or the serial file (`serialFile`, "" for
 // none; it holds the next number) records. Nullopt with one line in `error`
 // when either cannot be read or the numbers run out.
+// With `failedToo` the log's failed lines count as well.
 std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::string& logPath,
-                                         const std::string& serialFile, std::string& error);
+                                         const std::string& serialFile, std::string& error, bool failedToo = false);
 
 // The serial file replaced by one holding `next`; false with the reason.
 bool saveNextSerial(const std::string& serialFile, std::uint64_t next, std::string& error);

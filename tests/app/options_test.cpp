@@ -547,6 +547,9 @@ TEST(OptionsTest, SerialGoesWithAWriteOnAPlaceTheDeviceHas) {
         {{"--device=F84", "--write=a.hex", "--serial-file=n.txt"}, "--serial-file keeps the next number"},
         {{"--device=F84", "--write=a.hex", "--serial=0,1", "--serial-file="}, "--serial-file needs a file name"},
         {{"--port=sim:16F54,fast", "--write=a.hex", "--serial=0x2100,1"}, "0x2100 is no place"},
+        {{"--device=F84", "--write=a.hex", "--serial-on-fail=use"}, "--serial-on-fail says what a failed chip"},
+        {{"--device=F84", "--write=a.hex", "--serial=0,1", "--serial-on-fail=maybe"},
+         "--serial-on-fail=keep or --serial-on-fail=use, not 'maybe'"},
     };
     expectRefused(refused);
     Options o;
@@ -561,6 +564,7 @@ TEST(OptionsTest, SerialGoesWithAWriteOnAPlaceTheDeviceHas) {
     EXPECT_EQ(o.batch.serial->start, 0x20U);
     EXPECT_EQ(o.batch.serial->step, 2U);
     EXPECT_EQ(o.batch.serialFile, "n.txt");
+    EXPECT_FALSE(o.batch.serialUsedOnFail);
 }
 
 }  // namespace

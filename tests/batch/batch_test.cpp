@@ -1240,33 +1240,38 @@ protected:
         }
         return out;
     }
+    // Four chips numbered from 10 by 5, the second of which fails; word
+    // 0x3F0 of each that passed.
+    std::vector<std::uint16_t> fourChips() {
+        job.ops = {{BatchKind::Write, fixture("f84.hex")}};
+        job.repeat = true;
+        job.log = (dir / "run.log").string();
+        job.serialFile = (dir / "next.txt").string();
+        job.serial = SerialSpec{.addr = 0x3F0, .start = 10, .step = 5};
+        std::vector<std::uint16_t> held;
+        int chips = 1;
+        const NextChip next = [&] {
+            if (chips != 2) {
+                held.push_back(sim->word(0x3F0));
+            }
+            if (++chips > 4) {
+                return false;
+            }
+            use(3);
+            if (chips == 2) {
+                sim->failWord(0x5);
+            }
+            return true;
+        };
+        EXPECT_EQ(run(job, next), kBatchFailed);
+        EXPECT_EQ(lines.back(), "4 chips: 3 passed, 1 failed");
+        return held;
+    }
     BatchJob job;
 };
 
 TEST_F(SerialRunTest, EachChipHoldsTheNextNumberAndAFailedChipKeepsItsNumber) {
-    job.ops = {{BatchKind::Write, fixture("f84.hex")}};
-    job.repeat = true;
-    job.log = (dir / "run.log").string();
-    job.serialFile = (dir / "next.txt").string();
-    job.serial = SerialSpec{.addr = 0x3F0, .start = 10, .step = 5};
-    std::vector<std::uint16_t> held;  // word 0x3F0 of each chip that passed
-    int chips = 1;
-    const NextChip next = [&] {
-        if (chips != 2) {
-            held.push_back(sim->word(0x3F0));
-        }
-        if (++chips > 4) {
-            return false;
-        }
-        use(3);
-        if (chips == 2) {
-            sim->failWord(0x5);
-        }
-        return true;
-    };
-    EXPECT_EQ(run(job, next), kBatchFailed);
-    EXPECT_EQ(lines.back(), "4 chips: 3 passed, 1 failed");
-    EXPECT_EQ(held, (std::vector<std::uint16_t>{0x340A, 0x340F, 0x3414}));  // RETLW 10, 15, 20
+    EXPECT_EQ(fourChips(), (std::vector<std::uint16_t>{0x340A, 0x340F, 0x3414}));  // RETLW 10, 15, 20
     const std::vector<std::string> log = logLines();
     ASSERT_EQ(log.size(), 4U);
     const char* const ends[] = {" write ok - 10", " write failed 0x0005 15", " write ok - 15", " write ok - 20"};
@@ -1288,6 +1293,19 @@ TEST_F(SerialRunTest, EachChipHoldsTheNextNumberAndAFailedChipKeepsItsNumber) {
     EXPECT_EQ(run(job), kBatchOk);
     EXPECT_EQ(sim->word(0x3F0), 0x341E);
     EXPECT_EQ(slurp(job.serialFile), "35\n");
+}
+
+TEST_F(SerialRunTest, WhenAskedAFailedChipUsesUpItsNumber) {
+    job.serialUsedOnFail = true;
+    EXPECT_EQ(fourChips(), (std::vector<std::uint16_t>{0x340A, 0x3414, 0x3419}));  // 15 went with the failed chip
+    EXPECT_EQ(slurp(job.serialFile), "30\n");
+    // On from the log alone: its failed lines count too.
+    fs::remove(job.serialFile);
+    std::ofstream(job.log, std::ios::app) << "t 5 PIC16F84 f.hex 0x0 write failed 0x0005 40\n";
+    job.repeat = false;
+    use(3);
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(sim->word(0x3F0), 0x342D);  // 45
 }
 
 // Refused before anything is done to the chip: a number over the file's

@@ -170,6 +170,7 @@ TEST(SerialTest, TheLastNumberUsedIsTheLargestOnALineThatPassed) {
     for (const Case& c : cases) {
         EXPECT_EQ(lastSerialInLog(c.log), c.last) << c.log;
     }
+    EXPECT_EQ(lastSerialInLog(cases[3].log, true), 8U) << "--serial-on-fail=use: a failed line's number was used";
 }
 
 TEST(SerialTest, ARunStartsAfterTheLastNumberTheLogOrTheSerialFileKeeps) {
