@@ -186,9 +186,9 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
         }
         job.log = *log;
     } else if (auto serial = valueOf(arg, "serial"); serial || arg == "--serial") {
-        SerialSpec spec;
-        if (parseSerial(serial.value_or(""), spec, error)) {
-            job.serial = spec;
+        SerialSetting setting;
+        if (parseSerial(serial.value_or(""), setting, error)) {
+            job.serial = setting;
         }
     } else if (auto sf = valueOf(arg, "serial-file"); sf || arg == "--serial-file") {
         if (!sf || sf->empty()) {

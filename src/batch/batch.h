@@ -51,7 +51,7 @@ struct BatchJob {
     // written; the number goes on past the last one the log or
     // `serialFile` (the next number, rewritten after each chip that passed)
     // records.
-    std::optional<SerialSpec> serial;
+    std::optional<SerialSetting> serial;
     std::string serialFile;
     bool serialUsedOnFail = false;  // --serial-on-fail=use: a chip that failed uses up its number too
 };

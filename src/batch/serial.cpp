@@ -125,7 +125,7 @@ constexpr std::size_t kMaxSerialFileBytes = 64;
 
 }  // namespace
 
-bool parseSerial(const std::string& text, SerialSpec& spec, std::string& error) {
+bool parseSerial(const std::string& text, SerialSetting& setting, std::string& error) {
     std::vector<std::string_view> parts;
     for (std::string_view rest = text;;) {
         const std::size_t comma = rest.find(',');
@@ -140,7 +140,7 @@ bool parseSerial(const std::string& text, SerialSpec& spec, std::string& error) 
         error = "option " + usage + " needs an address and a first number, not '" + text + "'";
         return false;
     }
-    SerialSpec s;
+    SerialSetting s;
     if (parts.size() == 4 || (parts.size() == 3 && !parseNumber(parts[2]))) {
         const std::string_view name = parts.back();
         const auto* it = std::find_if(kForms.begin(), kForms.end(), [&](const auto& f) { return f.first == name; });
@@ -167,22 +167,22 @@ bool parseSerial(const std::string& text, SerialSpec& spec, std::string& error) 
     s.addr = static_cast<std::uint32_t>(*addr);
     s.start = *start;
     s.step = *step;
-    spec = s;
+    setting = s;
     return true;
 }
 
-std::vector<SerialCell> serialCells(const SerialSpec& spec, std::uint64_t number, std::size_t device,
+std::vector<SerialCell> serialCells(const SerialSetting& setting, std::uint64_t number, std::size_t device,
                                     std::string& error) {
     const MemoryMap& map = deviceMap(static_cast<std::uint8_t>(device));
     const std::string name(deviceName(static_cast<std::uint8_t>(device)));
-    const std::uint64_t hexAddr = std::uint64_t{spec.addr} * map.hexPerAddress;
+    const std::uint64_t hexAddr = std::uint64_t{setting.addr} * map.hexPerAddress;
     const MemRegion* r = hexAddr <= 0xFFFFFFFFU ? map.atHex(static_cast<std::uint32_t>(hexAddr)) : nullptr;
     if (r == nullptr || memoryName(r->memory).empty() || (hexAddr - r->hex) % r->hexBytes != 0) {
-        error = "--serial: " + hex4(spec.addr) + " is no place for a number in the " + name + " (" + placesOf(map) +
+        error = "--serial: " + hex4(setting.addr) + " is no place for a number in the " + name + " (" + placesOf(map) +
                 ")";
         return {};
     }
-    const SerialForm form = formIn(r->memory, spec.form);
+    const SerialForm form = formIn(r->memory, setting.form);
     if (!takes(r->memory, form, r->bits)) {
         error = "--serial: the form " + std::string(formName(form)) + " does not go in the " +
                 std::string(memoryName(r->memory)) + " (" +
@@ -198,7 +198,7 @@ std::vector<SerialCell> serialCells(const SerialSpec& spec, std::uint64_t number
     const auto first = static_cast<std::uint32_t>((hexAddr - r->hex) / r->hexBytes);
     if (first + count > r->cells) {
         error = "--serial: " + std::to_string(number) + " takes " + std::to_string(count) + " " +
-                (count == 1 ? "cell" : "cells") + " in the form " + std::string(formName(form)) + " from " + hex4(spec.addr) +
+                (count == 1 ? "cell" : "cells") + " in the form " + std::string(formName(form)) + " from " + hex4(setting.addr) +
                 ", past the end of the " + name + "'s " + std::string(memoryName(r->memory)) + " (" +
                 rangeText(map, *r) + ")";
         return {};
@@ -212,32 +212,32 @@ std::vector<SerialCell> serialCells(const SerialSpec& spec, std::uint64_t number
     return cells;
 }
 
-std::string serialRules(const SerialSpec& spec, std::size_t device, Region region) {
+std::string serialRules(const SerialSetting& setting, std::size_t device, Region region) {
     std::string error;
-    const std::vector<SerialCell> cells = serialCells(spec, spec.start, device, error);
+    const std::vector<SerialCell> cells = serialCells(setting, setting.start, device, error);
     if (cells.empty()) {
         return error;
     }
     const MemoryMap& map = deviceMap(static_cast<std::uint8_t>(device));
-    const MemRegion* r = map.atHex(spec.addr * map.hexPerAddress);
+    const MemRegion* r = map.atHex(setting.addr * map.hexPerAddress);
     const bool written = region == Region::All || (region == Region::Program && r->memory == RegionKind::Program) ||
                          (region == Region::Id && r->memory == RegionKind::UserId) ||
                          (region == Region::Data && r->memory == RegionKind::Data);
     if (!written) {
-        return "--serial: " + hex4(spec.addr) + " is in the " + std::string(memoryName(r->memory)) +
+        return "--serial: " + hex4(setting.addr) + " is in the " + std::string(memoryName(r->memory)) +
                ", which --memory leaves unwritten";
     }
     return {};
 }
 
-std::string placeSerial(const SerialSpec& spec, std::uint64_t number, bool force) {
+std::string placeSerial(const SerialSetting& setting, std::uint64_t number, bool force) {
     std::string error;
-    const std::vector<SerialCell> cells = serialCells(spec, number, tippic, error);
+    const std::vector<SerialCell> cells = serialCells(setting, number, tippic, error);
     if (cells.empty()) {
         return error;
     }
     const MemoryMap& map = memoryMap();
-    const MemRegion* r = map.atHex(spec.addr * map.hexPerAddress);
+    const MemRegion* r = map.atHex(setting.addr * map.hexPerAddress);
     for (const SerialCell& c : cells) {
         if (!force && !r->blank(progbuf[c.image])) {
             return "--serial: the file holds " + hex4(progbuf[c.image]) + " in the " +
@@ -276,16 +276,16 @@ std::optional<std::uint64_t> lastSerialInLog(const std::string& text, bool faile
     return last;
 }
 
-std::optional<std::uint64_t> nextSerial(const SerialSpec& spec, std::uint64_t number) {
-    if (number > UINT64_MAX - spec.step) {
+std::optional<std::uint64_t> nextSerial(const SerialSetting& setting, std::uint64_t number) {
+    if (number > UINT64_MAX - setting.step) {
         return std::nullopt;
     }
-    return number + spec.step;
+    return number + setting.step;
 }
 
-std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::string& logPath,
+std::optional<std::uint64_t> firstSerial(const SerialSetting& setting, const std::string& logPath,
                                          const std::string& serialFile, std::string& error, bool failedToo) {
-    std::uint64_t first = spec.start;
+    std::uint64_t first = setting.start;
     std::error_code ec;
     // A log that is no regular file (/dev/null, a pipe) cannot be read back.
     if (!logPath.empty() && std::filesystem::is_regular_file(logPath, ec)) {
@@ -298,7 +298,7 @@ std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::stri
             return std::nullopt;
         }
         if (const auto last = lastSerialInLog(text, failedToo)) {
-            const auto after = nextSerial(spec, *last);
+            const auto after = nextSerial(setting, *last);
             if (!after) {
                 error = "--log=" + logPath + ": the numbers run out after " + std::to_string(*last);
                 return std::nullopt;

@@ -27,7 +27,7 @@ enum class SerialForm : std::uint8_t {
     Bytes,    // data EEPROM: one byte per cell
 };
 
-struct SerialSpec {
+struct SerialSetting {
     std::uint32_t addr = 0;
     std::uint64_t start = 0;
     std::uint64_t step = 1;
@@ -36,7 +36,7 @@ struct SerialSpec {
 
 // "ADDR,START[,STEP][,FORM]", each number decimal or 0x hexadecimal; false
 // with one line in `error`.
-bool parseSerial(const std::string& text, SerialSpec& spec, std::string& error);
+bool parseSerial(const std::string& text, SerialSetting& setting, std::string& error);
 
 // One image cell and the value the number puts there.
 struct SerialCell {
@@ -47,17 +47,17 @@ struct SerialCell {
 // The cells `number` takes on `device`; empty with the reason in `error`
 // when ADDR is not in its program memory, IDs or data EEPROM, the form does
 // not go there, or the number runs past the end of that memory.
-std::vector<SerialCell> serialCells(const SerialSpec& spec, std::uint64_t number, std::size_t device,
+std::vector<SerialCell> serialCells(const SerialSetting& setting, std::uint64_t number, std::size_t device,
                                     std::string& error);
 
-// Why `spec` does not go with `device` and a write of `region` (START
+// Why `setting` does not go with `device` and a write of `region` (START
 // checked), or "".
-std::string serialRules(const SerialSpec& spec, std::size_t device, Region region);
+std::string serialRules(const SerialSetting& setting, std::size_t device, Region region);
 
 // `number` into the selected device's image; the reason it is not when it
 // does not fit or, without `force`, a cell it takes is not blank in the
 // image.
-std::string placeSerial(const SerialSpec& spec, std::uint64_t number, bool force);
+std::string placeSerial(const SerialSetting& setting, std::uint64_t number, bool force);
 
 // The largest number on a line of the log `text` that passed (or, with
 // `failedToo`, on any line), if any.
@@ -68,13 +68,13 @@ std::optional<std::uint64_t> lastSerialInLog(const std::string& text, bool faile
 // none; it holds the next number) records. Nullopt with one line in `error`
 // when either cannot be read or the numbers run out.
 // With `failedToo` the log's failed lines count as well.
-std::optional<std::uint64_t> firstSerial(const SerialSpec& spec, const std::string& logPath,
+std::optional<std::uint64_t> firstSerial(const SerialSetting& setting, const std::string& logPath,
                                          const std::string& serialFile, std::string& error, bool failedToo = false);
 
 // The serial file replaced by one holding `next`; false with the reason.
 bool saveNextSerial(const std::string& serialFile, std::uint64_t next, std::string& error);
 
 // The number after `number`, or nullopt when it would not fit 64 bits.
-std::optional<std::uint64_t> nextSerial(const SerialSpec& spec, std::uint64_t number);
+std::optional<std::uint64_t> nextSerial(const SerialSetting& setting, std::uint64_t number);
 
 }  // namespace lptpic

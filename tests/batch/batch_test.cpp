@@ -1247,7 +1247,7 @@ protected:
         job.repeat = true;
         job.log = (dir / "run.log").string();
         job.serialFile = (dir / "next.txt").string();
-        job.serial = SerialSpec{.addr = 0x3F0, .start = 10, .step = 5};
+        job.serial = SerialSetting{.addr = 0x3F0, .start = 10, .step = 5};
         std::vector<std::uint16_t> held;
         int chips = 1;
         const NextChip next = [&] {
@@ -1335,7 +1335,7 @@ TEST_F(SerialRunTest, ANumberThatDoesNotFitTouchesNoChipAndEndsTheRun) {
         job.ops = {{BatchKind::Erase, {}}, {BatchKind::Write, fixture("f84.hex")}};
         job.repeat = true;
         job.force = c.force;
-        job.serial = SerialSpec{.addr = c.addr, .start = c.start};
+        job.serial = SerialSetting{.addr = c.addr, .start = c.start};
         use(3);
         int chips = 1;
         const NextChip next = [&] {

@@ -21,11 +21,11 @@ namespace fs = std::filesystem;
 
 std::size_t deviceOf(const char* name) { return *deviceByName(name); }
 
-SerialSpec parsed(const std::string& text) {
-    SerialSpec spec;
+SerialSetting parsed(const std::string& text) {
+    SerialSetting setting;
     std::string error;
-    EXPECT_TRUE(parseSerial(text, spec, error)) << text << ": " << error;
-    return spec;
+    EXPECT_TRUE(parseSerial(text, setting, error)) << text << ": " << error;
+    return setting;
 }
 
 TEST(SerialTest, TheFormsPlaceTheNumberMostSignificantPartFirst) {
@@ -56,10 +56,10 @@ TEST(SerialTest, TheFormsPlaceTheNumberMostSignificantPartFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.serial);
-        const SerialSpec spec = parsed(c.serial);
+        const SerialSetting setting = parsed(c.serial);
         std::string error;
         const std::size_t device = deviceOf(c.device);
-        const std::vector<SerialCell> cells = serialCells(spec, spec.start, device, error);
+        const std::vector<SerialCell> cells = serialCells(setting, setting.start, device, error);
         ASSERT_EQ(cells.size(), c.values.size()) << error;
         const std::uint32_t image = deviceMap(static_cast<std::uint8_t>(device)).find(c.memory)->image + c.first;
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -70,12 +70,12 @@ TEST(SerialTest, TheFormsPlaceTheNumberMostSignificantPartFirst) {
 }
 
 TEST(SerialTest, TheCommandLinesParts) {
-    const SerialSpec a = parsed("0x2100,0x10,2,bytes");
+    const SerialSetting a = parsed("0x2100,0x10,2,bytes");
     EXPECT_EQ(a.addr, 0x2100U);
     EXPECT_EQ(a.start, 16U);
     EXPECT_EQ(a.step, 2U);
     EXPECT_EQ(a.form, SerialForm::Bytes);
-    const SerialSpec b = parsed("16,5,retlw");
+    const SerialSetting b = parsed("16,5,retlw");
     EXPECT_EQ(b.addr, 16U);
     EXPECT_EQ(b.step, 1U);
     EXPECT_EQ(b.form, SerialForm::Retlw);
@@ -93,9 +93,9 @@ TEST(SerialTest, TheCommandLinesParts) {
         {"0x2000,-1", "bad first number '-1'"},
     };
     for (const auto& [text, says] : refused) {
-        SerialSpec spec;
+        SerialSetting setting;
         std::string error;
-        EXPECT_FALSE(parseSerial(text, spec, error)) << text;
+        EXPECT_FALSE(parseSerial(text, setting, error)) << text;
         EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
     }
 }
@@ -140,14 +140,14 @@ TEST(SerialTest, ANumberOverTheFilesWordsOnlyWithForce) {
     tippic = static_cast<std::uint8_t>(deviceOf("16F84"));
     eraseImage();
     progbuf[0x3F1] = 0x2805;
-    const SerialSpec spec = parsed("0x3F0,0x1234");
-    EXPECT_EQ(placeSerial(spec, 0x12, false), "");  // one word: 0x3F1 is not touched
+    const SerialSetting setting = parsed("0x3F0,0x1234");
+    EXPECT_EQ(placeSerial(setting, 0x12, false), "");  // one word: 0x3F1 is not touched
     EXPECT_EQ(progbuf[0x3F0], 0x3412);
     progbuf[0x3F0] = kErased;
-    EXPECT_NE(placeSerial(spec, 0x1234, false).find("the file holds 0x2805 in the program memory where 4660 would go"),
+    EXPECT_NE(placeSerial(setting, 0x1234, false).find("the file holds 0x2805 in the program memory where 4660 would go"),
               std::string::npos);
     EXPECT_EQ(progbuf[0x3F1], 0x2805) << "nothing placed";
-    EXPECT_EQ(placeSerial(spec, 0x1234, true), "");
+    EXPECT_EQ(placeSerial(setting, 0x1234, true), "");
     EXPECT_EQ(progbuf[0x3F1], 0x3434);
     resetImageState();
 }
