@@ -33,7 +33,10 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
 }
 
 constexpr std::array<std::pair<std::string_view, SerialForm>, 4> kForms = {
-    {{"retlw", SerialForm::Retlw}, {"raw", SerialForm::Raw}, {"nibble", SerialForm::Nibble}, {"bytes", SerialForm::Bytes}}};
+    {{"retlw", SerialForm::Retlw},
+     {"raw", SerialForm::Raw},
+     {"nibble", SerialForm::Nibble},
+     {"bytes", SerialForm::Bytes}}};
 
 std::string_view formName(SerialForm form) {
     for (const auto& [name, f] : kForms) {
@@ -198,7 +201,8 @@ std::vector<SerialCell> serialCells(const SerialSetting& setting, std::uint64_t 
     const auto first = static_cast<std::uint32_t>((hexAddr - r->hex) / r->hexBytes);
     if (first + count > r->cells) {
         error = "--serial: " + std::to_string(number) + " takes " + std::to_string(count) + " " +
-                (count == 1 ? "cell" : "cells") + " in the form " + std::string(formName(form)) + " from " + hex4(setting.addr) +
+                (count == 1 ? "cell" : "cells") + " in the form " + std::string(formName(form)) + " from " +
+                hex4(setting.addr) +
                 ", past the end of the " + name + "'s " + std::string(memoryName(r->memory)) + " (" +
                 rangeText(map, *r) + ")";
         return {};

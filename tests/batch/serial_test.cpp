@@ -144,8 +144,9 @@ TEST(SerialTest, ANumberOverTheFilesWordsOnlyWithForce) {
     EXPECT_EQ(placeSerial(setting, 0x12, false), "");  // one word: 0x3F1 is not touched
     EXPECT_EQ(progbuf[0x3F0], 0x3412);
     progbuf[0x3F0] = kErased;
-    EXPECT_NE(placeSerial(setting, 0x1234, false).find("the file holds 0x2805 in the program memory where 4660 would go"),
-              std::string::npos);
+    EXPECT_NE(
+        placeSerial(setting, 0x1234, false).find("the file holds 0x2805 in the program memory where 4660 would go"),
+        std::string::npos);
     EXPECT_EQ(progbuf[0x3F1], 0x2805) << "nothing placed";
     EXPECT_EQ(placeSerial(setting, 0x1234, true), "");
     EXPECT_EQ(progbuf[0x3F1], 0x3434);
