@@ -86,6 +86,9 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
     if (job.region == Region::Data && !hasDataMemory(device)) {
         return "--memory=data: the " + name + " has no data memory";
     }
+    if (job.serial) {
+        return serialRules(*job.serial, device, job.region);
+    }
     return {};
 }
 
@@ -182,6 +185,21 @@ bool batchSetting(const std::string& arg, BatchJob& job, bool& given, std::strin
             error = "option --log needs a file name";
         }
         job.log = *log;
+    } else if (auto serial = valueOf(arg, "serial"); serial || arg == "--serial") {
+        SerialSetting setting;
+        if (parseSerial(serial.value_or(""), setting, error)) {
+            job.serial = setting;
+        }
+    } else if (auto sf = valueOf(arg, "serial-file"); sf || arg == "--serial-file") {
+        if (!sf || sf->empty()) {
+            error = "option --serial-file needs a file name";
+        }
+        job.serialFile = sf.value_or("");
+    } else if (auto use = valueOf(arg, "serial-on-fail"); use || arg == "--serial-on-fail") {
+        if (use != "keep" && use != "use") {
+            error = "--serial-on-fail=keep or --serial-on-fail=use, not '" + use.value_or("") + "'";
+        }
+        job.serialUsedOnFail = use == "use";
     } else if (auto m = valueOf(arg, "memory")) {
         static constexpr std::array<std::pair<const char*, Region>, 4> kRegions = {
             {{"all", Region::All}, {"program", Region::Program}, {"id", Region::Id}, {"data", Region::Data}}};
@@ -240,8 +258,25 @@ bool checkConfigOptions(const Options& opts, bool settingsGiven, std::string& er
     return true;
 }
 
+// --serial numbers the chips a write writes; --serial-file keeps its count.
+bool checkSerialOptions(const BatchJob& job, std::string& error) {
+    const bool writes =
+        std::any_of(job.ops.begin(), job.ops.end(), [](const BatchOp& op) { return op.kind == BatchKind::Write; });
+    if (job.serial && !writes) {
+        error = "--serial goes with --write=FILE: the number is put in the file's image before the chip is written";
+    } else if (!job.serialFile.empty() && !job.serial) {
+        error = "--serial-file keeps the next number of --serial=ADDR,START: it goes with it";
+    } else if (job.serialUsedOnFail && !job.serial) {
+        error = "--serial-on-fail says what a failed chip does with its --serial number: it goes with --serial";
+    }
+    return error.empty();
+}
+
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
+    if (!checkSerialOptions(opts.batch, error)) {
+        return false;
+    }
     if (opts.batch.autoDevice && (!opts.isBatch() || opts.configFile)) {
         // The full screen reads no chip before it is asked to, and a file alone names no chip.
         error = "--device=auto goes with an operation: the device the chip's ID names is used for it";
@@ -632,6 +667,14 @@ std::string usageText() {
            "  -q               print errors and warnings only: no progress, results or notes\n"
            "  --repeat         production run: the operations chip after chip (Enter: next, q: quit)\n"
            "  --log=FILE       append a line per chip: time, device, file, checksum, result\n"
+           "  --serial=ADDR,START[,STEP][,FORM]  with --write: each chip's image gets the\n"
+           "                   next number at ADDR (as a HEX file addresses words: IDs\n"
+           "                   0x2000, EEPROM 0x2100; 16F1xxx 0x8000, 0xF000), from START\n"
+           "                   by STEP (1), or on after the last one --log records; FORM\n"
+           "                   retlw (program memory), raw, nibble (IDs) or bytes (EEPROM)\n"
+           "  --serial-file=FILE  keep the next number in FILE, rewritten after each chip\n"
+           "  --serial-on-fail=use  a chip that failed uses up its number (keep: the next\n"
+           "                   chip gets it, the default)\n"
            "  --set=FIELD=VALUE[,FIELD=VALUE...]  change the configuration words of every\n"
            "                   file that --write, --verify or --config=FILE loads\n"
            "  --config=FILE    print the configuration words of FILE by their fields for\n"

@@ -17,10 +17,11 @@ constexpr const char* kSystemFile = "/etc/lptpic.conf";
 
 // Options that only the command line takes: what one run does, and the
 // options that would make every run overwrite, protect or trace.
-constexpr std::array<std::string_view, 23> kCommandLineOnly = {
+constexpr std::array<std::string_view, 26> kCommandLineOnly = {
     "write", "verify",  "read",  "read-all", "blank",     "erase",     "detect", "config",
     "go",    "reset",   "memory", "protect", "force",     "repeat",    "log",    "set",
-    "trace", "trace-raw", "line-test", "no-config", "help", "version", "q"};
+    "trace", "trace-raw", "line-test", "no-config", "help", "version", "q",
+    "serial", "serial-file", "serial-on-fail"};
 
 std::string trimmed(std::string_view text) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };

@@ -252,7 +252,29 @@ void noteBoard(const BatchJob& job, std::FILE* err) {
 
 class ChipRun {
 public:
-    ChipRun(const BatchJob& job, BatchReport& rep, RunShared& shared) : job_(job), rep_(rep), shared_(shared) {}
+    ChipRun(const BatchJob& job, BatchReport& rep, RunShared& shared, std::optional<std::uint64_t> number = {})
+        : job_(job), rep_(rep), shared_(shared), number_(number) {}
+
+    // --serial: the chip's number in the first file written, checked before
+    // anything is done to the chip. A refusal ends the run: every later
+    // chip's number would meet the same file.
+    Outcome checkSerial() {
+        const auto op = std::find_if(job_.ops.begin(), job_.ops.end(),
+                                     [](const BatchOp& o) { return o.kind == BatchKind::Write; });
+        if (!number_ || op == job_.ops.end()) {
+            return {};
+        }
+        rep_.start();
+        if (!loadFile(*op)) {
+            return {kBatchFileError, std::nullopt, true};
+        }
+        if (const std::string why = placeSerial(*job_.serial, *number_, job_.force); !why.empty()) {
+            rep_.error("lptpic: " + why);
+            return {kBatchFailed, std::nullopt, true};
+        }
+        rep_.result("serial: " + std::to_string(*number_) + " at " + hex4(job_.serial->addr));
+        return {};
+    }
 
     // --device=auto: the device that this chip's ID names, selected for the
     // operations. Every chip of a run must name the first one's: a file
@@ -329,9 +351,24 @@ private:
         return {kBatchFileError, o.failedAt, true};
     }
 
+    // The file, with the chip's number when the run gives one (checkSerial
+    // has seen that it fits).
+    bool load(const BatchOp& op) {
+        if (!loadFile(op)) {
+            return false;
+        }
+        if (number_) {
+            if (const std::string why = placeSerial(*job_.serial, *number_, job_.force); !why.empty()) {
+                rep_.error("lptpic: " + why);
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Loads FILE as File Load does: onto a blank image, which replaces the
     // image only when the whole file read.
-    bool load(const BatchOp& op) {
+    bool loadFile(const BatchOp& op) {
         HexError error;
         std::string unread;  // why the standard input could not be had
         if ((fromStdin(op) ? loadStdin(error, unread) : loadihex(op.file, error)) != 0) {
@@ -581,6 +618,7 @@ private:
     const BatchJob& job_;
     BatchReport& rep_;
     RunShared& shared_;
+    std::optional<std::uint64_t> number_;  // --serial: this chip's number
 };
 
 // The 16-bit sum of the device's words as written, the usual checksum of a PIC image.
@@ -651,8 +689,11 @@ std::string logField(const std::string& text) {
 }
 
 // One line of the production log: time, the chip's number in the run, device,
-// file ("-" for none), checksum, operations, result, first failing address.
-std::string logLine(const BatchJob& job, const Outcome& o, int chip) {
+// file ("-" for none), checksum, operations, result, first failing address,
+// and with --serial the serial number the chip was given (decimal; "-" when
+// it got none): a field at the end, so that readers of the older lines
+// still find theirs.
+std::string logLine(const BatchJob& job, const Outcome& o, int chip, std::optional<std::uint64_t> serial) {
     std::string file = "-";
     std::string ops;
     for (const BatchOp& op : job.ops) {
@@ -664,7 +705,8 @@ std::string logLine(const BatchJob& job, const Outcome& o, int chip) {
     const std::string device = o.unnamed ? "-" : std::string(deviceName(tippic));
     return nowIso8601() + " " + std::to_string(chip) + " " + device + " " + file + " " +
            hex4(imageChecksum()) + " " + ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " +
-           (o.failedAt ? hex4(*o.failedAt) : "-") + "\n";
+           (o.failedAt ? hex4(*o.failedAt) : "-") +
+           (job.serial ? " " + (serial ? std::to_string(*serial) : std::string("-")) : std::string()) + "\n";
 }
 
 // What went wrong with the log, as one line.
@@ -691,11 +733,12 @@ public:
         return true;
     }
     // The chip's line; false with the reason printed when it is not written.
-    bool add(const BatchJob& job, const Outcome& o, int chip, std::FILE* err) {
+    bool add(const BatchJob& job, const Outcome& o, int chip, std::FILE* err,
+             std::optional<std::uint64_t> serial = {}) {
         if (!fd_) {
             return true;
         }
-        if (!appendWhole(fd_.get(), logLine(job, o, chip))) {
+        if (!appendWhole(fd_.get(), logLine(job, o, chip, serial))) {
             logFailed(err, job, std::strerror(errno) + std::string("; chip ") + std::to_string(chip) + " not logged");
             return false;
         }
@@ -723,12 +766,15 @@ bool portFileFailed(const std::function<void(const std::string&)>& say) {
     return false;
 }
 
-Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
-    ChipRun chip(job, rep, shared);
+Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared, std::optional<std::uint64_t> number) {
+    ChipRun chip(job, rep, shared, number);
     if (job.autoDevice) {
         if (Outcome o = chip.identifyChip(); o.status != kBatchOk) {
             return o;
         }
+    }
+    if (Outcome o = chip.checkSerial(); o.status != kBatchOk) {
+        return o;
     }
     for (const BatchOp& op : job.ops) {
         Outcome o = chip.run(op);
@@ -743,7 +789,34 @@ Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
     return {};
 }
 
+// --serial: the number after a chip that passed, kept in the serial file
+// before the next chip; false with the reason said when the run cannot go on.
+bool advanceSerial(const BatchJob& job, std::optional<std::uint64_t>& number, std::FILE* err) {
+    const std::optional<std::uint64_t> after = nextSerial(*job.serial, *number);
+    if (!after) {
+        std::fprintf(err, "lptpic: --serial: the numbers run out after %llu\n",
+                     static_cast<unsigned long long>(*number));
+        return false;
+    }
+    number = after;
+    std::string why;
+    if (!job.serialFile.empty() && !saveNextSerial(job.serialFile, *after, why)) {
+        std::fprintf(err, "lptpic: %s\n", why.c_str());
+        return false;
+    }
+    return true;
+}
+
 int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
+    std::optional<std::uint64_t> number;  // --serial: the next chip's
+    if (job.serial) {
+        std::string why;
+        number = firstSerial(*job.serial, job.log, job.serialFile, why, job.serialUsedOnFail);
+        if (!number) {
+            std::fprintf(err, "lptpic: %s\n", why.c_str());
+            return kBatchFileError;  // before anything is done to a chip
+        }
+    }
     ChipLog log;
     if (!log.open(job, err) ||
         portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
@@ -775,11 +848,17 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     RunShared shared;
     shared.out = out;
     for (int n = 1;; ++n) {
-        const Outcome o = runChip(job, rep, shared);
-        const bool logged = log.add(job, o, n, err);
+        const Outcome o = runChip(job, rep, shared, number);
+        const bool logged = log.add(job, o, n, err, number);
         (o.status == kBatchOk ? passed : failed) += 1;
         worst(o.status);
         if (!logged) {
+            worst(kBatchFileError);
+        }
+        // A chip that failed leaves its number to the next one, unless asked otherwise.
+        const bool numbered =
+            !number || (o.status != kBatchOk && !job.serialUsedOnFail) || advanceSerial(job, number, err);
+        if (!numbered) {
             worst(kBatchFileError);
         }
         if (!job.repeat) {
@@ -787,7 +866,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
         }
         std::fprintf(err, "chip %d: %s\n", n, o.status == kBatchOk ? "passed" : "FAILED");
         // No chip goes unlogged, nor on a simulated chip that is not kept, nor untraced.
-        if (!logged || o.endsRun) {
+        if (!logged || !numbered || o.endsRun) {
             break;
         }
         // Every operation but --go ends with the chip off.

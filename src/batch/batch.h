@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/serial.h"
 #include "ops/sequence.h"
 
 namespace lptpic {
@@ -45,6 +47,13 @@ struct BatchJob {
     // the job does not go with the one it names (empty when it does).
     bool autoDevice = false;
     std::function<std::string(const BatchJob&, std::size_t)> deviceRules;
+    // --serial: each chip's image gets the next number before it is
+    // written; the number goes on past the last one the log or
+    // `serialFile` (the next number, rewritten after each chip that passed)
+    // records.
+    std::optional<SerialSetting> serial;
+    std::string serialFile;
+    bool serialUsedOnFail = false;  // --serial-on-fail=use: a chip that failed uses up its number too
 };
 
 // Exit statuses of a run.

@@ -534,5 +534,38 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(versionText().rfind("lptpic ", 0), 0U);
 }
 
+
+// --serial numbers what a write writes, on a place the device has.
+TEST(OptionsTest, SerialGoesWithAWriteOnAPlaceTheDeviceHas) {
+    const Refused refused[] = {
+        {{"--device=F84", "--serial=0x2000,1"}, "--serial goes with --write=FILE"},
+        {{"--device=F84", "--verify=a.hex", "--serial=0x2000,1"}, "--serial goes with --write=FILE"},
+        {{"--device=F84", "--write=a.hex", "--serial"}, "--serial=ADDR,START[,STEP][,FORM] needs an address"},
+        {{"--device=F84", "--write=a.hex", "--serial=0x2000,1,bits"}, "--serial: unknown form 'bits'"},
+        {{"--device=F84", "--write=a.hex", "--serial=0x2007,1"}, "--serial: 0x2007 is no place for a number"},
+        {{"--device=F84", "--write=a.hex", "--serial=0x2000,70000"}, "past the end of the PIC16F84's user IDs"},
+        {{"--device=F84", "--write=a.hex", "--serial-file=n.txt"}, "--serial-file keeps the next number"},
+        {{"--device=F84", "--write=a.hex", "--serial=0,1", "--serial-file="}, "--serial-file needs a file name"},
+        {{"--port=sim:16F54,fast", "--write=a.hex", "--serial=0x2100,1"}, "0x2100 is no place"},
+        {{"--device=F84", "--write=a.hex", "--serial-on-fail=use"}, "--serial-on-fail says what a failed chip"},
+        {{"--device=F84", "--write=a.hex", "--serial=0,1", "--serial-on-fail=maybe"},
+         "--serial-on-fail=keep or --serial-on-fail=use, not 'maybe'"},
+    };
+    expectRefused(refused);
+    Options o;
+    std::string error;
+    ASSERT_EQ(parseOptions({"--device=F84", "--write=a.hex", "--serial=0x2100,0x20,2", "--serial-file=n.txt",
+                            "--repeat"},
+                           o, error),
+              ParseResult::Run)
+        << error;
+    ASSERT_TRUE(o.batch.serial);
+    EXPECT_EQ(o.batch.serial->addr, 0x2100U);
+    EXPECT_EQ(o.batch.serial->start, 0x20U);
+    EXPECT_EQ(o.batch.serial->step, 2U);
+    EXPECT_EQ(o.batch.serialFile, "n.txt");
+    EXPECT_FALSE(o.batch.serialUsedOnFail);
+}
+
 }  // namespace
 }  // namespace lptpic

@@ -124,6 +124,7 @@ TEST(SettingsTest, ARowThatIsNoSettingIsRefusedByFileAndRow) {
         {"write = a.hex", {}, "user.conf:1: 'write' goes on the command line only: a setting would apply it to "
                               "every run"},
         {"force = 1", {}, "user.conf:1: 'force' goes on the command line only"},
+        {"serial = 0x2000,1", {}, "user.conf:1: 'serial' goes on the command line only"},
         {"\nerase =", {}, "user.conf:2: 'erase' goes on the command line only"},
         {"device = Auto", {}, "user.conf:1: device auto goes on the command line only"},
         // A value goes through the command line's checks, with their words.

@@ -1225,5 +1225,138 @@ TEST_F(BatchTest, ALockOutIsRefusedInOneLineUnlessForced) {
     EXPECT_EQ(lockOutRefusal("prog.hex", true, false), "");
 }
 
+// --serial: each chip holds its own number, a chip that failed leaves its
+// number to the next one, and a run that starts again goes on after the
+// last number the log or the serial file keeps.
+class SerialRunTest : public BatchTest {
+protected:
+    // Whatever is on the line after the last blank.
+    static std::string lastField(const std::string& line) { return line.substr(line.rfind(' ') + 1); }
+    std::vector<std::string> logLines() const {
+        std::istringstream in(slurp(job.log));
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);) {
+            out.push_back(l);
+        }
+        return out;
+    }
+    // Four chips numbered from 10 by 5, the second of which fails; word
+    // 0x3F0 of each that passed.
+    std::vector<std::uint16_t> fourChips() {
+        job.ops = {{BatchKind::Write, fixture("f84.hex")}};
+        job.repeat = true;
+        job.log = (dir / "run.log").string();
+        job.serialFile = (dir / "next.txt").string();
+        job.serial = SerialSetting{.addr = 0x3F0, .start = 10, .step = 5};
+        std::vector<std::uint16_t> held;
+        int chips = 1;
+        const NextChip next = [&] {
+            if (chips != 2) {
+                held.push_back(sim->word(0x3F0));
+            }
+            if (++chips > 4) {
+                return false;
+            }
+            use(3);
+            if (chips == 2) {
+                sim->failWord(0x5);
+            }
+            return true;
+        };
+        EXPECT_EQ(run(job, next), kBatchFailed);
+        EXPECT_EQ(lines.back(), "4 chips: 3 passed, 1 failed");
+        return held;
+    }
+    BatchJob job;
+};
+
+TEST_F(SerialRunTest, EachChipHoldsTheNextNumberAndAFailedChipKeepsItsNumber) {
+    EXPECT_EQ(fourChips(), (std::vector<std::uint16_t>{0x340A, 0x340F, 0x3414}));  // RETLW 10, 15, 20
+    const std::vector<std::string> log = logLines();
+    ASSERT_EQ(log.size(), 4U);
+    const char* const ends[] = {" write ok - 10", " write failed 0x0005 15", " write ok - 15", " write ok - 20"};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_TRUE(log[i].ends_with(ends[i])) << log[i];
+    }
+    EXPECT_EQ(slurp(job.serialFile), "25\n");
+    EXPECT_EQ(lineStarting("serial:"), "serial: 10 at 0x03F0");
+
+    // Again, one chip: on from the log alone, then from the serial file alone.
+    job.repeat = false;
+    fs::remove(job.serialFile);
+    use(3);
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(sim->word(0x3F0), 0x3419);
+    EXPECT_EQ(lastField(logLines().back()), "25");
+    job.log.clear();
+    use(3);
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(sim->word(0x3F0), 0x341E);
+    EXPECT_EQ(slurp(job.serialFile), "35\n");
+}
+
+TEST_F(SerialRunTest, WhenAskedAFailedChipUsesUpItsNumber) {
+    job.serialUsedOnFail = true;
+    EXPECT_EQ(fourChips(), (std::vector<std::uint16_t>{0x340A, 0x3414, 0x3419}));  // 15 went with the failed chip
+    EXPECT_EQ(slurp(job.serialFile), "30\n");
+    // On from the log alone: its failed lines count too.
+    fs::remove(job.serialFile);
+    std::ofstream(job.log, std::ios::app) << "t 5 PIC16F84 f.hex 0x0 write failed 0x0005 40\n";
+    job.repeat = false;
+    use(3);
+    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(sim->word(0x3F0), 0x342D);  // 45
+}
+
+// Refused before anything is done to the chip: a number over the file's
+// words (the fixture holds some at 0x3F8), or one grown too long for the
+// words left; --force writes it over them.
+TEST_F(SerialRunTest, ANumberThatDoesNotFitTouchesNoChipAndEndsTheRun) {
+    struct Case {
+        unsigned addr;
+        std::uint64_t start;
+        bool force;
+        int status;
+        const char* chipsLine;
+        const char* says;
+    };
+    const Case cases[] = {
+        {0x3F8, 1, false, kBatchFailed, "1 chip: 0 passed, 1 failed",
+         "lptpic: --serial: the file holds 0x1000 in the program memory where 1 would go; nothing written (--force "
+         "writes the number over it)"},
+        {0x213F, 255, false, kBatchFailed, "2 chips: 1 passed, 1 failed",
+         "lptpic: --serial: 256 takes 2 cells in the form bytes from 0x213F, past the end of the PIC16F84's data "
+         "EEPROM (0x2100-0x213F)"},
+        {0x3F8, 1, true, kBatchOk, "2 chips: 2 passed, 0 failed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        job = {};
+        job.ops = {{BatchKind::Erase, {}}, {BatchKind::Write, fixture("f84.hex")}};
+        job.repeat = true;
+        job.force = c.force;
+        job.serial = SerialSetting{.addr = c.addr, .start = c.start};
+        use(3);
+        int chips = 1;
+        const NextChip next = [&] {
+            if (++chips > 2) {
+                return false;
+            }
+            use(3);
+            sim->setWord(0, 0x1234);  // an erase would clear it
+            return true;
+        };
+        sim->setWord(0, 0x1234);
+        EXPECT_EQ(run(job, next), c.status);
+        EXPECT_EQ(lines.back(), c.chipsLine);
+        if (c.status != kBatchOk) {
+            EXPECT_EQ(lineStarting("lptpic: --serial"), c.says);
+            EXPECT_EQ(sim->word(0), 0x1234) << "the refused chip is not erased";
+        } else {
+            EXPECT_EQ(sim->word(0x3F8), 0x3402);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lptpic::testing

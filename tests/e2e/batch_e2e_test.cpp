@@ -411,6 +411,34 @@ TEST_F(BatchE2E, ProductionRunOfThreeChipsWithItsLog) {
     EXPECT_NE(log.find(" write,go ok -\n"), std::string::npos) << log;
 }
 
+// Serial numbers 1, 2, 3 on three chips, kept in the log and the serial
+// file; the next run takes 4, and --serial without a write is refused.
+TEST_F(BatchE2E, SerialNumbersGoOnFromRunToRun) {
+    const std::string args =
+        "--port=sim:F84,fast,state=chip.txt --write=f84.hex --serial=0x3F0,1 --log=run.log --serial-file=next.txt";
+    const CommandResult r = lptpic(args + " --repeat", "\n\nq\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("serial: 3 at 0x03F0\n"), std::string::npos) << r.out;
+    const std::string log = readWholeFile(dir / "run.log");
+    for (const char* chip : {" 1 PIC16F84 f84.hex 0x5BBC write ok - 1\n", " 2 PIC16F84 f84.hex 0x5BBD write ok - 2\n",
+                             " 3 PIC16F84 f84.hex 0x5BBE write ok - 3\n"}) {
+        EXPECT_NE(log.find(chip), std::string::npos) << chip << log;
+    }
+    EXPECT_EQ(readWholeFile(dir / "next.txt"), "4\n");
+    EXPECT_NE(readWholeFile(dir / "chip.txt").find("\n03F0: 3403 3FFF"), std::string::npos);
+
+    const CommandResult again = lptpic(args + " -q");
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(readWholeFile(dir / "chip.txt").find("\n03F0: 3404 3FFF"), std::string::npos);
+    EXPECT_EQ(readWholeFile(dir / "next.txt"), "5\n");
+
+    const CommandResult alone = lptpic("--port=sim:F84,fast --verify=f84.hex --serial=0x3F0,1");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out,
+              "lptpic: --serial goes with --write=FILE: the number is put in the file's image before the chip is "
+              "written\n");
+}
+
 // A signal in the middle of a write at the real speed: the chip is switched
 // off and the status tells the signal.
 TEST_F(BatchE2E, SignalDuringAWriteSwitchesTheChipOff) {

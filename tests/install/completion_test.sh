@@ -39,7 +39,9 @@ check "lptpic --dev" --device=
 check "lptpic --re" --read= --read-all= --repeat --reset
 check "lptpic -q" -q
 check "lptpic --con" --config --config=
-check "lptpic --se" --set=
+check "lptpic --se" --set= --serial= --serial-file= --serial-on-fail=
+check "lptpic --serial-on-fail=u" use
+check "lptpic --serial-file=$tmp/n" "$tmp/notes.txt"
 check "lptpic --li" --line-test
 check "lptpic --device=F" F83 F84
 check "lptpic --device=ce62" CE623 CE624 CE625
