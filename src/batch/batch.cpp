@@ -743,7 +743,16 @@ Outcome runChip(const BatchJob& job, BatchReport& rep, RunShared& shared) {
     return {};
 }
 
-int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
+// One chip's operations in a real-time session; its note, if any, first (not with -q).
+Outcome runChipRealtime(const BatchJob& job, BatchReport& rep, RunShared& shared, Realtime* realtime) {
+    const RealtimeSession session(realtime);
+    if (const std::string note = realtime != nullptr ? realtime->takeNote() : ""; !note.empty() && !job.quiet) {
+        rep.error("note: " + note);
+    }
+    return runChip(job, rep, shared);
+}
+
+int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out, Realtime* realtime) {
     ChipLog log;
     if (!log.open(job, err) ||
         portFileFailed([err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); })) {
@@ -775,7 +784,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     RunShared shared;
     shared.out = out;
     for (int n = 1;; ++n) {
-        const Outcome o = runChip(job, rep, shared);
+        const Outcome o = runChipRealtime(job, rep, shared, realtime);
         const bool logged = log.add(job, o, n, err);
         (o.status == kBatchOk ? passed : failed) += 1;
         worst(o.status);
@@ -935,9 +944,9 @@ std::string lockOutRefusal(const std::string& file, bool lowVoltageKeyOnly, bool
            " by the low-voltage key alone and could not enter it again; nothing written (--force writes it)";
 }
 
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out, Realtime* realtime) {
     try {
-        return runJob(job, err, next, out);
+        return runJob(job, err, next, out, realtime);
     } catch (const PortFailure& failure) {
         // The operation stopped where it was: the chip is in doubt, the port unusable.
         const bool off = switchOffAfterFailure();
