@@ -390,8 +390,12 @@ ParseResult parseArgument(const std::string& arg, Options& opts, bool& settingsG
     }
     if (auto v = valueOf(arg, "realtime"); v || arg == "--realtime") {
         const std::string answer = lowered(v.value_or(""));
+        if (!v) {
+            error = "option --realtime needs a value: --realtime=yes or --realtime=no (--no-realtime)";
+            return ParseResult::Error;
+        }
         if (answer != "yes" && answer != "no") {
-            error = "--realtime=yes or --realtime=no (--no-realtime), not '" + v.value_or("") + "'";
+            error = "--realtime=yes or --realtime=no (--no-realtime), not '" + *v + "'";
             return ParseResult::Error;
         }
         opts.realtime = answer == "yes";
