@@ -3,7 +3,11 @@
 // the same run on the virtual clock, whose time is the sum of the waits it
 // prescribes.
 //
-//   bench_program_chip [--device=F84|CE625|...] [--runs=N]
+//   bench_program_chip [--device=F84|CE625|...] [--runs=N] [--realtime]
+//
+// --realtime: the write runs as the program runs it on a real port, in a
+// real-time session (SCHED_FIFO where the process may have it; see the
+// line after the table).
 //
 // With several runs, the least and the median ratio of each device follow
 // its runs: the machine's other work only ever adds to a run.
@@ -34,6 +38,7 @@
 #include "link/link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/realtime.h"
 #include "port/port.h"
 #include "sim/sim.h"
 
@@ -87,12 +92,12 @@ void fillTestImage() {
 }
 
 // The command line's --write of the image: load, Write All, verify.
-bool writeAndVerify(const std::string& hex) {
+bool writeAndVerify(const std::string& hex, Realtime* realtime) {
     BatchJob job;
     job.ops = {{BatchKind::Write, hex}};
     job.quiet = true;
     std::FILE* quiet = std::fopen("/dev/null", "w");
-    const int status = runBatch(job, quiet != nullptr ? quiet : stderr, [] { return false; });
+    const int status = runBatch(job, quiet != nullptr ? quiet : stderr, [] { return false; }, stdout, realtime);
     if (quiet != nullptr) {
         std::fclose(quiet);
     }
@@ -110,7 +115,7 @@ std::string saveTestImage(int device) {
     return filename;
 }
 
-Measure runOn(int device, Clock& clk) {
+Measure runOn(int device, Clock& clk, Realtime* realtime = nullptr) {
     setClock(&clk);
     SimOptions opts;
     opts.device = device;
@@ -125,7 +130,7 @@ Measure runOn(int device, Clock& clk) {
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     Measure m;
-    m.verified = writeAndVerify(hex);
+    m.verified = writeAndVerify(hex, realtime);
     std::remove(hex.c_str());
     m.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.cpuS = cpuSeconds() - cpu0;
@@ -145,6 +150,7 @@ int deviceNamed(std::string_view name) {
 int main(int argc, char** argv) {
     std::vector<int> devices;
     int runs = 1;
+    bool realtime = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--device=")) {
@@ -160,8 +166,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bad run count: %s\n", argv[i] + 7);
                 return 2;
             }
+        } else if (arg == "--realtime") {
+            realtime = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--device=NAME]... [--runs=N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--device=NAME]... [--runs=N] [--realtime]\n", argv[0]);
             return 2;
         }
     }
@@ -170,6 +178,7 @@ int main(int argc, char** argv) {
     }
 
     bool allMet = true;
+    Realtime sessions(systemScheduler(), realtime);
     std::printf("%-10s %4s %10s %10s %8s %7s %10s %9s  %s\n", "device", "run", "floor s", "wall s", "ratio", "target",
                 "cpu s", "cpu/wall", "verified");
     for (const int d : devices) {
@@ -180,7 +189,7 @@ int main(int argc, char** argv) {
         std::vector<double> ratios;
         for (int r = 1; r <= runs; ++r) {
             RealClock real;
-            const Measure m = runOn(d, real);
+            const Measure m = runOn(d, real, &sessions);
             const double ratio = m.wallS / floorS;
             ratios.push_back(ratio);
             const bool met = ratio <= target && m.verified && floorRun.verified;
@@ -209,6 +218,10 @@ int main(int argc, char** argv) {
                         std::string(info.name).c_str(), oneWordS, oneWordS / floorS,
                         static_cast<unsigned>(info.wordsPerWrite));
         }
+    }
+    if (realtime) {
+        const std::string& note = sessions.how();
+        std::printf("%s\n", note.empty() ? "no real-time priority (not permitted)" : note.c_str());
     }
     return allMet ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 # builds the Debian package in its own build directory (no tests, no benchmarks,
 # the hardening flags on) and has lintian check it: no error and no hardening tag
 # (warnings may stay; no tag is overridden). Then installs it with apt-get, checks
-# the installed program, its man page and completion, that the description names
+# the installed program, its man page, completion and real-time limits example, that the description names
 # every device and the FTDI adapters (and, where the program has a batch mode, a
 # write on the simulator), removes the package and checks that nothing is left.
 set -euo pipefail
@@ -62,6 +62,12 @@ echo "$bin --version: $said"
 echo "man page: $(man -w lptpic)"
 [ -f /usr/share/bash-completion/completions/lptpic ] || { echo "no bash completion installed" >&2; exit 1; }
 grep -qx 'License: MIT' /usr/share/doc/lptpic/copyright || { echo "copyright names no MIT licence" >&2; exit 1; }
+# The real-time limits come as an example only: nothing is granted until an administrator copies it.
+[ -f /usr/share/doc/lptpic/examples/lptpic-rtprio.conf ] || { echo "no lptpic-rtprio.conf example installed" >&2; exit 1; }
+if dpkg-query -L lptpic | grep -q '^/etc/security/'; then
+  echo "the package puts limits in /etc/security: the real-time priority must stay off until asked for" >&2
+  exit 1
+fi
 
 help="$("$bin" --help)"
 # The description names each device as --help lists them (the short names

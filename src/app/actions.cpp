@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kAttrBox = palette::kBlackOnGrey;
 
+Realtime* g_chipSessions = nullptr;
+
 // Screen under a file box (80 x 3 cells) or an operation box (34 x 7 cells).
 using BoxBuffer = std::array<unsigned char, 500>;
 
@@ -180,13 +182,15 @@ void portFailed(const PortFailure& failure, const ScreenModel& before) {
                 off ? tr(TextId::LinesOff) : tr(TextId::SwitchPowerOff), tr(TextId::PressAnyKeyAfterPortFailure)});
 }
 
-// Runs an operation on the chip; a port that fails during it ends it. The
-// simulated chip's state file that could not be kept up to date meanwhile
-// is said once the operation is over.
+// Runs an operation on the chip, in a real-time session where the system
+// allows it (given up before a failure is shown); a port that fails during
+// it ends it. The simulated chip's state file that could not be kept up to
+// date meanwhile is said once the operation is over.
 template <typename Operation>
 void onChip(Operation operation) {
     const ScreenModel before = screen();
     try {
+        const RealtimeSession session(g_chipSessions);
         operation();
     } catch (const PortFailure& failure) {
         portFailed(failure, before);
@@ -198,6 +202,8 @@ void onChip(Operation operation) {
 }
 
 }  // namespace
+
+void setChipSessions(Realtime* realtime) { g_chipSessions = realtime; }
 
 bool lockOutAgreed(bool lowVoltageKeyOnly) {
     const std::string setting = lockOutSetting(tippic, imageConfigCells(), lowVoltageKeyOnly);

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <variant>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
 #include "app/exit_dialog.h"
 #include "app/mainscreen.h"
 #include "app/options.h"
@@ -19,6 +21,7 @@
 #include "platform/clock.h"
 #include "port/port.h"
 #include "platform/process.h"
+#include "platform/realtime.h"
 #include "platform/terminal.h"
 #include "platform/texts.h"
 #include "term/curses_terminal.h"
@@ -75,6 +78,11 @@ int main(int argc, char** argv) {
     // port is had: before any file or the terminal is touched, the
     // simulator's state file read for its device among the first.
     static LinkSetup link;
+    // A simulated board has no deadline to miss: its sessions stay as they are.
+    const bool realtimeSessions = opts.realtime && !std::holds_alternative<SimOptions>(opts.port.value);
+    if (realtimeSessions) {
+        keepRealtimeLimits();  // root that sudo gave is given up with the port had
+    }
     const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
     const auto settle = [&opts](std::string& why) { return settleDevice(opts, why) ? 0 : 2; };
     if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error, settle); status != 0) {
@@ -87,10 +95,12 @@ int main(int argc, char** argv) {
     tippic = opts.device;
     setTimingMargin(opts.slow, opts.bitDelayUs);
     declareBoardVpp(opts.vppTenths);
+    static Realtime realtime(systemScheduler(), realtimeSessions);
     if (opts.isBatch()) {
         installSignalHandlers();  // the chip is switched off if a signal ends the run
-        return runBatch(opts.batch, stderr, askOn(stdin));
+        return runBatch(opts.batch, stderr, askOn(stdin), stdout, &realtime);
     }
+    setChipSessions(&realtime);
 
     static std::unique_ptr<Terminal> term = openCursesTerminal(error);
     if (!term) {

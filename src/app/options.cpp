@@ -418,6 +418,24 @@ ParseResult parseArgument(const std::string& arg, Options& opts, bool& settingsG
         opts.lineTest = true;
         return ParseResult::Run;
     }
+    // Real-time priority of the chip sessions: on where the system allows it.
+    if (arg == "--no-realtime") {
+        opts.realtime = false;
+        return ParseResult::Run;
+    }
+    if (auto v = valueOf(arg, "realtime"); v || arg == "--realtime") {
+        const std::string answer = lowered(v.value_or(""));
+        if (!v) {
+            error = "option --realtime needs a value: --realtime=yes or --realtime=no (--no-realtime)";
+            return ParseResult::Error;
+        }
+        if (answer != "yes" && answer != "no") {
+            error = "--realtime=yes or --realtime=no (--no-realtime), not '" + *v + "'";
+            return ParseResult::Error;
+        }
+        opts.realtime = answer == "yes";
+        return ParseResult::Run;
+    }
     if (auto c = valueOf(arg, "config")) {
         if (c->empty()) {
             error = "option --config=FILE needs a file (--config alone reads the chip's configuration)";
@@ -635,6 +653,9 @@ std::string usageText() {
            "  --no-config      leave the settings files unread (/etc/lptpic.conf, then\n"
            "                   ~/.config/lptpic/lptpic.conf); LPTPIC_PORT, LPTPIC_BOARD,\n"
            "                   LPTPIC_DEVICE and LPTPIC_LANG still count\n"
+           "  --no-realtime    run the chip sessions at the ordinary priority (the same as\n"
+           "                   --realtime=no); by default they run at a real-time priority\n"
+           "                   (SCHED_FIFO 10, memory locked) where the system allows it\n"
            "  --help, -h       show this text (also -? and --h)\n"
            "  --version, -V    show the version (also -v)\n"
            "\n"

@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::uint8_t> savedDevice;
     std::optional<Language> savedLanguage;
     std::optional<std::string> configFile;  // --config=FILE: print a HEX file's configuration words
+    bool realtime = true;  // --realtime=no, --no-realtime: the chip sessions at the ordinary priority
 
     [[nodiscard]] bool isBatch() const { return !batch.ops.empty(); }
 };

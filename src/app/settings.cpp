@@ -62,7 +62,8 @@ std::string notASetting(const std::string& name, const std::string& value) {
 }  // namespace
 
 const std::vector<std::string>& settingNames() {
-    static const std::vector<std::string> names = {"port", "board", "device", "lang", "slow", "bit-delay", "vpp"};
+    static const std::vector<std::string> names = {"port", "board", "device",   "lang",
+                                                   "slow", "bit-delay", "vpp", "realtime"};
     return names;
 }
 

@@ -807,7 +807,17 @@ bool advanceSerial(const BatchJob& job, std::optional<std::uint64_t>& number, st
     return true;
 }
 
-int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
+// One chip's operations in a real-time session; its note, if any, first (not with -q).
+Outcome runChipRealtime(const BatchJob& job, BatchReport& rep, RunShared& shared, std::optional<std::uint64_t> number,
+                        Realtime* realtime) {
+    const RealtimeSession session(realtime);
+    if (const std::string note = realtime != nullptr ? realtime->takeNote() : ""; !note.empty() && !job.quiet) {
+        rep.error("note: " + note);
+    }
+    return runChip(job, rep, shared, number);
+}
+
+int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out, Realtime* realtime) {
     std::optional<std::uint64_t> number;  // --serial: the next chip's
     if (job.serial) {
         std::string why;
@@ -848,7 +858,7 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     RunShared shared;
     shared.out = out;
     for (int n = 1;; ++n) {
-        const Outcome o = runChip(job, rep, shared, number);
+        const Outcome o = runChipRealtime(job, rep, shared, number, realtime);
         const bool logged = log.add(job, o, n, err, number);
         (o.status == kBatchOk ? passed : failed) += 1;
         worst(o.status);
@@ -1014,9 +1024,9 @@ std::string lockOutRefusal(const std::string& file, bool lowVoltageKeyOnly, bool
            " by the low-voltage key alone and could not enter it again; nothing written (--force writes it)";
 }
 
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out) {
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out, Realtime* realtime) {
     try {
-        return runJob(job, err, next, out);
+        return runJob(job, err, next, out, realtime);
     } catch (const PortFailure& failure) {
         // The operation stopped where it was: the chip is in doubt, the port unusable.
         const bool off = switchOffAfterFailure();

@@ -11,6 +11,7 @@
 
 #include "batch/serial.h"
 #include "ops/sequence.h"
+#include "platform/realtime.h"
 
 namespace lptpic {
 
@@ -80,8 +81,11 @@ NextChip askOn(std::FILE* in);
 
 // Runs the job on the programmer already set up (the active port and clock)
 // for the selected device. Messages go to `err`, the configuration words
-// that --config prints to `out`. Returns the exit status.
-int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out = stdout);
+// that --config prints to `out`. Each chip's operations run as one
+// real-time session of `realtime` (null: none), the first said in a note.
+// Returns the exit status.
+int runBatch(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out = stdout,
+             Realtime* realtime = nullptr);
 
 // The configuration words of the selected device in the image, one line
 // each: "2007: FOSC=INTOSCIO WDTE=OFF ...", and the set bits in no field

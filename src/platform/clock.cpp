@@ -25,6 +25,16 @@ constexpr std::uint64_t kMarginMinNs = 20 * kNsPerUs;
 constexpr std::uint64_t kMarginMaxNs = 200 * kNsPerUs;
 constexpr std::uint64_t kMarginHeadroomNs = 10 * kNsPerUs;
 constexpr std::uint64_t kMarginDecay = 256;
+// At a real-time priority no other work delays a wake-up, only the timer
+// and the machine, and a rare late one is not followed by others: the margin
+// follows the 90th percentile of the lateness plus a headroom, a step down
+// after a sleep that woke within it and nine steps up after one that did
+// not. A rare late wake-up costs a little wall time (the wait is never
+// short: the tail is still spun) rather than making every short wait spin.
+constexpr std::uint64_t kRealtimeMarginMinNs = 5 * kNsPerUs;
+constexpr std::uint64_t kRealtimeHeadroomNs = 5 * kNsPerUs;
+constexpr std::uint64_t kRealtimeStepNs = 100;
+constexpr std::uint64_t kRealtimeStepsUp = 9;
 
 std::uint64_t monotonicNs() {
     timespec ts{};
@@ -60,15 +70,24 @@ void RealClock::waitUs(std::uint64_t us) {
     if (us * kNsPerUs > marginNs_) {
         const std::uint64_t wake = deadline - marginNs_;
         sleepUntilNs(wake);
-        const std::uint64_t late = monotonicNs() - wake;
-        if (late + kMarginHeadroomNs > marginNs_) {
-            marginNs_ = std::min(late + 2 * kMarginHeadroomNs, kMarginMaxNs);
-        } else {
-            marginNs_ = std::max(marginNs_ - marginNs_ / kMarginDecay, kMarginMinNs);
-        }
+        learnLateness(monotonicNs() - wake);
     }
     while (monotonicNs() < deadline) {
         // spin the tail: never return before the deadline
+    }
+}
+
+void RealClock::learnLateness(std::uint64_t lateNs) {
+    if (realtime_) {
+        if (lateNs + kRealtimeHeadroomNs > marginNs_) {
+            marginNs_ = std::min(marginNs_ + kRealtimeStepsUp * kRealtimeStepNs, kMarginMaxNs);
+        } else {
+            marginNs_ = std::max(marginNs_ - kRealtimeStepNs, kRealtimeMarginMinNs);
+        }
+    } else if (lateNs + kMarginHeadroomNs > marginNs_) {
+        marginNs_ = std::min(lateNs + 2 * kMarginHeadroomNs, kMarginMaxNs);
+    } else {
+        marginNs_ = std::max(marginNs_ - marginNs_ / kMarginDecay, kMarginMinNs);
     }
 }
 

@@ -16,6 +16,9 @@ public:
     virtual std::uint64_t nowUs() = 0;
     // Wait at least `us` microseconds; never returns early.
     virtual void waitUs(std::uint64_t us) = 0;
+    // The process runs at a real-time priority (or no longer): its sleeps
+    // wake without waiting for other work.
+    virtual void setRealtime(bool on) { static_cast<void>(on); }
 };
 
 // CLOCK_MONOTONIC: sleeps the bulk with small timer slack, spins the tail.
@@ -24,10 +27,14 @@ public:
     RealClock();
     std::uint64_t nowUs() override;
     void waitUs(std::uint64_t us) override;
+    void setRealtime(bool on) override { realtime_ = on; }
 
 private:
+    void learnLateness(std::uint64_t lateNs);
+
     std::uint64_t startNs_;
     std::uint64_t marginNs_;  // how long before a deadline a sleep ends
+    bool realtime_ = false;
 };
 
 // Time passes only by waits, instantly; every wait is recorded, unless the

@@ -23,6 +23,7 @@
 #include "sim/board.h"
 #include "sim/sim.h"
 #include "support/command_log.h"
+#include "support/fake_scheduler.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
 #include "ui/boardnote.h"
@@ -977,6 +978,30 @@ TEST_F(PortFailureTest, StopsTheOperationSaysWhatFailedAndGoesOnInDemonstrationM
         act(2, 0);
         EXPECT_EQ(regs->accesses, accessesAtKey) << "demonstration mode from now on";
     }
+}
+
+// The operation runs at the real-time priority; the box that says the port
+// failed waits for its key without it.
+TEST_F(PortFailureTest, TheRealTimePriorityIsGivenUpBeforeTheBox) {
+    testing::FakeScheduler sched;
+    Realtime rt(sched, true);
+    setChipSessions(&rt);
+    demo = 0;
+    useDevice(3);
+    sampleImage();
+    useFailingPort(20000, false);
+    bool atBox = true;
+    term.onExhausted([&] {
+        atBox = sched.realtime();
+        return ch('x');
+    });
+    act(3, 0);
+    term.onExhausted(nullptr);
+    setChipSessions(nullptr);
+    EXPECT_EQ(sched.calls.front(), "policy 1 10");
+    EXPECT_FALSE(atBox);
+    EXPECT_FALSE(sched.realtime());
+    EXPECT_FALSE(sched.locked);
 }
 
 // ---- The bar with the real actions -----------------------------------------------

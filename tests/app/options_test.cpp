@@ -267,6 +267,29 @@ TEST(OptionsTest, TimingMargins) {
     EXPECT_EQ(o.bitDelayUs, 250U);
 }
 
+// The chip sessions' real-time priority: on unless turned off, the last word wins.
+TEST(OptionsTest, RealTimePriority) {
+    struct Case {
+        std::vector<std::string> args;
+        bool realtime;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--no-realtime"}, false},
+        {{"--realtime=no"}, false},
+        {{"--realtime=NO", "--device=F84", "--blank"}, false},
+        {{"--no-realtime", "--realtime=yes"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+        Options o;
+        std::string error;
+        ASSERT_EQ(parseOptions(c.args, o, error), ParseResult::Run) << error;
+        EXPECT_EQ(o.realtime, c.realtime);
+    }
+    expectRefused({{{"--realtime"}, "--realtime=yes or --realtime=no"}, {{"--realtime=1"}, "not '1'"}});
+}
+
 // The board's declared programming voltage, in tenths of a volt; a part
 // that takes it is programmed in either mode.
 TEST(OptionsTest, TheBoardsProgrammingVoltage) {

@@ -79,8 +79,10 @@ TEST(SettingsTest, CommandLineOverEnvironmentOverTheUsersFileOverTheSystems) {
     // The board and the voltage are settings too.
     Options o;
     std::string error;
-    ASSERT_TRUE(resolve("board = AN589\nvpp = 9", "bit-delay = 5", {{"LPTPIC_BOARD", "my.board"}}, {}, o, error))
+    ASSERT_TRUE(resolve("board = AN589\nvpp = 9", "bit-delay = 5\nrealtime = no", {{"LPTPIC_BOARD", "my.board"}}, {},
+                        o, error))
         << error;
+    EXPECT_FALSE(o.realtime);
     EXPECT_EQ(o.board, "my.board");
     EXPECT_EQ(o.vppTenths, 90);
     EXPECT_EQ(o.bitDelayUs, 5U);
@@ -119,7 +121,7 @@ TEST(SettingsTest, ARowThatIsNoSettingIsRefusedByFileAndRow) {
         {"port = 1\nslow\n", {}, "user.conf:2: not 'option = value': 'slow'"},
         {" = 2", {}, "user.conf:1: not 'option = value': '= 2'"},
         {"# a\n\ncolour = red", {}, "user.conf:3: unknown setting 'colour' (port, board, device, lang, slow, "
-                                    "bit-delay, vpp: an option's name without --)"},
+                                    "bit-delay, vpp, realtime: an option's name without --)"},
         {"--port = 1", {}, "user.conf:1: unknown setting '--port'"},
         {"write = a.hex", {}, "user.conf:1: 'write' goes on the command line only: a setting would apply it to "
                               "every run"},

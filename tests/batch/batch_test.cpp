@@ -22,6 +22,7 @@
 #include "port/port.h"
 #include "port/trace_port.h"
 #include "sim/sim.h"
+#include "support/fake_scheduler.h"
 #include "support/file_faults.h"
 #include "support/platform_fixture.h"
 
@@ -76,11 +77,11 @@ protected:
         return (dir / name).string();
     }
     // Runs the job; its status, with every line it printed in `lines`.
-    int run(const BatchJob& job, const NextChip& next = [] { return false; }) {
+    int run(const BatchJob& job, const NextChip& next = [] { return false; }, Realtime* realtime = nullptr) {
         char* buf = nullptr;
         std::size_t len = 0;
         std::FILE* err = ::open_memstream(&buf, &len);
-        const int status = runBatch(job, err, next);
+        const int status = runBatch(job, err, next, stdout, realtime);
         std::fclose(err);
         const std::unique_ptr<char, decltype(&std::free)> owned(buf, &std::free);
         lines.clear();
@@ -1123,6 +1124,60 @@ TEST_F(BatchTest, APortFailingDuringAWriteEndsTheRun) {
     EXPECT_EQ(lines.back(), "lptpic: the port failed: /dev/parport0: the device is gone; the programmer's lines are off");
     EXPECT_EQ(port.last, 0x34);
     EXPECT_FALSE(sim->powered());
+}
+
+// Each chip's operations in one real-time session, given up at the next-chip
+// question and when the port fails; said once, before the first result.
+TEST_F(BatchTest, EachChipRunsInARealTimeSessionSaidOnce) {
+    FakeScheduler sched;
+    Realtime rt(sched, true);
+    BatchJob job;
+    job.ops = {{BatchKind::Write, fixture("f84.hex")}, {BatchKind::Verify, fixture("f84.hex")}};
+    job.repeat = true;
+    std::vector<bool> atQuestion;
+    int chips = 1;
+    const NextChip next = [&] {
+        atQuestion.push_back(sched.realtime());
+        use(3);
+        return ++chips <= 2;
+    };
+    EXPECT_EQ(run(job, next, &rt), kBatchOk);
+    EXPECT_EQ(lines.front(), "note: real-time priority 10 (SCHED_FIFO) for the chip sessions");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("note: real-time"); }), 1);
+    EXPECT_EQ(std::count(sched.calls.begin(), sched.calls.end(), "lock"), 2) << "one session a chip";
+    EXPECT_EQ(atQuestion, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(sched.realtime());
+    EXPECT_FALSE(sched.locked);
+
+    // -q leaves the note out; a session that the port ends is given up too.
+    Realtime quietRun(sched, true);
+    job.quiet = true;
+    job.repeat = false;
+    use(3);
+    class Failing final : public PrinterPort {
+    public:
+        explicit Failing(PrinterPort& inner, FakeScheduler& s) : inner_(inner), s_(s) {}
+        int biosprint(int cmd, int byte) override {
+            if (++calls_ == 5000) {
+                heldPriority = s_.realtime();
+                throw PortFailure("/dev/parport0: the device is gone");
+            }
+            return inner_.biosprint(cmd, byte);
+        }
+        bool heldPriority = false;
+
+    private:
+        PrinterPort& inner_;
+        FakeScheduler& s_;
+        int calls_ = 0;
+    };
+    Failing port(*sim, sched);
+    setPrinterPort(&port);
+    EXPECT_EQ(run(job, [] { return false; }, &quietRun), kBatchNoPort);
+    EXPECT_TRUE(port.heldPriority);
+    EXPECT_FALSE(sched.realtime());
+    EXPECT_FALSE(sched.locked);
+    EXPECT_EQ(lineStarting("note:"), "");
 }
 
 }  // namespace

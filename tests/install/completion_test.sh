@@ -36,7 +36,7 @@ check() {
 }
 
 check "lptpic --dev" --device=
-check "lptpic --re" --read= --read-all= --repeat --reset
+check "lptpic --re" --read= --read-all= --realtime= --repeat --reset
 check "lptpic -q" -q
 check "lptpic --con" --config --config=
 check "lptpic --se" --set= --serial= --serial-file= --serial-on-fail=
@@ -53,10 +53,11 @@ check "lptpic --device=16f183" 16F18313 16F18323 16F18324 16F18325 16F18344 16F1
 check "lptpic --device=16f62" 16F627A 16F628A
 check "lptpic --det" --detect
 check "lptpic --device=a" auto
-check "lptpic --no" --no-config
+check "lptpic --no" --no-config --no-realtime
 check "lptpic --device=X"
 check "lptpic --memory=" all program id data
 check "lptpic --lang=" en ru
+check "lptpic --realtime=" yes no
 check "lptpic --port=s" sim sim: sim,
 check "lptpic --port=i" io:378 io:278 io:3bc
 check "lptpic --port=sim:CE" CE623 CE624 CE625
