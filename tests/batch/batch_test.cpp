@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "port/port.h"
 #include "port/trace_port.h"
 #include "sim/sim.h"
+#include "support/assembler.h"
 #include "support/fake_scheduler.h"
 #include "support/file_faults.h"
 #include "support/platform_fixture.h"
@@ -898,6 +900,41 @@ TEST_F(BatchTest, DeviceAutoInARunRefusesAChipOfAnotherDevice) {
     EXPECT_EQ(lineStarting("lptpic:"), "lptpic: --device=auto: the socket holds a PIC16F628A: PIC16F628A refused");
     EXPECT_EQ(lineStarting("blank:"), "");
     EXPECT_FALSE(asked) << "every chip would be refused so";
+}
+
+// Every enhanced mid-range and baseline device takes an image gpasm built for
+// it: written and verified on its simulated chip, the IDs too. gputils 1.4
+// knows no 16F183xx: those six alone are left to the hand-made images of
+// their own tests.
+TEST_F(BatchTest, EveryNewDeviceProgramsFromAnAssemblersImage) {
+    if (!haveTool("gpasm")) {
+        GTEST_SKIP() << "gpasm is not installed";
+    }
+    std::vector<std::string> unknownToGpasm;
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const DeviceInfo& d = kDevices[i];
+        if (d.family != Family::Enhanced && d.family != Family::Enhanced183xx && d.family != Family::Baseline) {
+            continue;
+        }
+        SCOPED_TRACE(d.name);
+        std::string processor(d.short_);
+        std::transform(processor.begin(), processor.end(), processor.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string error;
+        const auto hex = assemble(processor, "    __idlocs 0x1234\n    org 0\n    nop\n    goto 0\n", dir.string(), error);
+        if (!hex) {
+            unknownToGpasm.emplace_back(d.short_);
+            continue;
+        }
+        use(static_cast<int>(i));
+        BatchJob job;
+        job.ops = {{BatchKind::Write, *hex}, {BatchKind::Verify, *hex}};
+        EXPECT_EQ(run(job), kBatchOk) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lineStarting("verify:"), "verify: 0 errors");
+        EXPECT_EQ(sim->word(1), d.family == Family::Baseline ? 0x0A00 : 0x2800) << "the goto";
+    }
+    EXPECT_EQ(unknownToGpasm,
+              (std::vector<std::string>{"16F18313", "16F18323", "16F18324", "16F18344", "16F18325", "16F18345"}));
 }
 
 // A configuration that clears LVP would lock an enhanced mid-range chip
