@@ -346,8 +346,9 @@ int endChildren(std::vector<Child>& children, std::FILE* err, std::FILE* out) {
         if (WIFEXITED(ws)) {
             status = worstOf(status, WEXITSTATUS(ws));
         } else {
+            // As a run of one port that a signal ends.
             sayPrefixed(err, c.port, "lptpic: ended by signal " + std::to_string(WTERMSIG(ws)));
-            status = worstOf(status, kBatchNoPort);
+            status = worstOf(status, 128 + WTERMSIG(ws));
         }
     }
     return status;
