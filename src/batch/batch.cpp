@@ -191,13 +191,16 @@ public:
     InterruptLine(const InterruptLine&) = delete;
     InterruptLine& operator=(const InterruptLine&) = delete;
     ~InterruptLine() { setSignalFarewell(nullptr); }
-    void say(std::string line) {
+    void say(const std::string& line) {
         next_ ^= 1U;
-        text_.at(next_) = std::move(line);
+        text_.at(next_) = prefix_ + line;
         setSignalFarewell(text_.at(next_).c_str());
     }
+    // One port of several: its lines start with the port, as the others of its run.
+    void prefix(const std::string& port) { prefix_ = "[" + port + "] "; }
 
 private:
+    std::string prefix_;
     std::array<std::string, 2> text_;
     unsigned next_ = 0;
 };
@@ -860,6 +863,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     };
     RunShared shared;
     shared.out = out;
+    if (job.many) {
+        shared.interrupted.prefix(job.many->port);
+    }
     for (int n = 1;; ++n) {
         const Outcome o = runChipRealtime(job, rep, shared, number, realtime);
         const bool logged = log.add(job, o, n, err, number);

@@ -120,12 +120,12 @@ private:
 
 // The port's child: runs its port and never returns.
 [[noreturn]] void runChild(std::size_t index, const BatchJob& job, const std::string& port, Channel& channel,
-                           const PortRun& runPort) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        std::signal(sig, SIG_DFL);  // the run of the port installs its own
-    }
+                           const PortRun& runPort, pid_t parent) {
     // The port is switched off when the parent ends without telling it.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) {
+        ::_exit(kBatchFailed);  // it ended before the line above
+    }
     if (const int null = ::open("/dev/null", O_RDONLY); null >= 0) {
         ::dup2(null, STDIN_FILENO);  // the parent alone answers the next-chip question
         ::close(null);
@@ -204,8 +204,8 @@ public:
     PassSignalsOn& operator=(const PassSignalsOn&) = delete;
 
 private:
-    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> old_{};
+    static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    std::array<struct sigaction, kSignals.size()> old_{};
 };
 
 struct Child {
@@ -361,6 +361,7 @@ int runOnPorts(const BatchJob& job, const std::vector<std::string>& ports, const
     std::fflush(err);
     std::fflush(out);
     std::vector<Child> children;
+    const pid_t parent = ::getpid();
     for (std::size_t i = 0; i < ports.size() && i < kMaxPorts; ++i) {
         std::array<int, 2> fds{};
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()) != 0) {
@@ -375,7 +376,7 @@ int runOnPorts(const BatchJob& job, const std::vector<std::string>& ports, const
             for (Child& c : children) {
                 c.channel->close();
             }
-            runChild(i, job, ports[i], theirs, runPort);
+            runChild(i, job, ports[i], theirs, runPort, parent);
         }
         if (pid < 0) {
             std::fprintf(err, "lptpic: %s: no process for it\n", ports[i].c_str());
