@@ -748,6 +748,8 @@ std::string usageText() {
            "                   chip gets it, the default)\n"
            "  --set=FIELD=VALUE[,FIELD=VALUE...]  change the configuration words of every\n"
            "                   file that --write, --verify or --config=FILE loads\n"
+           "  --port=PORT given several times: each port a programmer of its own, the\n"
+           "                   operations run on all at once, each line after its [PORT]\n"
            "  --config=FILE    print the configuration words of FILE by their fields for\n"
            "                   --device, without the port (with --set applied)\n"
            "Exit status: 0 done, 1 an operation failed (--detect: no chip it programs),\n"
