@@ -286,6 +286,12 @@ bool checkSeveralPorts(const Options& opts, std::string& error) {
                 error = "--port=" + ports[i].text + " is given twice: each --port is a programmer of its own";
                 return false;
             }
+            const auto* a = std::get_if<SimOptions>(&ports[i].value);
+            const auto* b = std::get_if<SimOptions>(&ports[j].value);
+            if (a != nullptr && b != nullptr && !a->stateFile.empty() && a->stateFile == b->stateFile) {
+                error = "state=" + a->stateFile + " is given to two simulated ports: each keeps a chip of its own";
+                return false;
+            }
         }
     }
     const bool oneFile = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(), [](const BatchOp& op) {

@@ -264,6 +264,8 @@ TEST(OptionsTest, SeveralPortsRunTheOperationsOnEach) {
     const Refused refused[] = {
         {{"--port=sim:F84", "--port=sim:F84", "--blank"},
          "--port=sim:F84 is given twice: each --port is a programmer of its own"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,fast,state=a", "--blank"},
+         "state=a is given to two simulated ports: each keeps a chip of its own"},
         {{"--port=sim:F84,state=a", "--port=sim:F84,state=b"},
          "--port is given once here: several ports go with an operation, which runs on each at once"},
         {{"--port=sim:F84,state=a", "--port=sim:F84,state=b", "--line-test"}, "--port is given once here"},
