@@ -16,6 +16,7 @@
 #include "app/port_select.h"
 #include "app/settings.h"
 #include "batch/batch.h"
+#include "batch/many.h"
 #include "linetest/linetest.h"
 #include "image/image.h"
 #include "platform/clock.h"
@@ -25,6 +26,53 @@
 #include "platform/terminal.h"
 #include "platform/texts.h"
 #include "term/curses_terminal.h"
+
+namespace {
+
+// One port's run of several at once, in its own process: the port opened
+// as a single run opens it, the job run on it, the port closed on return.
+int runOnePortOf(lptpic::Options opts, std::size_t index, const lptpic::BatchJob& job, std::FILE* err,
+                 std::FILE* out, const lptpic::NextChip& next) {
+    using namespace lptpic;
+    opts.port = opts.ports.at(index);
+    const bool realtimeSessions = opts.realtime && !std::holds_alternative<SimOptions>(opts.port.value);
+    if (realtimeSessions) {
+        keepRealtimeLimits();
+    }
+    LinkSetup link;
+    std::string error;
+    const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
+    const auto settle = [&opts](std::string& why) { return settleDevice(opts, why) ? 0 : 2; };
+    if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error, settle); status != 0) {
+        std::fprintf(err, "lptpic: %s\n", error.c_str());
+        return status;
+    }
+    setClock(link.clock.get());
+    setPrinterPort(link.port.get());
+    tippic = opts.device;
+    setTimingMargin(opts.slow, opts.bitDelayUs);
+    declareBoardVpp(opts.vppTenths);
+    Realtime realtime(systemScheduler(), realtimeSessions);
+    installSignalHandlers();  // the chip is switched off if a signal ends the run
+    const int status = runBatch(job, err, next, out, &realtime);
+    setPrinterPort(nullptr);  // the port is closed on return
+    setClock(nullptr);
+    return status;
+}
+
+// Several --port: one child process each (see many.h).
+int runOnSeveralPorts(const lptpic::Options& opts) {
+    using namespace lptpic;
+    std::vector<std::string> names;
+    for (const PortArg& p : opts.ports) {
+        names.push_back(p.text);
+    }
+    const PortRun run = [&opts](std::size_t index, const BatchJob& job, std::FILE* err, std::FILE* out,
+                                const NextChip& next) { return runOnePortOf(opts, index, job, err, out, next); };
+    return runOnPorts(opts.batch, names, run, stderr, askOn(stdin), stdout, dropSudoRoot);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace lptpic;
@@ -72,6 +120,9 @@ int main(int argc, char** argv) {
         }
         tippic = opts.device;
         return printConfigOfFile(*opts.configFile, opts.batch.settings, stdout, stderr);
+    }
+    if (opts.isBatch() && opts.ports.size() > 1) {
+        return runOnSeveralPorts(opts);
     }
     // Static, so that exit() from the exit dialog still closes the port
     // and the terminal in order. Root, if sudo gave it, is gone once the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/port_select.h"
+#include "batch/many.h"
 #include "device/config_fields.h"
 #include "image/image.h"
 #include "platform/clock.h"
@@ -272,6 +273,53 @@ bool checkSerialOptions(const BatchJob& job, std::string& error) {
     return error.empty();
 }
 
+// Several --port: each a programmer of its own, running the same
+// operations at once; nothing that one port's run alone can have.
+bool checkSeveralPorts(const Options& opts, std::string& error) {
+    const std::vector<PortArg>& ports = opts.ports;
+    if (ports.size() < 2) {
+        return true;
+    }
+    for (std::size_t i = 1; i < ports.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (ports[i].text == ports[j].text) {
+                error = "--port=" + ports[i].text + " is given twice: each --port is a programmer of its own";
+                return false;
+            }
+            const auto* a = std::get_if<SimOptions>(&ports[i].value);
+            const auto* b = std::get_if<SimOptions>(&ports[j].value);
+            if (a != nullptr && b != nullptr && !a->stateFile.empty() && a->stateFile == b->stateFile) {
+                error = "state=" + a->stateFile + " is given to two simulated ports: each keeps a chip of its own";
+                return false;
+            }
+        }
+    }
+    const bool oneFile = std::any_of(opts.batch.ops.begin(), opts.batch.ops.end(), [](const BatchOp& op) {
+        return op.kind == BatchKind::Read || op.kind == BatchKind::ReadAll || fromStdin(op);
+    });
+    std::optional<int> simDevice;
+    for (const PortArg& p : ports) {
+        const auto* sim = std::get_if<SimOptions>(&p.value);
+        if (sim != nullptr && sim->deviceGiven && simDevice && *simDevice != sim->device && !opts.deviceGiven) {
+            error = "the simulated ports hold different devices: --device=NAME says which one the operations are for";
+            return false;
+        }
+        if (sim != nullptr && sim->deviceGiven) {
+            simDevice = sim->device;
+        }
+    }
+    if (!opts.isBatch() || opts.lineTest || opts.configFile) {
+        error = "--port is given once here: several ports go with an operation, which runs on each at once";
+    } else if (ports.size() > kMaxPorts) {
+        error = "at most " + std::to_string(kMaxPorts) + " ports at once";
+    } else if (!opts.trace.empty() || !opts.rawTrace.empty()) {
+        error = "--trace and --trace-raw record one port: they go with one --port";
+    } else if (oneFile) {
+        error = "--read, --read-all and --write=- or --verify=- take one file for one chip: they go with one --port";
+    }
+    return error.empty();
+}
+
 // The command-line mode's rules, once every argument is read; false with a reason.
 bool checkModes(const Options& opts, bool settingsGiven, std::string& error) {
     if (!checkSerialOptions(opts.batch, error)) {
@@ -458,6 +506,7 @@ ParseResult parseArgument(const std::string& arg, Options& opts, bool& settingsG
             error = "--port: " + why;
             return ParseResult::Error;
         }
+        opts.ports.push_back(opts.port);
     } else if (auto t = valueOf(arg, "trace")) {
         if (t->empty()) {
             error = "option --trace needs a file name";
@@ -536,6 +585,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
         opts.deviceGiven = false;
     }
     opts.savedLanguage = std::exchange(opts.language, std::nullopt);
+    opts.ports.clear();  // a saved port is replaced by the command line's, not added to them
     error.clear();
     bool optionsEnded = false;  // after "--" every argument is a file, "-x.hex" too
     for (const std::string& arg : args) {
@@ -555,6 +605,12 @@ ParseResult parseOptions(const std::vector<std::string>& args, Options& opts, st
     }
     if (!savedError.empty()) {
         error = savedError;
+        return ParseResult::Error;
+    }
+    if (!opts.ports.empty()) {
+        opts.port = opts.ports.front();
+    }
+    if (!checkSeveralPorts(opts, error)) {
         return ParseResult::Error;
     }
     // Without --device the program starts on the simulated chip's device,
@@ -698,6 +754,8 @@ std::string usageText() {
            "                   chip gets it, the default)\n"
            "  --set=FIELD=VALUE[,FIELD=VALUE...]  change the configuration words of every\n"
            "                   file that --write, --verify or --config=FILE loads\n"
+           "  --port=PORT given several times: each port a programmer of its own, the\n"
+           "                   operations run on all at once, each line after its [PORT]\n"
            "  --config=FILE    print the configuration words of FILE by their fields for\n"
            "                   --device, without the port (with --set applied)\n"
            "Exit status: 0 done, 1 an operation failed (--detect: no chip it programs),\n"

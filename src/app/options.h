@@ -16,6 +16,9 @@ namespace lptpic {
 
 struct Options {
     PortArg port = defaultPortArg();     // parsed once, here; opened at start-up
+    // Every --port of the command line, in order (`port` is the first):
+    // more than one runs the operations on each at once (see many.h).
+    std::vector<PortArg> ports;
     std::string trace;
     std::string board;     // --board: a built-in board or a wiring file ("" for AN589)
     std::string rawTrace;  // --trace-raw: every register access

@@ -191,13 +191,16 @@ public:
     InterruptLine(const InterruptLine&) = delete;
     InterruptLine& operator=(const InterruptLine&) = delete;
     ~InterruptLine() { setSignalFarewell(nullptr); }
-    void say(std::string line) {
+    void say(const std::string& line) {
         next_ ^= 1U;
-        text_.at(next_) = std::move(line);
+        text_.at(next_) = prefix_ + line;
         setSignalFarewell(text_.at(next_).c_str());
     }
+    // One port of several: its lines start with the port, as the others of its run.
+    void prefix(const std::string& port) { prefix_ = "[" + port + "] "; }
 
 private:
+    std::string prefix_;
     std::array<std::string, 2> text_;
     unsigned next_ = 0;
 };
@@ -706,7 +709,8 @@ std::string logLine(const BatchJob& job, const Outcome& o, int chip, std::option
     return nowIso8601() + " " + std::to_string(chip) + " " + device + " " + file + " " +
            hex4(imageChecksum()) + " " + ops + " " + (o.status == kBatchOk ? "ok" : "failed") + " " +
            (o.failedAt ? hex4(*o.failedAt) : "-") +
-           (job.serial ? " " + (serial ? std::to_string(*serial) : std::string("-")) : std::string()) + "\n";
+           (job.serial ? " " + (serial ? std::to_string(*serial) : std::string("-")) : std::string()) +
+           (job.many ? " " + logField(job.many->port) : std::string()) + "\n";
 }
 
 // What went wrong with the log, as one line.
@@ -819,7 +823,9 @@ Outcome runChipRealtime(const BatchJob& job, BatchReport& rep, RunShared& shared
 
 int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE* out, Realtime* realtime) {
     std::optional<std::uint64_t> number;  // --serial: the next chip's
-    if (job.serial) {
+    if (job.serial && job.many) {
+        number = job.many->serial();
+    } else if (job.serial) {
         std::string why;
         number = firstSerial(*job.serial, job.log, job.serialFile, why, job.serialUsedOnFail);
         if (!number) {
@@ -857,6 +863,9 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
     };
     RunShared shared;
     shared.out = out;
+    if (job.many) {
+        shared.interrupted.prefix(job.many->port);
+    }
     for (int n = 1;; ++n) {
         const Outcome o = runChipRealtime(job, rep, shared, number, realtime);
         const bool logged = log.add(job, o, n, err, number);
@@ -866,15 +875,22 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
             worst(kBatchFileError);
         }
         // A chip that failed leaves its number to the next one, unless asked otherwise.
-        const bool numbered =
-            !number || (o.status != kBatchOk && !job.serialUsedOnFail) || advanceSerial(job, number, err);
+        const bool numberUsed = number && (o.status == kBatchOk || job.serialUsedOnFail);
+        const bool numbered = !numberUsed || job.many || advanceSerial(job, number, err);
         if (!numbered) {
             worst(kBatchFileError);
         }
+        const auto roundDone = [&] {
+            if (job.many) {
+                job.many->chipDone(logged ? o.status : kBatchFileError, numberUsed);
+            }
+        };
         if (!job.repeat) {
+            roundDone();
             break;
         }
         std::fprintf(err, "chip %d: %s\n", n, o.status == kBatchOk ? "passed" : "FAILED");
+        roundDone();
         // No chip goes unlogged, nor on a simulated chip that is not kept, nor untraced.
         if (!logged || !numbered || o.endsRun) {
             break;
@@ -883,9 +899,14 @@ int runJob(const BatchJob& job, std::FILE* err, const NextChip& next, std::FILE*
         const bool runs = o.status == kBatchOk && !job.ops.empty() && job.ops.back().kind == BatchKind::Go;
         shared.interrupted.say(std::string("lptpic: interrupted at the next-chip question; the chip ") +
                                (runs ? "runs" : "is off"));
-        std::fputs("Next chip: Enter; quit: q and Enter\n", err);
+        if (!job.many) {
+            std::fputs("Next chip: Enter; quit: q and Enter\n", err);  // asked once for every port
+        }
         if (!next()) {
             break;
+        }
+        if (job.many && job.serial) {
+            number = job.many->serial();
         }
     }
     if (job.repeat) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -31,6 +32,17 @@ bool fromStdin(const BatchOp& op);
 // --read or --read-all.
 bool toStdout(const BatchOp& op);
 
+// One of several ports run at once (see many.h): the run of one port, whose
+// serial numbers are handed out by the run of them all, which also starts
+// each next round.
+struct PortOfMany {
+    std::string port;  // the port as given: the last field of its log lines
+    // The chip's serial number, asked before each chip (with --serial).
+    std::function<std::optional<std::uint64_t>()> serial;
+    // Told once each chip is done: its status and whether it used its number.
+    std::function<void(int status, bool numberUsed)> chipDone;
+};
+
 struct BatchJob {
     std::vector<BatchOp> ops;
     Region region = Region::All;  // what write, verify, read and blank touch
@@ -55,6 +67,7 @@ struct BatchJob {
     std::optional<SerialSetting> serial;
     std::string serialFile;
     bool serialUsedOnFail = false;  // --serial-on-fail=use: a chip that failed uses up its number too
+    std::optional<PortOfMany> many;  // set on each port's run of several at once
 };
 
 // Exit statuses of a run.

@@ -263,17 +263,22 @@ std::optional<std::uint64_t> lastSerialInLog(const std::string& text, bool faile
         end = end == std::string::npos ? text.size() : end;
         std::string_view line(text.data() + begin, end - begin);
         begin = end + 1;
-        // From the end: the result, the first failing address, the number.
-        std::array<std::string_view, 3> tail{};
+        // From the end: the result, the first failing address, the number
+        // (and the port after it, on a run of several ports).
+        std::array<std::string_view, 4> tail{};
         std::size_t got = 0;
         for (; got < tail.size() && !line.empty(); ++got) {
             const std::size_t blank = line.rfind(' ');
             tail.at(got) = blank == std::string_view::npos ? line : line.substr(blank + 1);
             line = blank == std::string_view::npos ? std::string_view() : line.substr(0, blank);
         }
-        if (got == tail.size() && (tail[2] == "ok" || (failedToo && tail[2] == "failed")) && decimal(tail[0])) {
-            if (const auto n = parseNumber(tail[0]); n && (!last || *n > *last)) {
-                last = n;
+        for (std::size_t at = 0; at + 3 <= got; ++at) {
+            const std::string_view result = tail.at(at + 2);
+            if ((result == "ok" || (failedToo && result == "failed")) && decimal(tail.at(at))) {
+                if (const auto n = parseNumber(tail.at(at)); n && (!last || *n > *last)) {
+                    last = n;
+                }
+                break;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,26 @@ void writeStderr(const char* text, std::size_t size) {
     }
 }
 
+// The line and its newline in one write where the stream takes it whole, so
+// that processes sharing it (several ports at once) never split the line.
+void writeLine(const char* line) {
+    const std::size_t size = std::strlen(line);
+    std::array<iovec, 2> parts{};
+    parts[0] = {const_cast<char*>(line), size};  // NOLINT(cppcoreguidelines-pro-type-const-cast): writev only reads
+    parts[1] = {const_cast<char*>("\n"), 1};    // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    const ssize_t n = ::writev(STDERR_FILENO, parts.data(), static_cast<int>(parts.size()));
+    if (n < 0) {
+        return;
+    }
+    const auto done = static_cast<std::size_t>(n);
+    if (done < size) {
+        writeStderr(line + done, size - done);
+    }
+    if (done <= size) {
+        writeStderr("\n", 1);
+    }
+}
+
 void onFatalSignal(int sig) {
     if (hooksStarted == 0) {
         hooksStarted = 1;
@@ -90,8 +111,7 @@ void onFatalSignal(int sig) {
     // A crash interrupts nothing the user asked for: only a signal sent is told.
     const bool sent = std::find(kAsyncSignals.begin(), kAsyncSignals.end(), sig) != kAsyncSignals.end();
     if (const char* line = signalFarewell.exchange(nullptr); sent && line != nullptr) {
-        writeStderr(line, std::strlen(line));
-        writeStderr("\n", 1);
+        writeLine(line);
     }
     dieBy(sig);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "port/bios_printer.h"
@@ -265,11 +266,13 @@ bool parseSetting(const std::string& item, FtdiAddress& out, std::string& error)
             return true;
         }
     }
-    if (item == "interface=A" || item == "interface=a" || item == "interface=B" || item == "interface=b") {
+    // A and B of an FT2232H, A to D of an FT4232H: each channel a programmer of its own.
+    if (item.size() == 11 && item.rfind("interface=", 0) == 0 &&
+        std::string_view("ABCDabcd").find(item.back()) != std::string_view::npos) {
         out.interface = static_cast<char>(item.back() & ~0x20);
         return true;
     }
-    error = "bad ftdi setting '" + item + "' (serial=S, index=N, interface=A|B)";
+    error = "bad ftdi setting '" + item + "' (serial=S, index=N, interface=A|B|C|D)";
     return false;
 }
 

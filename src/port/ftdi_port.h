@@ -130,7 +130,7 @@ FtdiLink openFtdiLink(std::unique_ptr<FtdiTransport> transport, Clock& base, std
 // a port that fails the probe with the reason.
 FtdiLink openFtdiPort(const FtdiAddress& address, const FtdiPinMap& pins = FtdiPinMap{});
 
-// Parses ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B].
+// Parses ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D].
 bool parseFtdiPort(const std::string& text, FtdiAddress& out, std::string& error);
 
 // Whether this build has libftdi1 (the ftdi port kind).

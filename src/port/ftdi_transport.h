@@ -13,13 +13,13 @@
 
 namespace lptpic {
 
-// Where the adapter is: --port=ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B].
+// Where the adapter is: --port=ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D].
 struct FtdiAddress {
     int vid = 0x0403;  // FTDI
     int pid = 0x6001;  // FT232R
     std::string serial;
     int index = 0;        // the Nth adapter of that VID:PID
-    char interface = 'A';  // FT2232H: A or B
+    char interface = 'A';  // FT2232H: A or B; FT4232H: A to D
 };
 
 // The FT232R's byte rate in bit-bang mode as this program sets it: each

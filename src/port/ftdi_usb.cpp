@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,7 +91,8 @@ std::unique_ptr<FtdiTransport> openFtdiUsb(const FtdiAddress& address, std::uint
     }
     // The kernel's serial driver takes the adapter when it is plugged in; libftdi detaches it.
     ctx->module_detach_mode = AUTO_DETACH_SIO_MODULE;
-    ftdi_set_interface(ctx.get(), address.interface == 'B' ? INTERFACE_B : INTERFACE_A);
+    const std::array<ftdi_interface, 4> channels = {INTERFACE_A, INTERFACE_B, INTERFACE_C, INTERFACE_D};
+    ftdi_set_interface(ctx.get(), channels.at(static_cast<std::size_t>(address.interface - 'A') % channels.size()));
     const int rc = ftdi_usb_open_desc_index(ctx.get(), address.vid, address.pid, nullptr,
                                             address.serial.empty() ? nullptr : address.serial.c_str(),
                                             static_cast<unsigned>(address.index));

@@ -246,6 +246,40 @@ TEST(OptionsTest, RefusedCommandLinesGiveOneLine) {
     expectRefused(cases);
 }
 
+// Several --port: each its own programmer in the command-line mode, in the
+// order given; a saved port gives way to the command line's.
+TEST(OptionsTest, SeveralPortsRunTheOperationsOnEach) {
+    Options o;
+    std::string error;
+    const std::vector<SavedArg> saved = {{"--port=/dev/parport1", "settings"}};
+    ASSERT_EQ(parseOptions({"--port=sim:F84,state=a", "--port=ftdi,interface=B", "--blank"}, o, error, saved),
+              ParseResult::Run)
+        << error;
+    ASSERT_EQ(o.ports.size(), 2U);
+    EXPECT_EQ(o.ports[0].text, "sim:F84,state=a");
+    EXPECT_EQ(o.ports[1].text, "ftdi,interface=B");
+    EXPECT_EQ(o.port.text, "sim:F84,state=a");
+    EXPECT_EQ(o.device, 3) << "the simulated chip's device";
+
+    const Refused refused[] = {
+        {{"--port=sim:F84", "--port=sim:F84", "--blank"},
+         "--port=sim:F84 is given twice: each --port is a programmer of its own"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,fast,state=a", "--blank"},
+         "state=a is given to two simulated ports: each keeps a chip of its own"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,state=b"},
+         "--port is given once here: several ports go with an operation, which runs on each at once"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,state=b", "--line-test"}, "--port is given once here"},
+        {{"--port=sim:F84,state=a", "--port=sim:CE625,state=b", "--blank"},
+         "the simulated ports hold different devices: --device=NAME says which one the operations are for"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,state=b", "--blank", "--trace=t"},
+         "--trace and --trace-raw record one port: they go with one --port"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,state=b", "--read=r.hex"},
+         "--read, --read-all and --write=- or --verify=- take one file for one chip: they go with one --port"},
+        {{"--port=sim:F84,state=a", "--port=sim:F84,state=b", "--write=-"}, "they go with one --port"},
+    };
+    expectRefused(refused);
+}
+
 // Read later, once root is given up: the board's name or file as given.
 TEST(OptionsTest, BoardAndRawTraceGoToTheLinkAsGiven) {
     Options o;
@@ -542,7 +576,7 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     const std::string sim = "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)";
     EXPECT_NE(usageText().find(std::string("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
                                            "                   io:378 (hexadecimal, root only),\n") +
-                               (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B] "
+                               (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D] "
                                               "(USB),\n" + sim
                                             : sim + "\n                   ftdi adapters: not in this build (needs "
                                                     "libftdi1-dev)") +

@@ -256,6 +256,23 @@ TEST_F(BatchE2E, ChipKeptInAStateFileBetweenRuns) {
     EXPECT_EQ(readWholeFile(dir / "back.hex"), readWholeFile(dir / "f84.hex"));
 }
 
+// Two programmers at once, one of them failing: each chip kept in its state
+// file, the lines prefixed by their port, the worst status; a port given
+// twice is refused before anything runs.
+TEST_F(BatchE2E, SeveralPortsAtOnce) {
+    const CommandResult r = lptpic(
+        "--port=sim:F84,fast,state=a.txt --port=sim:F84,fast,state=b.txt,fault=never@5 --write=f84.hex --log=log -q");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "[sim:F84,fast,state=b.txt,fault=never@5] write: failed at 0x0005: chip 0x3FFF, file 0x3000\n");
+    const CommandResult a = lptpic("--port=sim:F84,fast,state=a.txt --verify=f84.hex -q");
+    EXPECT_EQ(a.status, 0) << a.out;
+    const std::string log = readWholeFile(dir / "log");
+    EXPECT_NE(log.find(" ok - sim:F84,fast,state=a.txt\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" failed 0x0005 sim:F84,fast,state=b.txt,fault=never@5\n"), std::string::npos) << log;
+    const CommandResult twice = lptpic("--port=sim:F84,fast --port=sim:F84,fast --blank");
+    EXPECT_EQ(twice.status, 2) << twice.out;
+}
+
 // A file read back compares equal with the file written, as another tool
 // compares them: --read leaves out the words that read blank, which the
 // file never held; --read-all keeps them, and so differs.

@@ -62,8 +62,8 @@ check "lptpic --port=s" sim sim: sim,
 check "lptpic --port=i" io:378 io:278 io:3bc
 check "lptpic --port=sim:CE" CE623 CE624 CE625
 check "lptpic --port=f" ftdi ftdi: ftdi,
-check "lptpic --port=ftdi:0403:60" 6001 6014 6010
-check "lptpic --port=ftdi:0403:6010,i" 6010,index= 6010,interface=A 6010,interface=B
+check "lptpic --port=ftdi:0403:60" 6001 6014 6010 6011
+check "lptpic --port=ftdi:0403:6010,i" 6010,index= 6010,interface=A 6010,interface=B 6010,interface=C 6010,interface=D
 check "lptpic --port=sim:F84,f" F84,fast F84,fault=
 check "lptpic --port=sim,fault=st" stuck0: stuck1:
 check "lptpic --port=sim,fault=p" pulses: portfail@

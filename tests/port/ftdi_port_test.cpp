@@ -207,7 +207,8 @@ TEST(FtdiPort, ParsesAdapterSerialIndexAndInterface) {
         {"ftdi,serial=A12345,index=1", true, 0x0403, 0x6001, "A12345", 1, 'A'},
         {"ftdi:403", false, 0, 0, "", 0, 'A'},
         {"ftdi:0403:60011", false, 0, 0, "", 0, 'A'},
-        {"ftdi,interface=C", false, 0, 0, "", 0, 'A'},
+        {"ftdi:0403:6011,interface=d", true, 0x0403, 0x6011, "", 0, 'D'},
+        {"ftdi,interface=E", false, 0, 0, "", 0, 'A'},
         {"ftdi,index=x", false, 0, 0, "", 0, 'A'},
         {"ftdi,speed=1", false, 0, 0, "", 0, 'A'},
     };
