@@ -74,6 +74,9 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
     if (job.ops.empty()) {
         return {};
     }
+    if (!hasSessions(device)) {
+        return noSessionsText(device) + ": nothing is sent to it";
+    }
     if (std::string why = vppMismatch(device, vppTenths); !why.empty()) {
         return why;  // nothing is sent at a voltage the chip does not take
     }

@@ -103,6 +103,12 @@ void BatchReport::vppOutside(Op op) {
     error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
 }
 
+void BatchReport::noSessions(Op op) {
+    endBar();
+    error("lptpic: " + noSessionsText(tippic));
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
+}
+
 void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {
     endBar();
     const std::string selected(deviceName(tippic));

@@ -55,6 +55,7 @@ public:
     // A configuration word that clears LVP is written only with --force.
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
+    void noSessions(Op op) override;
     void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override;

@@ -38,6 +38,14 @@ MemoryMap buildMap(std::size_t device) {
                                             .calibration = k.calibrationWords,
                                             .deviceId = true});
     }
+    if (isPic18(device)) {
+        // Program memory in bytes; the configuration registers the chip
+        // has not are left in the map (a save leaves them out).
+        return layoutMap(Layout::Pic18, {.program = 2U * d.progWords,
+                                         .config = static_cast<std::uint16_t>(kPic18ConfigBytes),
+                                         .data = d.dataBytes,
+                                         .deviceId = true});
+    }
     if (d.family == Family::Baseline) {
         return layoutMap(Layout::Baseline,
                          {.program = d.progWords,

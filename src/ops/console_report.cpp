@@ -171,6 +171,20 @@ void ConsoleReport::vppOutside(Op op) {
     }
 }
 
+void ConsoleReport::noSessions(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    put(tr(TextId::NoSessions));
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    if (op == Op::Read) {
+        window(1, 1, kScreenCols, kScreenRows);
+    }
+}
+
 void ConsoleReport::foreignWord(Op op, std::uint16_t addr, std::uint16_t word) {
     cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
     put(tr(TextId::ForeignWord));

@@ -32,10 +32,11 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
 
 // The engine talks to the chip through ser_pic16, the gateway of the 6-bit
 // frames, on the lines of the family's entry: a family that speaks other
-// frames needs its own gateway first.
+// frames needs its own gateway first. The PIC18F rows have no sessions
+// yet, so nothing here reaches them.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
-    for (const DeviceInfo& d : kDevices) {
-        if (familyOf(d).frames != frames::kMidRange) {
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        if (hasSessions(i) && familyOf(kDevices.at(i)).frames != frames::kMidRange) {
             return false;
         }
     }

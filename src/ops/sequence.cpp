@@ -20,6 +20,10 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // writes (`changes`) first asks the chip in the socket; a read or a check
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
+    if (!hasSessions(tippic)) {
+        rep.noSessions(op);
+        return false;
+    }
     if (!boardVppFits(tippic)) {
         rep.vppOutside(op);
         return false;

@@ -230,6 +230,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"копия OSCCAL (только чтение)", "backup OSCCAL (read-only)"}},
     {TextId::NoMovlw, {kWin, 34, 1, 0, false},
      {"  Не MOVLW: калибровка потеряна\n\r", "  No MOVLW: calibration lost\n\r"}},
+    {TextId::NoSessions, {kWin, 34, 1, 0, false},
+     {"  Программирование PIC18F\n\r  пока не поддерживается\n\r",
+      "  PIC18F programming is\n\r  not supported yet\n\r"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -165,6 +165,11 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
                     ")";
             return false;
         }
+        if (isPic18(*device)) {
+            // Its chip model exists, but no board session speaks to it yet.
+            error = "the simulated board holds no " + std::string(deviceInfo(*device).name) + " yet";
+            return false;
+        }
         opt.device = static_cast<int>(*device);
         opt.deviceGiven = true;
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
