@@ -55,6 +55,7 @@ public:
     void nextStage() override { add("next stage"); }
     void protectedChip() override { add("protected chip"); }
     void vppOutside(Op /*op*/) override { add("vpp outside"); }
+    void noSessions(Op op) override { add(std::string("no sessions ") + name(op)); }
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override {
         static constexpr const char* kWhat[] = {"no chip", "known", "refused", "unknown"};
         add(std::string("wrong chip ") + name(op) + " " + kWhat[static_cast<int>(found.what)] + " " +
