@@ -126,6 +126,12 @@ std::string vppMismatch(std::size_t device, int tenths) {
            " V on MCLR";
 }
 
+bool vppMayExceed(std::size_t device) {
+    const FamilyRecord& record = familyOf(kDevices.at(device));
+    return isPic18(device) && boardVppTenths == 0 && !keyEntry(entryFor(device)) &&
+           record.board.vppMax < kBoardVppMax;
+}
+
 Entry entryFor(std::size_t device) {
     const FamilyRecord& record = familyOf(kDevices.at(device));
     const bool within = boardVppTenths >= record.board.vppMin && boardVppTenths <= record.board.vppMax;

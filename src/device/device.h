@@ -176,6 +176,11 @@ int declaredBoardVpp();
 bool vppFits(std::size_t device, int tenths);
 bool boardVppFits(std::size_t device);
 
+// Whether the board's programming voltage, not declared, may be above what
+// `device` takes: a PIC18F part entered with it whose maximum is below the
+// 14 V an AN589 board may give. A session asks before it puts it on.
+bool vppMayExceed(std::size_t device);
+
 // The entry `device` is programmed by: its family's, except that a part
 // whose family enters it by the low-voltage key is entered with the
 // programming voltage first where the board is declared to give a voltage

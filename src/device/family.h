@@ -213,6 +213,21 @@ struct Pic18Rule {
     // The 18LF twins take at most 3.6 V while programmed (the K parts'
     // documents): the board's 5 V would harm them.
     bool lowVoltageTwins = false;
+    // How the sessions reach the memories. Code rows always end with 1111
+    // (start programming, no increment) and the pointer is set again for
+    // every row, so 1110, whose increment the documents disagree on, is
+    // never sent.
+    std::uint16_t chipErase = 0;      // 3C0005:3C0004 of the whole chip's bulk erase
+    bool eraseHighByte = true;        // the code spans 3C0005:3C0004; else 3C0004 alone
+    // The boot block's code, then block 0's, 1's ...: program memory alone
+    // is erased by these, which keep the IDs, configuration and EEPROM.
+    std::array<std::uint16_t, 7> blockErases{};
+    bool panelSetup = false;          // 3C0006 cleared first: single-panel writes (DS39576)
+    bool configGoto = false;          // GOTO 0x100000 before the configuration bytes (DS39576/DS39592)
+    bool eepromUnlock = false;        // EECON2 0x55, 0xAA before WR
+    std::uint8_t eepromNops = 0;      // NOPs after WR that start the EEPROM write
+    bool eepromPoll = true;           // WR polled until clear; else the record's data wait
+    bool tablatNop = true;            // a NOP between MOVWF TABLAT and the shift out
 };
 
 struct FamilyRecord {
@@ -592,6 +607,9 @@ inline constexpr FrameSet kPic18Frames{frames::kPic18Operand, frames::kPic18Oper
 // USB parts (2455-4553) have CONFIG1L; their CONFIG4L mask is DS39622
 // Table 5-5's for the 2550 (E5, as the PICkit 2 file has it), wider than
 // the 28-pin headers' C5 by ICPRT.
+// Bulk-erase codes of the boot block and blocks 0-5 (DS39622), 0-3 (DS39576, DS39592).
+inline constexpr std::array<std::uint16_t, 7> kPic18S622Blocks{0x0081, 0x0180, 0x0280, 0x0480, 0x0880, 0x1080, 0x2080};
+inline constexpr std::array<std::uint16_t, 7> kPic18Xx2Blocks{0x0083, 0x0088, 0x0089, 0x008A, 0x008B};
 inline constexpr Waits kPic18S622Waits{.program = 1000, .data = 5000, .erase = 5000, .config = 1000};
 inline constexpr BoardRule kPic18S622Board{.pgm = "RB5", .pgmPin = 26, .pgmPin40 = 38, .vppMax = 125, .vppMin = 90};
 inline constexpr FamilyRecord kPic18Usb{
@@ -601,9 +619,12 @@ inline constexpr FamilyRecord kPic18Usb{
     .waits = kPic18S622Waits,
     .board = kPic18S622Board,
     .pic18 = {.pic18 = true,
+              .sessions = true,
               .bufferBytes = 32,
               .p10 = 100,
-              .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40}},
+              .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
 };
 // 2420-4523 (32-byte buffer) and 2620/4620 (64): no CONFIG1L.
 inline constexpr std::array<std::uint8_t, kPic18ConfigBytes> kPic18X520Mask{
@@ -614,7 +635,13 @@ inline constexpr FamilyRecord kPic18X520{
     .frames = kPic18Frames,
     .waits = kPic18S622Waits,
     .board = kPic18S622Board,
-    .pic18 = {.pic18 = true, .bufferBytes = 32, .p10 = 100, .configMask = kPic18X520Mask},
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 32,
+              .p10 = 100,
+              .configMask = kPic18X520Mask,
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
 };
 inline constexpr FamilyRecord kPic18X620{
     .family = Family::Pic18F2xxx,
@@ -622,7 +649,13 @@ inline constexpr FamilyRecord kPic18X620{
     .frames = kPic18Frames,
     .waits = kPic18S622Waits,
     .board = kPic18S622Board,
-    .pic18 = {.pic18 = true, .bufferBytes = 64, .p10 = 100, .configMask = kPic18X520Mask},
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 64,
+              .p10 = 100,
+              .configMask = kPic18X520Mask,
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
 };
 
 // DS39576: VIHH 9.0-13.25 V; P9 1 ms, P10 5 us, P11 5 ms; 8 bytes a panel.
@@ -633,10 +666,18 @@ inline constexpr FamilyRecord kPic18Fxx2{
     .waits = {.program = 1000, .data = 5000, .erase = 5000, .config = 1000},
     .board = {.pgm = "RB5", .pgmPin = 26, .pgmPin40 = 38, .vppMax = 132, .vppMin = 90},
     .pic18 = {.pic18 = true,
+              .sessions = true,
               .bufferBytes = 8,
               .p10 = 5,
               .configMask = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
-              .cmd1110Decrements = true},
+              .cmd1110Decrements = true,
+              .chipErase = 0x0080,
+              .eraseHighByte = false,
+              .blockErases = kPic18Xx2Blocks,
+              .panelSetup = true,
+              .configGoto = true,
+              .eepromUnlock = true,
+              .tablatNop = false},
 };
 
 // DS39592: as DS39576; 18 pins, PGM on RB5 (pin 11).
@@ -647,10 +688,19 @@ inline constexpr FamilyRecord kPic18Fx220{
     .waits = {.program = 1000, .data = 5000, .erase = 5000, .config = 1000},
     .board = {.pgm = "RB5", .pgmPin = 11, .vppMax = 132, .vppMin = 90},
     .pic18 = {.pic18 = true,
+              .sessions = true,
               .bufferBytes = 8,
               .p10 = 5,
               .configMask = {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
-              .cmd1110Decrements = true},
+              .cmd1110Decrements = true,
+              .chipErase = 0x0080,
+              .eraseHighByte = false,
+              .blockErases = kPic18Xx2Blocks,
+              .configGoto = true,
+              .eepromUnlock = true,
+              .eepromNops = 2,
+              .eepromPoll = false,
+              .tablatNop = false},
 };
 
 // 13K50/14K50: no programming document; the peers' longer figures (P9
@@ -688,11 +738,15 @@ inline constexpr FamilyRecord kPic18K22{
     .waits = {.program = 1000, .data = 15000, .erase = 15000, .config = 5000},
     .board = {.vppMax = 90, .vppMin = 80},
     .pic18 = {.pic18 = true,
+              .sessions = true,
               .bufferBytes = 64,
               .p10 = 200,
               .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
               .wrenForWrites = true,
-              .lowVoltageTwins = true},
+              .lowVoltageTwins = true,
+              .chipErase = 0x0F8F,
+              .blockErases = {0x0081, 0x0180, 0x0280, 0x0480, 0x0880},
+              .eepromNops = 2},
 };
 
 }  // namespace family

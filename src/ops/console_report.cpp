@@ -203,6 +203,25 @@ void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std:
     put("\n\r");
 }
 
+bool ConsoleReport::boardVppAllowed(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    const int most = familyOf(device()).board.vppMax;
+    put(tr(TextId::VppAtMost));
+    cprintf("%d.%d", most / 10, most % 10);
+    put(tr(TextId::VppAnyway));
+    if (answerYes()) {
+        clrscr();
+        return true;
+    }
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    return false;
+}
+
 bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) {
     cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
     put(tr(device().family == Family::Baseline ? TextId::NoMovlw : TextId::NoCalibration));

@@ -195,11 +195,13 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
         {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
         {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
-        // The PIC18F parts are known; any chip operation on them is refused until they are programmed.
-        {{"--device=18F2550", "--read=x.hex"}, "the PIC18F2550 is known, but its programming is still to come"},
-        {{"--device=18F46K22", "--erase"}, "the PIC18F46K22 is known, but its programming is still to come"},
-        {{"--device=18F1220", "--detect"}, "the PIC18F1220 is known"},
-        {{"--port=sim:18F2550"}, "the simulated board holds no PIC18F2550 yet"},
+        // The 1XK50 parts are known; any chip operation on them is refused until they are programmed.
+        {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
+        {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
+        {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
+        {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
+        {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
+        {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.
         {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
                             "16F54 16F57 16F59 18F2455 "},

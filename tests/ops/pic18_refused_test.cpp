@@ -1,5 +1,5 @@
-// Every chip operation on a PIC18F part stops before a line moves: the
-// engine's sessions speak the mid-range frames only.
+// Every chip operation on a PIC18F part without sessions (the 1XK50, whose
+// programming document was not found) stops before a line moves.
 #include <gtest/gtest.h>
 
 #include "image/image.h"
@@ -23,7 +23,7 @@ TEST(Pic18Refused, EveryOperationStopsBeforeAnythingIsSent) {
         {"write ids", [](Report& r) { return writeRegion(r, Region::Id); }, "no sessions write"},
         {"erase", [](Report& r) { return eraseChip(r); }, "no sessions blank"},
     };
-    for (const char* device : {"18F2550", "18F452", "18F1220", "18F14K50", "18F46K22"}) {
+    for (const char* device : {"18F13K50", "18F14K50"}) {
         tippic = static_cast<std::uint8_t>(*deviceByName(device));
         eraseImage();
         for (const Case& c : cases) {
