@@ -284,6 +284,36 @@ TEST_P(Pic18SessionTest, FramesHoldTheirWaits) {
     EXPECT_EQ(eepromWrites, rec.pic18.eepromPoll ? 0U : 4U);
 }
 
+// Program memory alone: erased by its blocks' codes and written, the IDs
+// and EEPROM kept; EEPROM alone; the IDs alone only clear bits, and one to
+// be set is refused before anything is sent.
+TEST_F(Pic18SessionTest, MemoriesWrittenAlone) {
+    for (const Family18& f : {kFamilies[0], kFamilies[2], kFamilies[3]}) {
+        SCOPED_TRACE(f.part);
+        socket(f.part, f.part, f.vpp);
+        load(f, false);
+        ASSERT_TRUE(writeRegion(rep, Region::All).done()) << ::testing::PrintToString(rep.events);
+        progbuf[0x80] = 0xABCD;  // byte 0x100
+        *regionCell(RegionKind::Data, 0) = 0x99;
+        ASSERT_TRUE(writeRegion(rep, Region::Program).done()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(chip->byte(0x100), 0xCD);
+        EXPECT_EQ(chip->byte(0x101), 0xAB);
+        EXPECT_EQ(chip->byte(0x7F2), 0x78);
+        EXPECT_EQ(chip->eeprom(0), 'A');
+        EXPECT_EQ(chip->byte(0x200000), 0x01);
+        ASSERT_TRUE(writeRegion(rep, Region::Data).done()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(chip->eeprom(0), 0x99);
+        *regionCell(RegionKind::UserId, 0) = 0x00;
+        ASSERT_TRUE(writeRegion(rep, Region::Id).done()) << ::testing::PrintToString(rep.events);
+        EXPECT_EQ(chip->byte(0x200000), 0x00);
+        *regionCell(RegionKind::UserId, 0) = 0x02;
+        rep.events.clear();
+        EXPECT_TRUE(writeRegion(rep, Region::Id).stopped());
+        EXPECT_EQ(rep.events, std::vector<std::string>{"needs erase 2000 chip 0000 want 0002"});
+        EXPECT_EQ(chip->byte(0x200000), 0x00);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, Pic18SessionTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<Family18>& i) { return std::string(i.param.part); });
 
