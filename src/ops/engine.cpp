@@ -413,8 +413,8 @@ void pic18Read(Report* rep, Op op, Memory mem, std::uint16_t first, std::uint16_
         }
         const std::uint32_t n = std::min<std::uint32_t>(kPic18ProgressWords, end - i);
         const std::vector<std::uint8_t> b = pic18::readBytes(2 * i, 2 * n);
-        for (std::uint32_t k = 0; k < n; ++k, ++i) {
-            visit(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(b[2 * k] | (b[2 * k + 1] << 8)));
+        for (std::size_t k = 0; k < n; ++k, ++i) {
+            visit(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(b[2 * k] | (b[2 * k + 1] << 8U)));
             if (rep != nullptr) {
                 rep->progress(op, mem, static_cast<std::uint16_t>(i), first, end);
             }
