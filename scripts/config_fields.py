@@ -62,7 +62,9 @@ def devices_of(path):
                 break
             elif inside and not line.lstrip().startswith("//"):
                 m = DEVICE_ROW.search(line)
-                if m:
+                # The PIC18F's configuration bytes are shown raw: their
+                # CONFIG1L... sections have no place in the word table.
+                if m and not m.group(1).startswith("PIC18"):
                     names.append(m.group(1))
     if not names:
         raise Failure(f"{path}: no kDevices rows")

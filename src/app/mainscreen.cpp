@@ -30,6 +30,8 @@ namespace lptpic {
 namespace {
 
 constexpr std::uint16_t kPage = 0x80;
+// The data view shows 256 bytes at once; more (a PIC18F's 1 KB) page by that.
+constexpr std::uint16_t kDataPage = 0x100;
 
 // The program view's last page: the original seven page over the whole
 // program range 0x0000-0x1FFF whatever their size, the others over their own.
@@ -138,7 +140,12 @@ void addressDialog(MainState& st) {
     clrscr();
     gotoxy(8, 2);
     cprintf("Address: ");
-    st.Addr = static_cast<std::uint16_t>(vvod4Hex(st.Addr) & 0xFF80U);
+    if (isPic18(tippic)) {
+        // Typed and shown as the byte address; the image holds words.
+        st.Addr = static_cast<std::uint16_t>((vvod4Hex(static_cast<std::uint16_t>(st.Addr * 2U)) / 2U) & 0xFF80U);
+    } else {
+        st.Addr = static_cast<std::uint16_t>(vvod4Hex(st.Addr) & 0xFF80U);
+    }
     st.Addr = std::min(st.Addr, lastPage());
     window(1, 1, 80, 25);
     textattr(palette::kYellowOnBlue);
@@ -174,6 +181,9 @@ void keyedConfigDialog() {
 }
 
 void idConfigDialog(MainState& st) {
+    if (isPic18(tippic)) {
+        return;  // the view shows a PIC18F's bytes; their editor is still to come
+    }
     if (isKeyed(tippic)) {
         keyedConfigDialog();
         textattr(palette::kYellowOnBlue);
@@ -241,12 +251,20 @@ void mainKey(MainState& st, int scan, MenuRunner menu) {
             afterMenu(st);
             break;
         case scan::kPgUp:
+            if (oblmem == View::Data && st.Addr >= kDataFirst + kDataPage) {
+                st.Addr = static_cast<std::uint16_t>(st.Addr - kDataPage);
+                showView(st, st.Addr, View::Data);
+            }
             if (oblmem == View::Program) {
                 st.Addr = st.Addr > 0x7F ? static_cast<std::uint16_t>(st.Addr - kPage) : 0;
                 Dump(st.Addr, View::Program);
             }
             break;
         case scan::kPgDn:
+            if (oblmem == View::Data && st.Addr + kDataPage < dataEnd()) {
+                st.Addr = static_cast<std::uint16_t>(st.Addr + kDataPage);
+                showView(st, st.Addr, View::Data);
+            }
             if (oblmem == View::Program) {
                 st.Addr = st.Addr < lastPage() ? static_cast<std::uint16_t>(st.Addr + kPage) : lastPage();
                 Dump(st.Addr, View::Program);

@@ -75,6 +75,18 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
     if (job.ops.empty()) {
         return {};
     }
+    if (!hasSessions(device)) {
+        return noSessionsText(device) + ": nothing is sent to it";
+    }
+    if (isPic18(device)) {
+        // Both read the device ID and configuration as the mid-range parts keep them.
+        for (const BatchOp& op : job.ops) {
+            if (op.kind == BatchKind::Detect || op.kind == BatchKind::Config) {
+                return std::string(op.kind == BatchKind::Detect ? "--detect" : "--config") + ": not yet on the " +
+                       std::string(deviceName(device)) + ": nothing is sent to it";
+            }
+        }
+    }
     if (std::string why = vppMismatch(device, vppTenths); !why.empty()) {
         return why;  // nothing is sent at a voltage the chip does not take
     }

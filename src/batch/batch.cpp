@@ -966,7 +966,11 @@ std::string boardNote(std::size_t device) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
                 ") low with a pull-down";
     }
-    if (needs.vpp12()) {
+    if (isPic18(device) && needs.vppMax < kBoardVppMax) {
+        // Their limits (12.5 V, 13.2 V) lie between the two the mid-range notes tell.
+        note += "; programming voltage " + std::to_string(needs.vppMax / 10) + "." +
+                std::to_string(needs.vppMax % 10) + " V at most (the board is built for 12-14 V)";
+    } else if (needs.vpp12()) {
         note += "; programming voltage 12 V at most";
     } else if (needs.vppMax < kBoardVppMax) {
         note += "; programming voltage 13.5 V at most (the board is built for 12-14 V)";

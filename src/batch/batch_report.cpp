@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "image/image.h"
 
@@ -100,6 +101,32 @@ void BatchReport::progress(Op /*op*/, Memory /*mem*/, std::uint16_t addr, std::u
 void BatchReport::vppOutside(Op op) {
     endBar();
     error("lptpic: " + boardVppMismatch(tippic));
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
+}
+
+bool BatchReport::boardVppAllowed(Op op) {
+    endBar();
+    const int most = familyOf(device()).board.vppMax;
+    const std::string volts = std::to_string(most / 10) + "." + std::to_string(most % 10);
+    const std::string part(deviceName(tippic));
+    if (force_) {
+        if (!std::exchange(vppTold_, true)) {
+            result("note: the board's programming voltage goes on the " + part + ", which takes at most " + volts +
+                   " V (--force)");
+        }
+        return true;
+    }
+    if (!std::exchange(vppTold_, true)) {
+        error("lptpic: the " + part + " takes at most " + volts +
+              " V on MCLR and the board may give up to 14 V: declare what it gives with --vpp=VOLTS, or --force");
+    }
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
+    return false;
+}
+
+void BatchReport::noSessions(Op op) {
+    endBar();
+    error("lptpic: " + noSessionsText(tippic));
     error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
 }
 

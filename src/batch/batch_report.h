@@ -55,6 +55,9 @@ public:
     // A configuration word that clears LVP is written only with --force.
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
+    void noSessions(Op op) override;
+    // --force puts it on, said once per run; otherwise refused.
+    bool boardVppAllowed(Op op) override;
     void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     void needsErase(std::uint16_t addr, std::uint16_t chip, std::uint16_t wanted) override;
@@ -67,6 +70,7 @@ private:
     Style style_;
     bool protect_;
     bool force_ = false;
+    bool vppTold_ = false;   // the board's undeclared voltage was spoken of
     std::string label_;      // what the bar shows: "Writing program memory"
     bool barOpen_ = false;   // a bar is on the current line
     double done_ = -1;       // its fraction, -1 before the first step

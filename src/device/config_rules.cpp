@@ -20,10 +20,27 @@ std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std:
     return bits;
 }
 
-bool enteredByLowVoltageKeyOnly(std::size_t device) { return entryFor(device) == Entry::Key; }
+bool enteredByLowVoltageKeyOnly(std::size_t device) { return keyEntry(entryFor(device)); }
+
+namespace {
+// The PIC18F K22's key needs LVP (CONFIG4L bit 2) and MCLRE (CONFIG3H bit 7).
+constexpr std::size_t kPic18Config3H = 5;
+constexpr std::size_t kPic18Config4L = 6;
+constexpr std::uint16_t kPic18Mclre = 0x80;
+constexpr std::uint16_t kPic18Lvp = 0x04;
+}  // namespace
 
 std::string lockOutSetting(std::size_t device, std::span<const std::uint16_t> words, bool lowVoltageKeyOnly) {
     if (!lowVoltageKeyOnly) {
+        return {};
+    }
+    if (isPic18(device)) {
+        if (words.size() > kPic18Config4L && (words[kPic18Config4L] & kPic18Lvp) == 0) {
+            return "LVP=OFF";
+        }
+        if (words.size() > kPic18Config3H && (words[kPic18Config3H] & kPic18Mclre) == 0) {
+            return "MCLRE=INTMCLR";
+        }
         return {};
     }
     const std::size_t count = std::min<std::size_t>(words.size(), deviceInfo(device).configWords);

@@ -105,7 +105,7 @@ bool vppFits(std::size_t device, int tenths) {
     const FamilyRecord& record = familyOf(kDevices.at(device));
     const bool within = tenths >= record.board.vppMin && tenths <= record.board.vppMax;
     // A part entered by the key is then entered without the voltage at all.
-    return tenths == 0 || within || record.entry == Entry::Key;
+    return tenths == 0 || within || keyEntry(record.entry);
 }
 
 bool boardVppFits(std::size_t device) { return vppFits(device, boardVppTenths); }
@@ -126,11 +126,20 @@ std::string vppMismatch(std::size_t device, int tenths) {
            " V on MCLR";
 }
 
+bool vppMayExceed(std::size_t device) {
+    const FamilyRecord& record = familyOf(kDevices.at(device));
+    return isPic18(device) && boardVppTenths == 0 && !keyEntry(entryFor(device)) &&
+           record.board.vppMax < kBoardVppMax;
+}
+
 Entry entryFor(std::size_t device) {
     const FamilyRecord& record = familyOf(kDevices.at(device));
     const bool within = boardVppTenths >= record.board.vppMin && boardVppTenths <= record.board.vppMax;
     if (record.entry == Entry::Key && within) {
         return Entry::VppFirst;
+    }
+    if (record.entry == Entry::Pic18Key && within) {
+        return Entry::Pic18HighVoltage;
     }
     return record.entry;
 }
@@ -167,7 +176,7 @@ std::optional<std::string_view> lowVoltagePart(std::string_view name) {
         return std::nullopt;
     }
     const std::string twin = n.substr(0, 2) + "F" + n.substr(4);
-    if (const auto i = deviceByName(twin); i && isKeyed(*i)) {
+    if (const auto i = deviceByName(twin); i && (isKeyed(*i) || familyOf(kDevices.at(*i)).pic18.lowVoltageTwins)) {
         static const std::array<std::string, kDevices.size()> names = [] {
             std::array<std::string, kDevices.size()> out{};
             for (std::size_t k = 0; k < kDevices.size(); ++k) {
@@ -223,7 +232,7 @@ Identified identify(std::uint16_t word) {
     }
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const DeviceInfo& d = kDevices[i];
-        if (hasDeviceId(i) && (word & d.idMask) == d.deviceId) {
+        if (hasDeviceId(i) && !isPic18(i) && (word & d.idMask) == d.deviceId) {
             out = {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(word & ~d.idMask & 0x3FFF)};
             return out;
         }
@@ -242,6 +251,25 @@ Identified identify(std::uint16_t word) {
         }
     }
     return out;
+}
+
+std::string noSessionsText(std::size_t device) {
+    return "the " + std::string(kDevices.at(device).name) + " is known, but its programming is still to come";
+}
+
+Identified identifyPic18(std::uint16_t devid) {
+    if (devid == 0x0000 || devid == 0xFFFF) {
+        Identified none;
+        none.what = Identified::What::NoChip;
+        return none;
+    }
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        const DeviceInfo& d = kDevices[i];
+        if (isPic18(i) && (devid & d.idMask) == d.deviceId) {
+            return {Identified::What::Known, i, d.name, static_cast<std::uint16_t>(devid & ~d.idMask)};
+        }
+    }
+    return {};
 }
 
 }  // namespace lptpic

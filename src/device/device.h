@@ -40,7 +40,7 @@ constexpr std::array<std::uint16_t, 2> kTwo(std::uint16_t first, std::uint16_t s
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<DeviceInfo, 66> kDevices = {{
+inline constexpr std::array<DeviceInfo, 100> kDevices = {{
     // name          short     family            prog    data  cfg protect                implemented                 id      mask  words pins record
     {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
     {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
@@ -109,6 +109,41 @@ inline constexpr std::array<DeviceInfo, 66> kDevices = {{
     {"PIC16F54",    "16F54",  Family::Baseline, 0x200, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 1, 18, &family::kBaselineNoCal},
     {"PIC16F57",    "16F57",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 4, 28, &family::kBaselineNoCal},
     {"PIC16F59",    "16F59",  Family::Baseline, 0x800, 0,   1, detail::kOne(0x0008), detail::kOne(0x000F),         0,      0, 4, 40, &family::kBaselineNoCal},
+    // PIC18F (16-bit words; protect: CONFIG5L's block bits, CONFIG5H's CPB and CPD; implemented: the record's)
+    {"PIC18F2455", "18F2455", Family::Pic18F2xxx, 0x3000, 256,  14, detail::kTwo(0x0007, 0x00C0), detail::kTwo(0, 0), 0x1260, 0xFFE0, 16, 28, &family::kPic18Usb},
+    {"PIC18F2550", "18F2550", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1240, 0xFFE0, 16, 28, &family::kPic18Usb},
+    {"PIC18F4455", "18F4455", Family::Pic18F2xxx, 0x3000, 256,  14, detail::kTwo(0x0007, 0x00C0), detail::kTwo(0, 0), 0x1220, 0xFFE0, 16, 40, &family::kPic18Usb},
+    {"PIC18F4550", "18F4550", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1200, 0xFFE0, 16, 40, &family::kPic18Usb},
+    {"PIC18F2458", "18F2458", Family::Pic18F2xxx, 0x3000, 256,  14, detail::kTwo(0x0007, 0x00C0), detail::kTwo(0, 0), 0x2A60, 0xFFE0, 16, 28, &family::kPic18Usb},
+    {"PIC18F2553", "18F2553", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x2A40, 0xFFE0, 16, 28, &family::kPic18Usb},
+    {"PIC18F4458", "18F4458", Family::Pic18F2xxx, 0x3000, 256,  14, detail::kTwo(0x0007, 0x00C0), detail::kTwo(0, 0), 0x2A20, 0xFFE0, 16, 40, &family::kPic18Usb},
+    {"PIC18F4553", "18F4553", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x2A00, 0xFFE0, 16, 40, &family::kPic18Usb},
+    {"PIC18F2420", "18F2420", Family::Pic18F2xxx, 0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x1140, 0xFFF0, 16, 28, &family::kPic18X520},
+    {"PIC18F2520", "18F2520", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1100, 0xFFF0, 16, 28, &family::kPic18X520},
+    {"PIC18F4420", "18F4420", Family::Pic18F2xxx, 0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x10C0, 0xFFF0, 16, 40, &family::kPic18X520},
+    {"PIC18F4520", "18F4520", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1080, 0xFFF0, 16, 40, &family::kPic18X520},
+    {"PIC18F2423", "18F2423", Family::Pic18F2xxx, 0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x1150, 0xFFF0, 16, 28, &family::kPic18X520},
+    {"PIC18F2523", "18F2523", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1110, 0xFFF0, 16, 28, &family::kPic18X520},
+    {"PIC18F4423", "18F4423", Family::Pic18F2xxx, 0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x10D0, 0xFFF0, 16, 40, &family::kPic18X520},
+    {"PIC18F4523", "18F4523", Family::Pic18F2xxx, 0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x1090, 0xFFF0, 16, 40, &family::kPic18X520},
+    {"PIC18F2620", "18F2620", Family::Pic18F2xxx, 0x8000, 1024, 14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x0C80, 0xFFF0, 32, 28, &family::kPic18X620},
+    {"PIC18F4620", "18F4620", Family::Pic18F2xxx, 0x8000, 1024, 14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x0C00, 0xFFF0, 32, 40, &family::kPic18X620},
+    {"PIC18F242",  "18F242",  Family::Pic18Fxx2,  0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x0480, 0xFFF0,  4, 28, &family::kPic18Fxx2},
+    {"PIC18F252",  "18F252",  Family::Pic18Fxx2,  0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x0400, 0xFFF0,  4, 28, &family::kPic18Fxx2},
+    {"PIC18F442",  "18F442",  Family::Pic18Fxx2,  0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x04A0, 0xFFF0,  4, 40, &family::kPic18Fxx2},
+    {"PIC18F452",  "18F452",  Family::Pic18Fxx2,  0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x0420, 0xFFF0,  4, 40, &family::kPic18Fxx2},
+    {"PIC18F1220", "18F1220", Family::Pic18Fx220, 0x0800, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x07E0, 0xFFF0,  4, 18, &family::kPic18Fx220},
+    {"PIC18F1320", "18F1320", Family::Pic18Fx220, 0x1000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x07C0, 0xFFF0,  4, 18, &family::kPic18Fx220},
+    {"PIC18F13K50", "18F13K50", Family::Pic18K50,   0x1000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x4740, 0xFFE0,  4, 20, &family::kPic18K50Small},
+    {"PIC18F14K50", "18F14K50", Family::Pic18K50,   0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x4760, 0xFFE0,  8, 20, &family::kPic18K50},
+    {"PIC18F23K22", "18F23K22", Family::Pic18K22,   0x1000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x5740, 0xFFE0, 32, 28, &family::kPic18K22},
+    {"PIC18F24K22", "18F24K22", Family::Pic18K22,   0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x5640, 0xFFE0, 32, 28, &family::kPic18K22},
+    {"PIC18F25K22", "18F25K22", Family::Pic18K22,   0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5540, 0xFFE0, 32, 28, &family::kPic18K22},
+    {"PIC18F26K22", "18F26K22", Family::Pic18K22,   0x8000, 1024, 14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5440, 0xFFE0, 32, 28, &family::kPic18K22},
+    {"PIC18F43K22", "18F43K22", Family::Pic18K22,   0x1000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x5700, 0xFFE0, 32, 40, &family::kPic18K22},
+    {"PIC18F44K22", "18F44K22", Family::Pic18K22,   0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x5600, 0xFFE0, 32, 40, &family::kPic18K22},
+    {"PIC18F45K22", "18F45K22", Family::Pic18K22,   0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5500, 0xFFE0, 32, 40, &family::kPic18K22},
+    {"PIC18F46K22", "18F46K22", Family::Pic18K22,   0x8000, 1024, 14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5400, 0xFFE0, 32, 40, &family::kPic18K22},
 }};
 // clang-format on
 
@@ -140,6 +175,11 @@ int declaredBoardVpp();
 // declared voltage.
 bool vppFits(std::size_t device, int tenths);
 bool boardVppFits(std::size_t device);
+
+// Whether the board's programming voltage, not declared, may be above what
+// `device` takes: a PIC18F part entered with it whose maximum is below the
+// 14 V an AN589 board may give. A session asks before it puts it on.
+bool vppMayExceed(std::size_t device);
 
 // The entry `device` is programmed by: its family's, except that a part
 // whose family enters it by the low-voltage key is entered with the
@@ -182,6 +222,39 @@ constexpr bool rowsMatchTheirRecords() {
 }  // namespace detail
 static_assert(detail::rowsMatchTheirRecords(), "each row points at its family's record");
 
+// Why a chip operation on `device` is refused while its family has no
+// sessions: "the PIC18F2550 is known, but its programming is still to come".
+std::string noSessionsText(std::size_t device);
+
+// A PIC18F: byte addresses, 16-bit words, its own frames.
+constexpr bool isPic18(std::size_t device) { return kDevices.at(device).record->pic18.pic18; }
+// Whether the engine has sessions for the device's family; chip operations
+// on one without are refused before anything is sent.
+constexpr bool hasSessions(std::size_t device) {
+    return !isPic18(device) || kDevices.at(device).record->pic18.sessions;
+}
+// The implemented bits of a PIC18F's configuration byte `k` (0x300000 + k):
+// the record's, with the row's block bits in CONFIG5L, 6L and 7L; 0 for a
+// register the chip does not have.
+constexpr std::uint8_t pic18ConfigMask(std::size_t device, std::size_t k) {
+    const DeviceInfo& d = kDevices.at(device);
+    const bool blocks = k == 8 || k == 10 || k == 12;
+    const std::uint8_t fixed = d.record->pic18.configMask.at(k);
+    return static_cast<std::uint8_t>(blocks ? fixed | d.protect[0] : fixed);
+}
+
+namespace detail {
+constexpr bool pic18RowsMatchTheirBuffers() {
+    for (const DeviceInfo& d : kDevices) {
+        if (d.record->pic18.pic18 && d.wordsPerWrite * 2 != d.record->pic18.bufferBytes) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::pic18RowsMatchTheirBuffers(), "a PIC18F row latches its record's buffer");
+
 const DeviceInfo& deviceInfo(std::size_t index);
 
 // A device named as printed on the chip, with or without "PIC", in any
@@ -197,9 +270,9 @@ std::string_view deviceNameList();
 // printed on the chip.
 std::optional<std::string_view> refusedByName(std::string_view name);
 
-// A 16LF/12LF part whose 16F/12F twin is in the table: its name as printed
-// on the chip. These take at most 3.6 V in programming mode, so the board's
-// 5 V supply would harm them.
+// A 16LF/12LF part whose 16F/12F twin is in the table (and an 18LF K part
+// whose 18F twin is): its name as printed on the chip. These take at most
+// 3.6 V in programming mode, so the board's 5 V supply would harm them.
 std::optional<std::string_view> lowVoltagePart(std::string_view name);
 
 // Whether the device is one of the enhanced mid-range (16F1xxx/12F1xxx),
@@ -226,5 +299,11 @@ struct Identified {
     std::uint16_t revision = 0;   // the bits outside the ID mask
 };
 Identified identify(std::uint16_t word);
+
+// What a PIC18F's DEVID2:DEVID1 (0x3FFFFF:0x3FFFFE) says: a PIC18F row
+// whose ID it matches under the row's mask (the rest its revision), no
+// chip for 0x0000 and 0xFFFF, else unknown. identify() never names a
+// PIC18F: a mid-range word read at 0x2006 says nothing about one.
+Identified identifyPic18(std::uint16_t devid);
 
 }  // namespace lptpic

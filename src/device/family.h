@@ -4,6 +4,8 @@
 // at them; the ops engine interprets them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -26,6 +28,13 @@ enum class Family : std::uint8_t {
     Enhanced,       // 16F1xxx/12F1xxx: configuration block at 0x8000, entered by the low-voltage key
     Enhanced183xx,  // 16F183xx: as Enhanced, four configuration words, Load PC Address
     Baseline,       // 10F2xx, 12F5xx, 16F5x: 12-bit words, externally timed writes, OSCCAL and its backup kept
+    // PIC18F: 4-bit commands with 16-bit operands, byte addresses; grouped
+    // by the programming document each follows.
+    Pic18F2xxx,  // 18F2455-4553, 2420-4523, 2620/4620 (DS39622)
+    Pic18Fxx2,   // 18F242/252/442/452 (DS39576)
+    Pic18Fx220,  // 18F1220/1320 (DS39592)
+    Pic18K50,    // 18F13K50/14K50 (no document found: the peers and DS41357)
+    Pic18K22,    // 18F23K22-46K22 (DS41398), entered by the key
 };
 
 // How programming mode is entered. SupplyFirst is the board's original
@@ -35,7 +44,13 @@ enum class Family : std::uint8_t {
 // before the supply.
 // Key enters by the low-voltage key with MCLR held low, the programming
 // voltage never on.
-enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp, Key };
+// Pic18HighVoltage and Pic18Key are the PIC18F's: the supply, then the
+// programming voltage; and the key clocked MSb first between two pulses of
+// MCLR to the supply, the programming voltage never on.
+enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp, Key, Pic18HighVoltage, Pic18Key };
+
+// Entered by a low-voltage key (the board's programming voltage stays off).
+constexpr bool keyEntry(Entry entry) { return entry == Entry::Key || entry == Entry::Pic18Key; }
 
 // The lines and waits of an entry.
 constexpr const EntrySequence& entrySequence(Entry entry) {
@@ -43,6 +58,8 @@ constexpr const EntrySequence& entrySequence(Entry entry) {
         case Entry::VppFirst: return entries::kVppFirst;
         case Entry::SupplyThenVpp: return entries::kSupplyFirst;
         case Entry::Key: return entries::kKeyLsb33;
+        case Entry::Pic18HighVoltage: return entries::kPic18HighVoltage;
+        case Entry::Pic18Key: return entries::kPic18Key;
         case Entry::SupplyFirst: break;
     }
     return entries::kTogether;
@@ -176,6 +193,43 @@ struct KeyedRule {
     std::uint8_t rowWords = 0;
 };
 
+// What the PIC18F families add. Configuration bytes 0x300000-0x30000D;
+// the implemented bits come from gputils' headers (the union of each
+// register's fields), a register with none being one the chip does not
+// have (gpasm writes nothing there). CONFIG5L, 6L and 7L hold one bit per
+// code block, which the device row gives (its protect[0]).
+inline constexpr std::size_t kPic18ConfigBytes = 14;
+struct Pic18Rule {
+    bool pic18 = false;
+    // The engine runs sessions for the family. Until it does, every chip
+    // operation on its parts is refused before a line moves: the mid-range
+    // frames must never reach a PIC18F.
+    bool sessions = false;
+    std::uint8_t bufferBytes = 0;  // the write buffer: bytes latched per write
+    std::uint32_t p10 = 0;         // microseconds low after the write pulse (P10)
+    std::array<std::uint8_t, kPic18ConfigBytes> configMask{};
+    bool cmd1110Decrements = false;  // command 1110 is a table write, post-decrement by 2 (DS39576/DS39592)
+    bool wrenForWrites = false;      // code, ID and configuration writes need WREN (K22)
+    // The 18LF twins take at most 3.6 V while programmed (the K parts'
+    // documents): the board's 5 V would harm them.
+    bool lowVoltageTwins = false;
+    // How the sessions reach the memories. Code rows always end with 1111
+    // (start programming, no increment) and the pointer is set again for
+    // every row, so 1110, whose increment the documents disagree on, is
+    // never sent.
+    std::uint16_t chipErase = 0;      // 3C0005:3C0004 of the whole chip's bulk erase
+    bool eraseHighByte = true;        // the code spans 3C0005:3C0004; else 3C0004 alone
+    // The boot block's code, then block 0's, 1's ...: program memory alone
+    // is erased by these, which keep the IDs, configuration and EEPROM.
+    std::array<std::uint16_t, 7> blockErases{};
+    bool panelSetup = false;          // 3C0006 cleared first: single-panel writes (DS39576)
+    bool configGoto = false;          // GOTO 0x100000 before the configuration bytes (DS39576/DS39592)
+    bool eepromUnlock = false;        // EECON2 0x55, 0xAA before WR
+    std::uint8_t eepromNops = 0;      // NOPs after WR that start the EEPROM write
+    bool eepromPoll = true;           // WR polled until clear; else the record's data wait
+    bool tablatNop = true;            // a NOP between MOVWF TABLAT and the shift out
+};
+
 struct FamilyRecord {
     Family family;
     Entry entry;
@@ -225,6 +279,8 @@ struct FamilyRecord {
     BoardRule board{};
     // The enhanced mid-range's facts; keyed == false for every other family.
     KeyedRule keyed{};
+    // The PIC18F's facts; pic18 == false for every other family.
+    Pic18Rule pic18{};
 };
 
 namespace family {
@@ -539,6 +595,158 @@ inline constexpr FamilyRecord kBaselineNoCal{
     .eraseProgram = kBaseline.eraseProgram,
     .eraseAll = kBaseline.eraseAll,
     .board = kBaseline.board,
+};
+
+// PIC18F. Waits are the documents' minimums: P9 the write pulse (the NOP's
+// fourth clock held high), P9A a configuration byte's where the document
+// has one, P11 the bulk erase; the data byte waits P11 too, all that
+// DS39592 gives its EEPROM write (the others poll). Buffers are rows'.
+inline constexpr FrameSet kPic18Frames{frames::kPic18Operand, frames::kPic18Operand, frames::kPic18Read};
+
+// DS39622: VIHH VDD + 4.0 V to 12.5 V; P9 1 ms, P10 100 us, P11 5 ms. The
+// USB parts (2455-4553) have CONFIG1L; their CONFIG4L mask is DS39622
+// Table 5-5's for the 2550 (E5, as the PICkit 2 file has it), wider than
+// the 28-pin headers' C5 by ICPRT.
+// Bulk-erase codes of the boot block and blocks 0-5 (DS39622), 0-3 (DS39576, DS39592).
+inline constexpr std::array<std::uint16_t, 7> kPic18S622Blocks{0x0081, 0x0180, 0x0280, 0x0480, 0x0880, 0x1080, 0x2080};
+inline constexpr std::array<std::uint16_t, 7> kPic18Xx2Blocks{0x0083, 0x0088, 0x0089, 0x008A, 0x008B};
+inline constexpr Waits kPic18S622Waits{.program = 1000, .data = 5000, .erase = 5000, .config = 1000};
+inline constexpr BoardRule kPic18S622Board{.pgm = "RB5", .pgmPin = 26, .pgmPin40 = 38, .vppMax = 125, .vppMin = 90};
+inline constexpr FamilyRecord kPic18Usb{
+    .family = Family::Pic18F2xxx,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = kPic18S622Waits,
+    .board = kPic18S622Board,
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 32,
+              .p10 = 100,
+              .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
+};
+// 2420-4523 (32-byte buffer) and 2620/4620 (64): no CONFIG1L.
+inline constexpr std::array<std::uint8_t, kPic18ConfigBytes> kPic18X520Mask{
+    0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40};
+inline constexpr FamilyRecord kPic18X520{
+    .family = Family::Pic18F2xxx,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = kPic18S622Waits,
+    .board = kPic18S622Board,
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 32,
+              .p10 = 100,
+              .configMask = kPic18X520Mask,
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
+};
+inline constexpr FamilyRecord kPic18X620{
+    .family = Family::Pic18F2xxx,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = kPic18S622Waits,
+    .board = kPic18S622Board,
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 64,
+              .p10 = 100,
+              .configMask = kPic18X520Mask,
+              .chipErase = 0x3F8F,
+              .blockErases = kPic18S622Blocks},
+};
+
+// DS39576: VIHH 9.0-13.25 V; P9 1 ms, P10 5 us, P11 5 ms; 8 bytes a panel.
+inline constexpr FamilyRecord kPic18Fxx2{
+    .family = Family::Pic18Fxx2,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = {.program = 1000, .data = 5000, .erase = 5000, .config = 1000},
+    .board = {.pgm = "RB5", .pgmPin = 26, .pgmPin40 = 38, .vppMax = 132, .vppMin = 90},
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 8,
+              .p10 = 5,
+              .configMask = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
+              .cmd1110Decrements = true,
+              .chipErase = 0x0080,
+              .eraseHighByte = false,
+              .blockErases = kPic18Xx2Blocks,
+              .panelSetup = true,
+              .configGoto = true,
+              .eepromUnlock = true,
+              .tablatNop = false},
+};
+
+// DS39592: as DS39576; 18 pins, PGM on RB5 (pin 11).
+inline constexpr FamilyRecord kPic18Fx220{
+    .family = Family::Pic18Fx220,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = {.program = 1000, .data = 5000, .erase = 5000, .config = 1000},
+    .board = {.pgm = "RB5", .pgmPin = 11, .vppMax = 132, .vppMin = 90},
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 8,
+              .p10 = 5,
+              .configMask = {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
+              .cmd1110Decrements = true,
+              .chipErase = 0x0080,
+              .eraseHighByte = false,
+              .blockErases = kPic18Xx2Blocks,
+              .configGoto = true,
+              .eepromUnlock = true,
+              .eepromNops = 2,
+              .eepromPoll = false,
+              .tablatNop = false},
+};
+
+// 13K50/14K50: no programming document; the peers' longer figures (P9
+// 2 ms as the PICkit 2 has it, P9A 5 ms, P10 120 us, P11 5 ms) and the
+// sibling DS41357's VIHH of 8-9 V. Buffers 8 and 16 bytes.
+inline constexpr Waits kPic18K50Waits{.program = 2000, .data = 5000, .erase = 5000, .config = 5000};
+inline constexpr BoardRule kPic18K50Board{.pgm = "RC3", .pgmPin = 14, .vppMax = 90, .vppMin = 80};
+inline constexpr std::array<std::uint8_t, kPic18ConfigBytes> kPic18K50Mask{
+    0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40};
+inline constexpr FamilyRecord kPic18K50Small{
+    .family = Family::Pic18K50,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = kPic18K50Waits,
+    .board = kPic18K50Board,
+    .pic18 = {.pic18 = true, .bufferBytes = 8, .p10 = 120, .configMask = kPic18K50Mask, .lowVoltageTwins = true},
+};
+inline constexpr FamilyRecord kPic18K50{
+    .family = Family::Pic18K50,
+    .entry = Entry::Pic18HighVoltage,
+    .frames = kPic18Frames,
+    .waits = kPic18K50Waits,
+    .board = kPic18K50Board,
+    .pic18 = {.pic18 = true, .bufferBytes = 16, .p10 = 120, .configMask = kPic18K50Mask, .lowVoltageTwins = true},
+};
+
+// DS41398: the key entry; VIHH 8-9 V where the board is declared to give
+// it (the document's VDD + 4.5 V minimum exceeds its 9 V maximum at 5 V).
+// P9 1 ms, P9A 5 ms, P10 200 us, P11 15 ms (the X5/X6 parts' longer one
+// for all).
+inline constexpr FamilyRecord kPic18K22{
+    .family = Family::Pic18K22,
+    .entry = Entry::Pic18Key,
+    .frames = kPic18Frames,
+    .waits = {.program = 1000, .data = 15000, .erase = 15000, .config = 5000},
+    .board = {.vppMax = 90, .vppMin = 80},
+    .pic18 = {.pic18 = true,
+              .sessions = true,
+              .bufferBytes = 64,
+              .p10 = 200,
+              .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
+              .wrenForWrites = true,
+              .lowVoltageTwins = true,
+              .chipErase = 0x0F8F,
+              .blockErases = {0x0081, 0x0180, 0x0280, 0x0480, 0x0880},
+              .eepromNops = 2},
 };
 
 }  // namespace family

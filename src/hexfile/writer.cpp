@@ -172,11 +172,22 @@ bool writeHex(std::FILE* stream, const MemoryMap& map, const Image& image, SaveW
             continue;  // the device ID and the calibration are the chip's own
         }
         // A region's cells are counted from its first, so two configuration
-        // words go in one record.
-        if (words == SaveWords::All) {
-            out.cells(r, 0, r.cells - 1);
-        } else {
-            out.notBlank(r, 0, r.cells - 1);
+        // words go in one record; absent cells part the runs.
+        const auto present = [&r](std::uint32_t k) { return k >= 32 || ((r.absent >> k) & 1U) == 0; };
+        for (std::uint32_t k = 0; k < r.cells;) {
+            if (!present(k)) {
+                ++k;
+                continue;
+            }
+            const std::uint32_t from = k;
+            while (k < r.cells && present(k)) {
+                ++k;
+            }
+            if (words == SaveWords::All) {
+                out.cells(r, from, k - 1);
+            } else {
+                out.notBlank(r, from, k - 1);
+            }
         }
     }
     return std::fputs(":00000001FF\r\n", stream) >= 0;

@@ -38,6 +38,19 @@ MemoryMap buildMap(std::size_t device) {
                                             .calibration = k.calibrationWords,
                                             .deviceId = true});
     }
+    if (isPic18(device)) {
+        std::uint32_t absent = 0;
+        for (std::size_t k = 0; k < kPic18ConfigBytes; ++k) {
+            absent |= pic18ConfigMask(device, k) == 0 ? 1U << k : 0U;
+        }
+        // Program memory in bytes; the configuration registers the chip
+        // has not are left in the map (a save leaves them out).
+        return layoutMap(Layout::Pic18, {.program = 2U * d.progWords,
+                                         .config = static_cast<std::uint16_t>(kPic18ConfigBytes),
+                                         .data = d.dataBytes,
+                                         .deviceId = true,
+                                         .configAbsent = absent});
+    }
     if (d.family == Family::Baseline) {
         return layoutMap(Layout::Baseline,
                          {.program = d.progWords,

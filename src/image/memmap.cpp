@@ -118,7 +118,9 @@ MemoryMap pic18(const MapSizes& s) {
     };
     b.packed(word16(RegionKind::Program, 0x000000, s.program / 2));
     b.packed(bytes(RegionKind::UserId, 0x200000, 8, 0x200000));
-    b.packed(bytes(RegionKind::Config, 0x300000, s.config, 0x300000));
+    MemRegion config = bytes(RegionKind::Config, 0x300000, s.config, 0x300000);
+    config.absent = s.configAbsent;
+    b.packed(config);
     if (s.deviceId) {
         // DEVID2:DEVID1 as one word, DEVID1 at the lower address.
         b.packed(chipOwn(word16(RegionKind::DeviceId, 0x3FFFFE, 1)));

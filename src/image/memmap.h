@@ -43,6 +43,9 @@ struct MemRegion {
     std::uint8_t bits = 14;      // bits the chip keeps: 12, 14 or 16 for words, 8 for bytes
     std::uint16_t erased = 0x3FFF;  // an erased cell as the image holds it
     bool saved = true;           // a save writes it (the device ID and the calibration are the chip's own)
+    // Cells a save leaves out, bit k for cell k: the PIC18F's configuration
+    // registers the chip has not (gpasm writes nothing there).
+    std::uint32_t absent = 0;
 
     // One past the region's last HEX byte.
     [[nodiscard]] constexpr std::uint32_t hexEnd() const { return hex == kNoHex ? kNoHex : hex + cells * hexBytes; }
@@ -78,6 +81,7 @@ struct MapSizes {
     bool deviceId = false;          // the device has a device ID
     bool wholeWindow = false;       // mid-range: a HEX file may fill any cell of the image (the original seven)
     bool backupOscCal = false;      // baseline: the backup OSCCAL word behind the IDs
+    std::uint32_t configAbsent = 0;  // PIC18F: configuration bytes the chip has not (MemRegion::absent)
 };
 
 inline constexpr std::size_t kMaxRegions = 8;

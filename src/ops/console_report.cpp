@@ -171,6 +171,20 @@ void ConsoleReport::vppOutside(Op op) {
     }
 }
 
+void ConsoleReport::noSessions(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    put(tr(TextId::NoSessions));
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    if (op == Op::Read) {
+        window(1, 1, kScreenCols, kScreenRows);
+    }
+}
+
 void ConsoleReport::foreignWord(Op op, std::uint16_t addr, std::uint16_t word) {
     cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
     put(tr(TextId::ForeignWord));
@@ -187,6 +201,25 @@ void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std:
     cprintf("%04X\n\r", static_cast<unsigned>(image));
     waitKey();
     put("\n\r");
+}
+
+bool ConsoleReport::boardVppAllowed(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    const int most = familyOf(device()).board.vppMax;
+    put(tr(TextId::VppAtMost));
+    cprintf("%d.%d", most / 10, most % 10);
+    put(tr(TextId::VppAnyway));
+    if (answerYes()) {
+        clrscr();
+        return true;
+    }
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    return false;
 }
 
 bool ConsoleReport::insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) {

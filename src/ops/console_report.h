@@ -21,6 +21,8 @@ public:
     void protectedChip() override { uncompared_ = true; }
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
+    void noSessions(Op op) override;
+    bool boardVppAllowed(Op op) override;
     void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;
     bool insistOnErase(Op op, std::uint16_t addr, std::uint16_t word) override;

@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/chipword.h"
 #include "ops/identify.h"
+#include "ops/pic18_access.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -32,10 +35,10 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
 
 // The engine talks to the chip through ser_pic16, the gateway of the 6-bit
 // frames, on the lines of the family's entry: a family that speaks other
-// frames needs its own gateway first.
+// frames needs its own gateway first. The PIC18F's is ops/pic18_access.h.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
-    for (const DeviceInfo& d : kDevices) {
-        if (familyOf(d).frames != frames::kMidRange) {
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        if (hasSessions(i) && !isPic18(i) && familyOf(kDevices.at(i)).frames != frames::kMidRange) {
             return false;
         }
     }
@@ -369,6 +372,104 @@ bool foreignWord(Report& rep, Op op, std::uint32_t addr, std::uint16_t word) {
     return true;
 }
 
+// ---- PIC18F: the same steps through its table reads and writes ----
+
+bool pic18() { return isPic18(tippic); }
+constexpr std::uint16_t kPic18Word = 0xFFFF;
+constexpr std::uint32_t kPic18ConfigCells = kPic18ConfigBytes;
+constexpr unsigned kConfig5L = 8;
+constexpr unsigned kConfig5H = 9;
+constexpr unsigned kConfig6H = 11;
+constexpr unsigned kPic18ProgressWords = 64;
+
+// The address a PIC18F cell is told by: a program word by its byte address,
+// an ID or configuration byte by its chip address folded into 16 bits
+// (0x200003 as 0x2003, 0x30000B as 0x300B).
+std::uint16_t pic18Told(const MemRegion& r, unsigned k) {
+    const std::uint32_t a = r.chip + k * r.chipStep;
+    return static_cast<std::uint16_t>(((a >> 8U) & 0xFF00U) | (a & 0xFFU));
+}
+
+// The code-protection bits of configuration byte k (CPn in CONFIG5L, CPB
+// and CPD in CONFIG5H), each protecting when 0.
+std::uint16_t pic18Protect(unsigned k) {
+    return k == kConfig5L ? device().protect[0] : k == kConfig5H ? device().protect[1] : 0;
+}
+
+std::uint16_t pic18ConfigBits(unsigned k) { return pic18ConfigMask(tippic, k); }
+
+// Program words [first, end) (word indices) or data bytes, each handed to
+// `visit(index, word)` in order, the report's progress kept.
+template <typename Visit>
+void pic18Read(Report* rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end, Visit visit) {
+    for (std::uint32_t i = first; i < end;) {
+        if (mem == Memory::Data) {
+            visit(static_cast<std::uint16_t>(i), pic18::readEeprom(static_cast<std::uint16_t>(i - kDataFirst)));
+            if (rep != nullptr) {
+                rep->progress(op, mem, static_cast<std::uint16_t>(i), first, end);
+            }
+            ++i;
+            continue;
+        }
+        const std::uint32_t n = std::min<std::uint32_t>(kPic18ProgressWords, end - i);
+        const std::vector<std::uint8_t> b = pic18::readBytes(2 * i, 2 * n);
+        for (std::size_t k = 0; k < n; ++k, ++i) {
+            visit(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(b[2 * k] | (b[2 * k + 1] << 8U)));
+            if (rep != nullptr) {
+                rep->progress(op, mem, static_cast<std::uint16_t>(i), first, end);
+            }
+        }
+    }
+}
+
+// The address a program word or data byte is told by.
+std::uint16_t pic18RangeTold(Memory mem, std::uint16_t i) {
+    return mem == Memory::Program ? static_cast<std::uint16_t>(2 * i) : i;
+}
+
+// The IDs, the configuration bytes and, with `all`, the device ID, each
+// region with the index of the cell and the value read.
+template <typename Visit>
+void pic18ConfigWalk(bool all, Visit visit) {
+    const MemoryMap map = memoryMap();
+    for (const RegionKind kind : {RegionKind::UserId, RegionKind::Config, RegionKind::DeviceId}) {
+        const MemRegion* r = map.find(kind);
+        if (r == nullptr || (kind == RegionKind::DeviceId && !all)) {
+            continue;
+        }
+        if (kind == RegionKind::DeviceId) {
+            visit(*r, 0, pic18::deviceId());
+            continue;
+        }
+        const std::vector<std::uint8_t> b = pic18::readBytes(r->chip, r->cells);
+        for (unsigned k = 0; k < r->cells; ++k) {
+            visit(*r, k, std::uint16_t{b[k]});
+        }
+    }
+}
+
+// The bits of a PIC18F ID or configuration byte that a comparison looks at.
+std::uint16_t pic18Compared(const MemRegion& r, unsigned k) {
+    return r.memory == RegionKind::Config ? pic18ConfigBits(k) : kByteMask;
+}
+
+// The image's configuration bytes, the protection left out where the user
+// declined it.
+std::array<std::uint8_t, kPic18ConfigCells> pic18ConfigWanted(Protection p) {
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    std::array<std::uint8_t, kPic18ConfigCells> want{};
+    for (unsigned k = 0; k < want.size(); ++k) {
+        const std::uint16_t* c = imageCell(config, k);
+        auto v = static_cast<std::uint16_t>(c != nullptr ? *c : 0xFF);
+        if (p == Protection::LeftOut) {
+            v = static_cast<std::uint16_t>(v | pic18Protect(k));
+        }
+        want.at(k) = static_cast<std::uint8_t>(v);
+    }
+    return want;
+}
+
 }  // namespace
 
 std::uint16_t progEnd() { return device().progWords; }
@@ -425,6 +526,17 @@ void enter() {
 }
 
 bool socketHolds(Report& rep, Op op) {
+    if (pic18()) {
+        enterProgramming();
+        const std::uint16_t id = pic18::deviceId();
+        const Identified found = identifyPic18(id);
+        if (found.what == Identified::What::Known && found.device == tippic) {
+            return true;
+        }
+        ser_pic16(cmdPowerOff, 0);
+        rep.wrongChip(op, found, id);
+        return false;
+    }
     if (!fromEntry()) {
         return checkSocket(rep, op);
     }
@@ -457,6 +569,14 @@ void reportFailure(Report& rep, const OpResult& r) {
 void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
+    if (pic18()) {
+        pic18Read(&rep, Op::Read, mem, first, end, [&](std::uint16_t i, std::uint16_t got) {
+            if (std::uint16_t* c = cells.at(i)) {
+                *c = got;
+            }
+        });
+        return;
+    }
     if (end > first) {
         startMemory();
     }
@@ -477,6 +597,10 @@ void readConfig(bool all) {
             *c = word;
         }
     };
+    if (pic18()) {
+        pic18ConfigWalk(all, keep);
+        return;
+    }
     configWalk(all, [&](const MemRegion& r, unsigned k, std::uint16_t /*addr*/, std::uint16_t word) { keep(r, k, word); });
     // Calibration words away from the configuration words, reached apart.
     const ConfigBlock block(all);
@@ -496,6 +620,14 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
     const std::uint16_t blank = mem == Memory::Data ? kBlankByte : erasedWord();
+    if (pic18()) {
+        const std::uint16_t mask = mem == Memory::Data ? kByteMask : kPic18Word;
+        pic18Read(&rep, op, mem, first, end, [&](std::uint16_t i, std::uint16_t got) {
+            const std::uint16_t want = op == Op::Blank ? blank : cells.word(i, mask);
+            compare(rep, op, mem, pic18RangeTold(mem, i), got, want, r, mask);
+        });
+        return r;
+    }
     if (end > first) {
         startMemory();
     }
@@ -512,6 +644,20 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 
 OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
+    if (pic18()) {
+        pic18ConfigWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t got) {
+            auto bits = pic18Compared(region, k);
+            const std::uint16_t* c = imageCell(region, k);
+            const auto want = static_cast<std::uint16_t>(op == Op::Blank || c == nullptr ? region.erased : *c & kByteMask);
+            if (protection == Protection::LeftOut) {
+                bits = static_cast<std::uint16_t>(bits & ~pic18Protect(region.memory == RegionKind::Config ? k : 0U));
+            }
+            if (bits != 0) {
+                compare(rep, op, Memory::Id, pic18Told(region, k), got, want, r, bits);
+            }
+        });
+        return r;
+    }
     configWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t addr, std::uint16_t word) {
         const std::uint16_t* c = imageCell(region, k);
         const std::uint16_t want =
@@ -576,9 +722,26 @@ OpResult Writer::failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got
     return {OpResult::Outcome::Failed, addr, got, want, 0};
 }
 
-OpResult Writer::eraseAll(bool warn) { return erase(record().eraseAll, true, warn); }
+OpResult Writer::eraseAll(bool warn) {
+    if (pic18()) {
+        pic18::bulkErase(record().pic18.chipErase);
+        enterProgramming();
+        return {};
+    }
+    return erase(record().eraseAll, true, warn);
+}
 
 OpResult Writer::eraseProgram() {
+    if (pic18()) {
+        // The boot block, then one block per CPn bit.
+        const auto& codes = record().pic18.blockErases;
+        const auto blocks = static_cast<unsigned>(std::popcount(device().protect[0]));
+        for (unsigned n = 0; n <= blocks && n < codes.size(); ++n) {
+            pic18::bulkErase(codes.at(n));
+        }
+        enterProgramming();
+        return {};
+    }
     if (record().keyed.rowWords != 0) {
         eraseRows();
         return {};
@@ -887,6 +1050,9 @@ OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end
 OpResult Writer::program(bool erased) { return program(kProgFirst, progEnd(), erased); }
 
 OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
+    if (pic18()) {
+        return pic18Program(first, end);
+    }
     rep_.begin(Op::Write, Memory::Program);
     startMemory();
     const std::uint16_t per = device().wordsPerWrite;
@@ -921,6 +1087,9 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
 OpResult Writer::data() { return data(kDataFirst, dataRangeEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
+    if (pic18()) {
+        return pic18Data(first, end);
+    }
     rep_.begin(Op::Write, Memory::Data);
     startMemory();
     const Cells cells(Memory::Data);
@@ -947,6 +1116,9 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
 }
 
 OpResult Writer::ids() {
+    if (pic18()) {
+        return pic18Ids();
+    }
     rep_.begin(Op::Write, Memory::Id);
     const ConfigBlock block(false);
     const MemRegion& idRegion = *block.map.find(RegionKind::UserId);
@@ -1043,6 +1215,9 @@ OpResult Writer::configWord(std::uint16_t addr, unsigned k, std::uint16_t want) 
 // anything is sent. The configuration words are taken as written without
 // protection, which needs the most bits set.
 OpResult Writer::idsAlone() {
+    if (pic18()) {
+        return pic18IdsAlone();
+    }
     if (record().eraseProgramFirst || record().keyed.rowWords != 0) {
         switch (howToRewrite()) {
             case Rewrite::Refused: return {.outcome = OpResult::Outcome::Stopped};
@@ -1095,6 +1270,139 @@ Writer::Rewrite Writer::howToRewrite() {
     return Rewrite::Over;
 }
 
+// ---- Writer: PIC18F ----
+
+OpResult Writer::pic18Program(std::uint16_t first, std::uint16_t end) {
+    rep_.begin(Op::Write, Memory::Program);
+    const Cells cells(Memory::Program);
+    const auto word = [&cells](std::uint32_t i) {
+        const std::uint16_t* c = cells.at(static_cast<std::uint16_t>(i));
+        return c != nullptr ? *c : kPic18Word;
+    };
+    const std::uint16_t per = device().wordsPerWrite;
+    pic18::startCodeWrites();
+    std::vector<std::uint16_t> row(per);
+    // Every session erased the rows first: an all-erased one is passed over.
+    for (std::uint32_t base = first - first % per; base < end; base += per) {
+        bool blank = true;
+        for (unsigned k = 0; k < per; ++k) {
+            row[k] = word(base + k);
+            blank = blank && row[k] == kPic18Word;
+        }
+        if (!blank) {
+            pic18::writeRow(2 * base, row);
+        }
+        for (unsigned k = 0; k < per && base + k < end; ++k) {
+            rep_.progress(Op::Write, Memory::Program, static_cast<std::uint16_t>(base + k), first, end);
+        }
+    }
+    rep_.begin(Op::WriteCheck, Memory::Program);
+    OpResult r;
+    pic18Read(nullptr, Op::WriteCheck, Memory::Program, first, end, [&](std::uint16_t i, std::uint16_t got) {
+        if (r.done() && got != word(i)) {
+            r = failed(Op::WriteCheck, Memory::Program, pic18RangeTold(Memory::Program, i), got, word(i));
+        }
+    });
+    return r;
+}
+
+// Each byte that differs written, then read back: an EEPROM write erases
+// the byte itself.
+OpResult Writer::pic18Data(std::uint16_t first, std::uint16_t end) {
+    rep_.begin(Op::Write, Memory::Data);
+    const Cells cells(Memory::Data);
+    for (std::uint16_t i = first; i < end; ++i) {
+        const std::uint16_t want = cells.word(i, kByteMask);
+        const auto a = static_cast<std::uint16_t>(i - kDataFirst);
+        std::uint16_t got = pic18::readEeprom(a);
+        if (got != want) {
+            (void)pic18::writeEeprom(a, static_cast<std::uint8_t>(want));
+            got = pic18::readEeprom(a);
+            if (got != want) {
+                return failed(Op::Write, Memory::Data, i, got, want);
+            }
+        }
+        rep_.progress(Op::Write, Memory::Data, i, first, end);
+    }
+    return {};
+}
+
+OpResult Writer::pic18Ids() {
+    rep_.begin(Op::Write, Memory::Id);
+    const MemoryMap map = memoryMap();
+    const MemRegion& ids = *map.find(RegionKind::UserId);
+    const auto byteAt = [&ids](unsigned k) { return static_cast<std::uint16_t>(regionWord(ids, k) & kByteMask); };
+    std::vector<std::uint16_t> row(ids.cells / 2);
+    bool blank = true;
+    for (unsigned k = 0; k < row.size(); ++k) {
+        row[k] = static_cast<std::uint16_t>(byteAt(2 * k) | (byteAt(2 * k + 1) << 8));
+        blank = blank && row[k] == kPic18Word;
+    }
+    if (!blank) {
+        pic18::startCodeWrites();
+        pic18::writeRow(ids.chip, row);
+    }
+    const std::vector<std::uint8_t> got = pic18::readBytes(ids.chip, ids.cells);
+    for (unsigned k = 0; k < ids.cells; ++k) {
+        if (got[k] != byteAt(k)) {
+            return failed(Op::WriteCheck, Memory::Id, pic18Told(ids, k), got[k], byteAt(k));
+        }
+    }
+    return pic18Configs();
+}
+
+// The bytes that differ from the chip's, CONFIG6H (whose WRTC would stop
+// the others) last, then all read back.
+OpResult Writer::pic18Configs() {
+    const auto want = pic18ConfigWanted(decideProtection(rep_));
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    const std::vector<std::uint8_t> held = pic18::readBytes(config.chip, config.cells);
+    std::array<unsigned, kPic18ConfigCells> order{};
+    std::size_t n = 0;
+    const auto differs = [&](unsigned k) { return ((held[k] ^ want.at(k)) & pic18ConfigBits(k)) != 0; };
+    for (unsigned k = 0; k < config.cells; ++k) {
+        if (k != kConfig6H && differs(k)) {
+            order.at(n++) = k;
+        }
+    }
+    if (differs(kConfig6H)) {
+        order.at(n++) = kConfig6H;
+    }
+    if (n != 0) {
+        pic18::writeConfig(want, std::span<const unsigned>(order.data(), n));
+    }
+    const std::vector<std::uint8_t> got = pic18::readBytes(config.chip, config.cells);
+    for (unsigned k = 0; k < config.cells; ++k) {
+        if (((got[k] ^ want.at(k)) & pic18ConfigBits(k)) != 0) {
+            return failed(Op::Write, Memory::Id, pic18Told(config, k), got[k], want.at(k));
+        }
+    }
+    return {};
+}
+
+// A write only clears bits: IDs or configuration bytes that would need one
+// set are refused before anything is sent (the whole chip's erase does
+// that), the configuration taken without its protection.
+OpResult Writer::pic18IdsAlone() {
+    bool refused = false;
+    pic18ConfigWalk(false, [&](const MemRegion& r, unsigned k, std::uint16_t held) {
+        auto want = static_cast<std::uint16_t>(regionWord(r, k) & kByteMask);
+        if (r.memory == RegionKind::Config) {
+            want = static_cast<std::uint16_t>(want | pic18Protect(k));
+        }
+        if (!refused && (want & ~held & pic18Compared(r, k)) != 0) {
+            rep_.needsErase(pic18Told(r, k), held, want);
+            refused = true;
+        }
+    });
+    if (refused) {
+        return {.outcome = OpResult::Outcome::Stopped};
+    }
+    enterProgramming();
+    return pic18Ids();
+}
+
 }  // namespace lptpic::engine
 
 namespace lptpic {
@@ -1103,7 +1411,9 @@ bool imageAsksProtection() {
     const MemoryMap map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     for (unsigned k = 0; k < config.cells; ++k) {
-        if (engine::protects(k, engine::regionWord(config, k))) {
+        const std::uint16_t pic18Bits = engine::pic18Protect(k);
+        if (isPic18(tippic) ? (engine::regionWord(config, k) & pic18Bits) != pic18Bits
+                            : engine::protects(k, engine::regionWord(config, k))) {
             return true;
         }
     }

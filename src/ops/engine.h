@@ -122,6 +122,13 @@ private:
     OpResult configWord(std::uint16_t addr, unsigned k, std::uint16_t want);
     OpResult inPlace(Memory mem, std::uint16_t addr, std::uint16_t want);
     OpResult failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want);
+    // The PIC18F's: code rows by the write buffer, EEPROM bytes, the IDs,
+    // then the configuration bytes, each read back.
+    OpResult pic18Program(std::uint16_t first, std::uint16_t end);
+    OpResult pic18Data(std::uint16_t first, std::uint16_t end);
+    OpResult pic18Ids();
+    OpResult pic18Configs();
+    OpResult pic18IdsAlone();
 
     // What the chip carries from the factory and gets back after an erase;
     // on a family whose counter starts on the configuration word, the

@@ -57,6 +57,13 @@ public:
     // The board is declared (--vpp) to give a programming voltage the
     // selected device does not take: nothing was sent.
     virtual void vppOutside(Op /*op*/) {}
+    // The board's voltage is not declared and may be above what the
+    // selected device takes (vppMayExceed): put it on all the same? When
+    // not, the report says nothing was sent.
+    virtual bool boardVppAllowed(Op /*op*/) { return false; }
+    // The selected device's family has no sessions yet (the PIC18F):
+    // nothing was sent.
+    virtual void noSessions(Op /*op*/) {}
     // A 12-bit chip was selected, but the word at `addr` reads `word`, with
     // bits 13:12 set, which such a chip always reads as 0: another chip is in
     // the socket. `op` stopped before anything was erased or written.

@@ -20,8 +20,15 @@ OpResult stopped(Region region) { return {.outcome = OpResult::Outcome::Stopped,
 // writes (`changes`) first asks the chip in the socket; a read or a check
 // asks only where the device has an ID to answer with.
 bool startSession(Report& rep, Op op, bool changes) {
+    if (!hasSessions(tippic)) {
+        rep.noSessions(op);
+        return false;
+    }
     if (!boardVppFits(tippic)) {
         rep.vppOutside(op);
+        return false;
+    }
+    if (vppMayExceed(tippic) && !rep.boardVppAllowed(op)) {
         return false;
     }
     if (changes || hasDeviceId(tippic)) {
@@ -93,8 +100,9 @@ OpResult writeAll(Report& rep, Writer& w) {
 
 std::uint16_t regionWords(Region region) {
     const auto prog = progEnd();
-    const auto config = static_cast<std::uint16_t>(kIdCount + device().configWords);
     const MemoryMap map = memoryMap();
+    // The IDs and the configuration words (bytes on the PIC18F), as the map has them.
+    const auto config = static_cast<std::uint16_t>(map.find(RegionKind::UserId)->cells + map.find(RegionKind::Config)->cells);
     const MemRegion* dataRegion = map.find(RegionKind::Data);
     const auto data = static_cast<std::uint16_t>(dataRegion != nullptr ? dataRegion->cells : 0);
     switch (region) {

@@ -230,6 +230,12 @@ constexpr std::array<Row, kTextCount> kRows = {{
      {"копия OSCCAL (только чтение)", "backup OSCCAL (read-only)"}},
     {TextId::NoMovlw, {kWin, 34, 1, 0, false},
      {"  Не MOVLW: калибровка потеряна\n\r", "  No MOVLW: calibration lost\n\r"}},
+    {TextId::NoSessions, {kWin, 34, 1, 0, false},
+     {"  Программирование PIC18F\n\r  пока не поддерживается\n\r",
+      "  PIC18F programming is\n\r  not supported yet\n\r"}},
+    // Operation box rows; "12.5" follows the first, "  Y" or "  N" the second.
+    {TextId::VppAtMost, {kWin, 34, 1, 4, false}, {"  PIC берет до, В: ", "  The PIC takes at most, V: "}},
+    {TextId::VppAnyway, {kWin, 34, 1, 3, false}, {"\n\r  Дать Vpp платы? (Y/N)", "\n\r  Use the board's Vpp? (Y/N)"}},
 }};
 
 consteval bool inTextIdOrder() {

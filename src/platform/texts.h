@@ -123,8 +123,13 @@ enum class TextId : std::uint8_t {
     ForeignWord,     // after "  ADDR = WORD": a 12-bit chip was selected, another one answered
     IdBackupOscCal,  // the baseline backup OSCCAL's row in the ID/configuration view
     NoMovlw,         // NoCalibration for a baseline part
+    NoSessions,      // a chip operation on a device whose programming is still to come (the PIC18F)
+    // The board's voltage is not declared and may exceed what the chip
+    // takes: its maximum follows the first; answered Y or N.
+    VppAtMost,
+    VppAnyway,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoMovlw) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::VppAnyway) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -32,6 +32,9 @@ bool isRead(int c) { return c == kReadProg || c == kReadData; }
 }  // namespace
 
 Board::Start Board::startFrom(const SimOptions& options) {
+    if (isPic18(static_cast<std::size_t>(options.device))) {
+        return {ChipMemory(0), {}};  // the PIC18F chip is its own (pic18_); no state file holds one
+    }
     Start start{ChipMemory(options.device), {}};
     if (options.stateFile.empty()) {
         return start;
@@ -52,6 +55,11 @@ Board::Start Board::startFrom(const SimOptions& options) {
 }
 
 Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile, startFrom(options), clock) {
+    if (isPic18(static_cast<std::size_t>(options.device))) {
+        if (const Pic18Part* part = pic18Part(deviceInfo(static_cast<std::size_t>(options.device)).short_)) {
+            pic18_.emplace(*part, clock);
+        }
+    }
     for (const SimFault& fault : options.faults) {
         addFault(fault);
     }

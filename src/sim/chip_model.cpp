@@ -274,6 +274,12 @@ const ChipModel& chipModel(int device) {
         case Family::Enhanced: return kEnhanced;
         case Family::Enhanced183xx: return kEnhanced183xx;
         case Family::Baseline: return baselineModel(chipInfo(device).name);
+        // The PIC18F chip is its own model (pic18_model.h), never this one.
+        case Family::Pic18F2xxx:
+        case Family::Pic18Fxx2:
+        case Family::Pic18Fx220:
+        case Family::Pic18K50:
+        case Family::Pic18K22: break;
     }
     return kEeprom84;
 }

@@ -9,6 +9,7 @@
 #include "device/device.h"
 #include "sim/chip_model.h"
 #include "sim/memory.h"
+#include "sim/pic18_model.h"
 #include "sim/state_file.h"
 
 namespace lptpic {
@@ -147,6 +148,26 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
     return true;
 }
 
+// A PIC18F chip is kept by no state file, and the faults by address are
+// the mid-range chip's.
+bool pic18Fits(const SimOptions& opt, std::string& error) {
+    if (!opt.deviceGiven || !isPic18(static_cast<std::size_t>(opt.device))) {
+        return true;
+    }
+    const std::string name(deviceInfo(static_cast<std::size_t>(opt.device)).name);
+    if (!opt.stateFile.empty()) {
+        error = "the simulated " + name + " is kept in no state file";
+        return false;
+    }
+    for (const SimFault& f : opt.faults) {
+        if (addressed(f.kind)) {
+            error = quoted(f) + ": the simulated " + name + " takes no faults by address";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
@@ -163,6 +184,11 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
         if (!device) {
             error = "unknown simulated device '" + std::string(name) + "' (one of " + std::string(deviceNameList()) +
                     ")";
+            return false;
+        }
+        if (isPic18(*device) && sim::pic18Part(deviceInfo(*device).short_) == nullptr) {
+            // Only the parts the PIC18F model has a record of.
+            error = "the simulated board holds no " + std::string(deviceInfo(*device).name) + " yet";
             return false;
         }
         opt.device = static_cast<int>(*device);
@@ -197,6 +223,9 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
             error = "unknown simulator option '" + std::string(item) + "' (state=FILE, fast or fault=F)";
             return false;
         }
+    }
+    if (!pic18Fits(opt, error)) {
+        return false;
     }
     out = std::move(opt);
     return true;

@@ -38,6 +38,9 @@ std::vector<TextId> noteRows(std::size_t device) {
         case 40: rows.push_back(TextId::NoteAdapter40); break;
         default: break;  // the board's own 18-pin socket
     }
+    if (isPic18(device)) {
+        return rows;  // their PGM pins and voltages are told with their programming, still to come
+    }
     if (isKeyed(device)) {
         // The USB parts have their programming pins on port C.
         if (d.name.starts_with("PIC16F145")) {

@@ -33,6 +33,11 @@ std::string_view familyHeading(Family f) {
         case Family::Enhanced: return "16F1xxx, 12F1xxx";
         case Family::Enhanced183xx: return "16F183xx";
         case Family::Baseline: return "10F/12F5xx/16F5x";
+        case Family::Pic18F2xxx: return "18F2455-4620";
+        case Family::Pic18Fxx2: return "18F242-452";
+        case Family::Pic18Fx220: return "18F1220/1320";
+        case Family::Pic18K50: return "18F13K50/14K50";
+        case Family::Pic18K22: return "18F23K22-46K22";
         default: return "";
     }
 }

@@ -42,9 +42,11 @@ void programView(std::uint16_t Beg) {
     cprintf("Program Memory");
     textcolor(palette::kYellow);
     unsigned adr = Beg;
+    // A PIC18F's words stand at their byte addresses, two apart.
+    const unsigned step = isPic18(tippic) ? 2U : 1U;
     for (int r = 0; r < 16; ++r) {
         gotoxy(15, 6 + r);
-        cprintf(" %04X: ", adr);
+        cprintf(" %04X: ", adr * step);
         for (int k = 0; k < 8; ++k) {
             gotoxy(23 + 5 * k, 6 + r);
             cprintf("%04X ", static_cast<unsigned>(progbuf[adr % progbuf.size()]));
@@ -191,11 +193,48 @@ void keyedConfigView() {
     }
 }
 
+// A PIC18F's eight ID bytes, its fourteen configuration bytes ("--" for a
+// register the chip does not have) and its device ID, at their byte
+// addresses. The configuration bytes stand raw: the field tables cover
+// the mid-range words only.
+void pic18ConfigView() {
+    gotoxy(15, 10);
+    cprintf(" 200000:  ");
+    for (unsigned k = 0; k < 8; ++k) {
+        cprintf("%02X ", shownCell(RegionKind::UserId, k) & 0xFFU);
+    }
+    gotoxy(15, 11);
+    cprintf(" 300000:  ");
+    for (unsigned k = 0; k < kPic18ConfigBytes; ++k) {
+        if (pic18ConfigMask(tippic, k) == 0) {
+            cprintf("-- ");
+        } else {
+            cprintf("%02X ", shownCell(RegionKind::Config, k) & 0xFFU);
+        }
+    }
+    const auto word = static_cast<std::uint16_t>(shownCell(RegionKind::DeviceId, 0));
+    gotoxy(15, 15);
+    cprintf(" 3FFFFE:  %04X  ", static_cast<unsigned>(word));
+    const Identified id = identifyPic18(word);
+    switch (id.what) {
+        case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
+        case Identified::What::Known:
+            cprintf("%s%s%s%u", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRevision),
+                    static_cast<unsigned>(id.revision));
+            break;
+        default: cprintf("%s", tr(TextId::IdUnknown)); break;
+    }
+}
+
 void configView(std::uint16_t Beg) {
     textcolor(palette::kLightRed);
     gotoxy(23, 8);
     cprintf("%s", tr(TextId::IdHeading));
     textcolor(palette::kYellow);
+    if (isPic18(tippic)) {
+        pic18ConfigView();
+        return;
+    }
     if (isKeyed(tippic)) {
         keyedConfigView();
         configFieldRows();
@@ -220,8 +259,9 @@ void configView(std::uint16_t Beg) {
 // the heading on row 8 (also while a device without data memory is
 // selected); 128 bytes take rows 10-17, 256 the program view's rows 6-21
 // under a heading on row 4, so every byte is on the screen at once.
+// More than 256 bytes (a PIC18F's 1 KB) page by 256 from `Beg`.
 void dataView(std::uint16_t Beg) {
-    const int rows = std::max(4, static_cast<int>(device().dataBytes) / 16);
+    const int rows = std::clamp(static_cast<int>(device().dataBytes) / 16, 4, 16);
     const int first = rows > 8 ? 6 : 10;
     textcolor(palette::kLightRed);
     gotoxy(35, first - 2);
@@ -233,7 +273,8 @@ void dataView(std::uint16_t Beg) {
         cprintf(" %04X:  ", (adr - kDataFirst) & 0xFFFFU);
         for (int k = 0; k < 16; ++k) {
             gotoxy(20 + 3 * k, first + r);
-            const unsigned byte = isKeyed(tippic) ? shownCell(RegionKind::Data, adr - kDataFirst) & 0xFFU
+            const bool packed = isKeyed(tippic) || isPic18(tippic);
+            const unsigned byte = packed ? shownCell(RegionKind::Data, adr - kDataFirst) & 0xFFU
                                                   : Dread(static_cast<std::uint16_t>(adr % kImageWords));
             cprintf("%02X ", byte);
             ++adr;

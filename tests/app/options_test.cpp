@@ -185,7 +185,7 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=F628A"}, "unknown device 'F628A': did you mean 16F628A?"},  // short names are the seven's alone
         {{"--device=PIC12F675X"}, "12F675X"},
         // Nothing near, or too many: the whole list.
-        {{"--device=PIC18F452"}, "unknown device 'PIC18F452' (one of C83 "},
+        {{"--device=PIC24FJ64"}, "unknown device 'PIC24FJ64' (one of C83 "},
         {{"--device=16F8"}, "(one of C83 C84 F83 F84 CE623 CE624 CE625 16F84A 16F627A 16F628A 16F648A 16F87 16F88 "
                              "16F873A 16F874A 16F876A 16F877A 12F629 12F675 16F630 16F676 16F882 16F883 16F884 16F886 "
                              "16F887 12F1822 "},
@@ -193,9 +193,18 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=16LF1827"}, "--device=16LF1827: the PIC16LF1827 takes at most 3.6 V while it is programmed and "
                                 "the board gives 5 V: not supported"},
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
+        {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
+        {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
+        // The 1XK50 parts are known; any chip operation on them is refused until they are programmed.
+        {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
+        {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
+        {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
+        {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
+        {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
+        {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.
         {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
-                            "16F54 16F57 16F59)"},
+                            "16F54 16F57 16F59 18F2455 "},
     };
     expectRefused(refused);
 }

@@ -67,8 +67,9 @@ TEST(ConfigFieldsTable, FieldsCoverTheImplementedBits) {
     std::map<std::string_view, std::uint16_t> found;
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
-        // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet.
-        if (info.family == Family::Enhanced183xx && configFields(d, 0).empty()) {
+        // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet;
+        // the PIC18F's bytes are shown raw.
+        if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d)) {
             continue;
         }
         for (std::size_t w = 0; w < 2; ++w) {

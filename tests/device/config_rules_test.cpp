@@ -32,13 +32,15 @@ TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
 }
 
 // Unless the board is declared to give the 8-9 V they take on MCLR.
-TEST(ConfigRules, OnlyTheEnhancedMidRangeIsEnteredByTheLowVoltageKeyAlone) {
+TEST(ConfigRules, OnlyTheEnhancedMidRangeAndTheK22AreEnteredByTheLowVoltageKeyAlone) {
     for (const int declared : {0, 130, 90}) {
         declareBoardVpp(declared);
         for (std::size_t d = 0; d < kDevices.size(); ++d) {
             const Family f = kDevices[d].family;
             const bool keyed = f == Family::Enhanced || f == Family::Enhanced183xx;
-            EXPECT_EQ(enteredByLowVoltageKeyOnly(d), keyed && declared != 90) << kDevices[d].name << " " << declared;
+            const bool k22 = f == Family::Pic18K22;
+            EXPECT_EQ(enteredByLowVoltageKeyOnly(d), (keyed || k22) && declared != 90)
+                << kDevices[d].name << " " << declared;
             EXPECT_EQ(entryFor(d) == Entry::Key, keyed && declared != 90) << kDevices[d].name << " " << declared;
         }
     }
@@ -74,6 +76,11 @@ TEST(ConfigRules, ClearingLvpOrMclrLocksOutOnlyAChipEnteredByTheLowVoltageKeyAlo
         {"16F18345", {0x3FFF, 0x3FFF, 0x1FFF, 0x3FFF}, true, "LVP=OFF"},
         {"16F18345", {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFC}, true, ""},
         {"16F18345", {0x3FFF, 0x3FFF}, true, ""},  // the word not given
+        // A K22 by its key: LVP in CONFIG4L bit 2, MCLRE in CONFIG3H bit 7.
+        {"18F45K22", {0x00, 0x25, 0x1F, 0x3F, 0x00, 0xBF, 0x81, 0x00}, true, "LVP=OFF"},
+        {"18F45K22", {0x00, 0x25, 0x1F, 0x3F, 0x00, 0x3F, 0x85, 0x00}, true, "MCLRE=INTMCLR"},
+        {"18F45K22", {0x00, 0x25, 0x1F, 0x3F, 0x00, 0xBF, 0x85, 0x00}, true, ""},
+        {"18F45K22", {0x00, 0x25, 0x1F, 0x3F, 0x00, 0x3F, 0x81, 0x00}, false, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lockOutSetting(dev(c.device), c.words, c.lowVoltageKeyOnly), c.setting)

@@ -93,8 +93,8 @@ TEST(DeviceTable, NamesAsPrintedOnTheChipInAnyCase) {
 TEST(DeviceTable, EveryIdIsOneDeviceAndTheRevisionIsTheRest) {
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
         const DeviceInfo& d = kDevices[i];
-        if (d.deviceId == 0) {
-            continue;
+        if (d.deviceId == 0 || isPic18(i)) {
+            continue;  // a PIC18F's ID is read at 0x3FFFFE: Pic18Rows
         }
         const auto rev = static_cast<std::uint16_t>(~d.idMask & 0x3FFF);
         const Identified got = identify(static_cast<std::uint16_t>(d.deviceId | rev));

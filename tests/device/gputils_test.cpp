@@ -64,6 +64,9 @@ template <typename Check>
 bool forEachHeader(Check check) {
     int checked = 0;
     for (std::size_t i = kOriginalDevices; i < kDevices.size(); ++i) {
+        if (isPic18(i)) {
+            continue;  // configuration bytes, not words: pic18_rows_test.cpp
+        }
         std::string name(kDevices[i].name.substr(3));
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -103,6 +103,42 @@ TEST_F(BatchE2E, EachOutcomeHasItsExitStatus) {
     }
 }
 
+// A PIC18F2550 image as gpasm writes it: code, two IDs, configuration, EEPROM.
+constexpr const char* kPic18Image =
+    ":020000040000FA\n:0400000080EF00F09D\n:06010000550E816EFDD7D3\n:047FF0003412785679\n"
+    ":020000040020DA\n:0100000001FE\n:0100070008F0\n:020000040030CA\n:04000000000C1F1EB3\n"
+    ":020005008181F7\n:060008000FC00FE00F40E5\n:0200000400F00A\n:040000004142112246\n:00000001FF\n";
+
+// The PIC18F on the simulated board: the board's undeclared voltage asked
+// for (batch mode: refused without --force), a declared one taken, the
+// image written and read back; the K22 by its key without any.
+TEST_F(BatchE2E, Pic18PartsTakeTheBoardsVoltageOnlyWhenItSuitsThem) {
+    std::ofstream(dir / "p18.hex") << kPic18Image;
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--port=sim:18F2550,fast --blank", 1,
+         "lptpic: the PIC18F2550 takes at most 12.5 V on MCLR and the board may give up to 14 V: declare what it "
+         "gives with --vpp=VOLTS, or --force"},
+        {"--port=sim:18F2550,fast --force --blank", 1,
+         "note: the board's programming voltage goes on the PIC18F2550, which takes at most 12.5 V (--force)"},
+        {"--port=sim:18F2550,fast --vpp=12.0 --write=p18.hex --read=back.hex", 0, "verify: 0 errors"},
+        {"--port=sim:18F45K22,fast --erase --blank", 0, "blank: ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r = lptpic(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    const std::string back = readWholeFile(dir / "back.hex");
+    EXPECT_NE(back.find(":06010000550E816EFDD7D3"), std::string::npos) << back;
+    EXPECT_NE(back.find(":040000004142112246"), std::string::npos) << back;
+}
+
 // Saved settings in a scratch home: the user's file gives the port and the
 // device, the environment and the command line come over it, a row that is
 // no setting stops the run before the port is opened, --no-config leaves

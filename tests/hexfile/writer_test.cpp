@@ -351,7 +351,7 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
 std::vector<int> devicesOf(bool keyed) {
     std::vector<int> out;
     for (int d = 0; d < kDeviceCount; ++d) {
-        if (isKeyed(static_cast<std::size_t>(d)) == keyed) {
+        if (isKeyed(static_cast<std::size_t>(d)) == keyed && !isPic18(static_cast<std::size_t>(d))) {
             out.push_back(d);
         }
     }

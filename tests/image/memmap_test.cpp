@@ -76,6 +76,10 @@ TEST(MemoryMapTest, TableDevicesKeepTheMidRangeImage) {
             EXPECT_EQ(map.layout, Layout::Enhanced);
             continue;  // the packed map: below
         }
+        if (isPic18(d)) {
+            EXPECT_EQ(map.layout, Layout::Pic18);
+            continue;  // pic18_image_test.cpp
+        }
         EXPECT_EQ(map.imageCells, kImageWords);
         if (kDevices.at(d).family == Family::Baseline) {
             EXPECT_EQ(map.layout, Layout::Baseline);  // its own chip and file places, below

@@ -125,5 +125,20 @@ TEST_F(ConsoleFamilyTest, ADeclaredVoltageTheChipDoesNotTakeIsToldInTheBox) {
     declareBoardVpp(0);
 }
 
+// The board's voltage not declared and perhaps above what the chip takes:
+// its maximum, the question; Y goes ahead in a cleared box, N does nothing.
+TEST_F(ConsoleFamilyTest, AnUndeclaredVoltageAboveTheChipsIsAskedFor) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F2550"));
+    term.push(keys::ch('y'));
+    EXPECT_TRUE(rep.boardVppAllowed(Op::Write));
+    EXPECT_EQ(boxRows(), Rows{});
+    setLanguage(Language::English);
+    term.push({keys::ch('n'), keys::kEnter});
+    EXPECT_FALSE(rep.boardVppAllowed(Op::Write));
+    EXPECT_EQ(term.left(), 0U);
+    EXPECT_EQ(boxRows(), (Rows{"  The PIC takes at most, V: 12.5", "  Use the board's Vpp? (Y/N)  N",
+                               "  Nothing erased or written", "          Press any key"}));
+}
+
 }  // namespace
 }  // namespace lptpic::testing

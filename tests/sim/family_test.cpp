@@ -44,8 +44,8 @@ protected:
 TEST_F(FamilyTest, NewChipIsAsFromTheFactory) {
     for (std::size_t d = kOriginalDevices; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
-        if (isKeyed(d)) {
-            continue;  // entered by the key: keyed_chip_test.cpp
+        if (isKeyed(d) || isPic18(d)) {
+            continue;  // entered by the key: keyed_chip_test.cpp; the PIC18F: pic18_chip_test.cpp
         }
         if (info.family == Family::Baseline) {
             continue;  // no device ID, another counter: baseline_test.cpp

@@ -55,6 +55,11 @@ public:
     void nextStage() override { add("next stage"); }
     void protectedChip() override { add("protected chip"); }
     void vppOutside(Op /*op*/) override { add("vpp outside"); }
+    void noSessions(Op op) override { add(std::string("no sessions ") + name(op)); }
+    bool boardVppAllowed(Op op) override {
+        add(std::string("board vpp? ") + name(op));
+        return vppAnswer;
+    }
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override {
         static constexpr const char* kWhat[] = {"no chip", "known", "refused", "unknown"};
         add(std::string("wrong chip ") + name(op) + " " + kWhat[static_cast<int>(found.what)] + " " +
@@ -83,6 +88,7 @@ public:
     std::vector<Progress> progressed;
     bool protectAnswer = false;
     bool insistAnswer = false;
+    bool vppAnswer = false;
 
 private:
     static std::string hex(unsigned v) {

@@ -50,14 +50,14 @@ TEST_F(DeviceListTest, KeysMoveJumpAndChoose) {
     const Case cases[] = {
         {"EnterOnTheFirst", 6, {kEnter}, 7},
         {"Down", 6, {kDown, kDown, kEnter}, 9},
-        {"UpWrapsToTheLast", 3, {kUp, kEnter}, 65},
-        {"DownWrapsToTheFirst", 65, {kDown, kEnter}, 7},
+        {"UpWrapsToTheLast", 3, {kUp, kEnter}, kDeviceCount - 1},
+        {"DownWrapsToTheFirst", kDeviceCount - 1, {kDown, kEnter}, 7},
         {"StartsOnTheCurrent", 18, {kEnter}, 18},
         {"PgDnByTwelveRowsHeadingsIncluded", 6, {kPgDn, kEnter}, 16},
         {"PgDnOntoAHeadingGoesToItsFirstDevice", 6, {kPgDn, kPgDn, kEnter}, 26},
-        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, 65},
+        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, kDeviceCount - 1},
         {"PgUpStopsAtTheFirst", 10, {kPgUp, kEnter}, 7},
-        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 53},
+        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 89},
         {"UpOverAHeading", 11, {kUp, kEnter}, 10},
         {"DownOverAHeading", 25, {kDown, kEnter}, 26},
         {"DownOverTheBaselineHeading", 51, {kDown, kEnter}, 52},
@@ -106,9 +106,9 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     EXPECT_TRUE(screen().cells == before.cells) << "the screen under the list is put back";
     term.push({kEnd});
     term.onExhausted([] {
-        EXPECT_EQ(row(2, 48, 20), " PIC10F204   100H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
+        EXPECT_EQ(row(2, 48, 20), " 18F13K50/14K50   " + cp866ToUtf8(std::string(1, '\x18')) + " ")
             << "the last page, more above";
-        EXPECT_EQ(row(13, 48, 18), " PIC16F59    800H ");
+        EXPECT_EQ(row(13, 48, 18), " 18F46K22   8000H ");
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
         return kEsc;
     });

@@ -1,0 +1,66 @@
+// The PIC18F views: program words at their byte addresses, the ID and
+// configuration bytes raw ("--" where the chip has no register), the device
+// ID, and the data view's pages of 256 bytes.
+#include <gtest/gtest.h>
+
+#include "image/image.h"
+#include "support/platform_fixture.h"
+#include "ui/views.h"
+
+namespace lptpic {
+namespace {
+
+class Pic18ViewsTest : public testing::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        tippic = static_cast<std::uint8_t>(*deviceByName("18F2550"));
+        eraseImage();
+    }
+    void TearDown() override {
+        resetImageState();
+        PlatformTest::TearDown();
+    }
+    static void draw(std::uint16_t beg, View view) {
+        textattr(30);
+        clrscr();
+        Dump(beg, view);
+    }
+};
+
+TEST_F(Pic18ViewsTest, RowsShowTheirBytes) {
+    *regionCell(RegionKind::Program, 0x81) = 0xEF20;
+    *regionCell(RegionKind::UserId, 0) = 0x01;
+    *regionCell(RegionKind::Config, 1) = 0x0E;
+    *regionCell(RegionKind::DeviceId, 0) = 0x1243;
+    *regionCell(RegionKind::Data, 0xFF) = 0x41;
+    struct Case {
+        const char* name;
+        std::uint16_t beg;
+        View view;
+        int row;
+        int col;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"program by byte address", 0x80, View::Program, 6, 15, " 0100:  FFFF EF20 FFFF"},
+        {"last page", 0x3F80, View::Program, 21, 15, " 7FF0:  FFFF"},
+        {"ids", kIdFirst, View::IdConfig, 10, 15, " 200000:  01 FF FF FF FF FF FF FF "},
+        {"config", kIdFirst, View::IdConfig, 11, 15, " 300000:  FF 0E FF FF -- FF FF -- FF FF FF FF FF FF "},
+        {"device id", kIdFirst, View::IdConfig, 15, 15, " 3FFFFE:  1243  "},
+        {"data", kDataFirst, View::Data, 21, 12, " 00F0:  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 41 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw(c.beg, c.view);
+        EXPECT_EQ(screen().text(c.row, c.col, static_cast<int>(c.text.size())), c.text);
+    }
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F4620"));
+    eraseImage();
+    *regionCell(RegionKind::Data, 0x3FF) = 0x5A;
+    draw(kDataFirst + 0x300, View::Data);
+    EXPECT_EQ(screen().text(21, 12, 56), " 03F0:  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 5A ");
+}
+
+}  // namespace
+}  // namespace lptpic
