@@ -966,6 +966,9 @@ std::string boardNote(std::size_t device) {
         note += "; hold " + std::string(needs.pgm) + "/PGM (pin " + std::to_string(needs.pgmPin) +
                 ") low with a pull-down";
     }
+    if (isPic18(device) && keyEntry(entryFor(device))) {
+        return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V";
+    }
     if (isPic18(device) && needs.vppMax < kBoardVppMax) {
         // Their limits (12.5 V, 13.2 V) lie between the two the mid-range notes tell.
         note += "; programming voltage " + std::to_string(needs.vppMax / 10) + "." +

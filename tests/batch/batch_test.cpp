@@ -1000,6 +1000,8 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
                                                         "key only",
                                                         0),
               0U);
+    EXPECT_NE(boardNote(*deviceByName("18F45K22")).find("; entered by the low-voltage key only"), std::string::npos)
+        << "no programming voltage to limit on a part entered by the key";
     EXPECT_EQ(boardNote(*deviceByName("12F675")),
               "PIC12F675 needs the 8-pin adapter (MCLR 4, GP1/GP0 6/7, Vdd 1, Vss 8); programming voltage 13.5 V at "
               "most (the board is built for 12-14 V)");
