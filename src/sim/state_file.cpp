@@ -87,6 +87,10 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
                 return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
             }
             const auto device = static_cast<int>(*found);
+            if (isPic18(*found)) {
+                // The PIC18F chip keeps its memory only while the program runs.
+                return fail(lineNo, "the simulator keeps no state file of a " + chipName(device));
+            }
             if (required && device != *required) {
                 error = name + ": holds a " + chipName(device) + ", not the " + chipName(*required) + " asked for";
                 return false;

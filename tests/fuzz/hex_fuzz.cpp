@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const auto device = input.ConsumeIntegralInRange<std::uint8_t>(0, kDeviceCount + 1);
     const std::size_t fileSize = input.remaining_bytes();  // the bytes before the last
-    // The enhanced mid-range rows go through their own packed map.
-    if (device >= kDeviceCount || isKeyed(device)) {
+    // The enhanced mid-range and PIC18F rows go through their own packed maps.
+    if (device >= kDeviceCount || isKeyed(device) || isPic18(device)) {
         const MemoryMap map = device == kDeviceCount ? kEnhanced : device > kDeviceCount ? kPic18 : deviceMap(device);
         if (readPacked(data, fileSize, map, 0x0000).kind != readPacked(data, fileSize, map, 0xFFFF).kind) {
             std::abort();

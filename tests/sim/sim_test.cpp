@@ -346,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"device F84\n0000: 3F\xc3\xa9\n", ":2: bad word '3F?" "?'"},
                       BadFile{"device F84\n0000\x1b: 1\n", ":2: expected 'ADDR: WORD ...', got '0000?:'"},
                       BadFile{"device F99\n", ":1: unknown device 'F99'"},
+                      BadFile{"device 18F452\n", ":1: the simulator keeps no state file of a PIC18F452"},
                       BadFile{"device CE625\n", "holds a PIC16CE625, not the PIC16F84 asked for"},
                       BadFile{"# chip\ndevice F84\n0000: 3FFF 4000\n", ":3: word 0001 above 3FFF"},
                       BadFile{"device F84\n0000: 3FFF xyz\n", ":2: bad word 'xyz'"},
