@@ -693,7 +693,7 @@ std::string usageText() {
     return "Usage: lptpic [--port=PORT] [--board=B] [--trace=FILE] [--device=NAME] [--lang=LANG] [FILE.hex]\n"
            "       lptpic --device=NAME [--port=PORT] OPERATION... [--memory=M] [--protect] [-q] ...\n"
            "       lptpic --line-test [--port=PORT]\n"
-           "Programs baseline and mid-range PIC microcontrollers (the devices under\n"
+           "Programs baseline, mid-range and PIC18F microcontrollers (the devices under\n"
            "--device) through an AN589 programmer: full screen, or with operations on the\n"
            "command line and no screen.\n"
            "\n"
