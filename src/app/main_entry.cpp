@@ -31,15 +31,15 @@ namespace {
 
 // One port's run of several at once, in its own process: the port opened
 // as a single run opens it, the job run on it, the port closed on return.
-int runOnePortOf(lptpic::Options opts, std::size_t index, const lptpic::BatchJob& job, std::FILE* err,
-                 std::FILE* out, const lptpic::NextChip& next) {
+// Opens the options' port as the user and sets the active services on it:
+// clock, port, device, timing, the board's declared voltage. A simulated
+// board has no deadline to miss, so its sessions never run real-time.
+int openPort(lptpic::Options& opts, lptpic::LinkSetup& link, bool& realtimeSessions, std::FILE* err) {
     using namespace lptpic;
-    opts.port = opts.ports.at(index);
-    const bool realtimeSessions = opts.realtime && !std::holds_alternative<SimOptions>(opts.port.value);
+    realtimeSessions = opts.realtime && !std::holds_alternative<SimOptions>(opts.port.value);
     if (realtimeSessions) {
-        keepRealtimeLimits();
+        keepRealtimeLimits();  // root that sudo gave is given up with the port had
     }
-    LinkSetup link;
     std::string error;
     const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
     const auto settle = [&opts](std::string& why) { return settleDevice(opts, why) ? 0 : 2; };
@@ -52,6 +52,20 @@ int runOnePortOf(lptpic::Options opts, std::size_t index, const lptpic::BatchJob
     tippic = opts.device;
     setTimingMargin(opts.slow, opts.bitDelayUs);
     declareBoardVpp(opts.vppTenths);
+    return 0;
+}
+
+// One port's run of several at once, in its own process: the port opened
+// as a single run opens it, the job run on it, the port closed on return.
+int runOnePortOf(lptpic::Options opts, std::size_t index, const lptpic::BatchJob& job, std::FILE* err,
+                 std::FILE* out, const lptpic::NextChip& next) {
+    using namespace lptpic;
+    opts.port = opts.ports.at(index);
+    LinkSetup link;
+    bool realtimeSessions = false;
+    if (const int status = openPort(opts, link, realtimeSessions, err); status != 0) {
+        return status;
+    }
     Realtime realtime(systemScheduler(), realtimeSessions);
     installSignalHandlers();  // the chip is switched off if a signal ends the run
     const int status = runBatch(job, err, next, out, &realtime);
@@ -129,23 +143,10 @@ int main(int argc, char** argv) {
     // port is had: before any file or the terminal is touched, the
     // simulator's state file read for its device among the first.
     static LinkSetup link;
-    // A simulated board has no deadline to miss: its sessions stay as they are.
-    const bool realtimeSessions = opts.realtime && !std::holds_alternative<SimOptions>(opts.port.value);
-    if (realtimeSessions) {
-        keepRealtimeLimits();  // root that sudo gave is given up with the port had
-    }
-    const LinkFiles files{opts.trace, opts.board, opts.rawTrace};
-    const auto settle = [&opts](std::string& why) { return settleDevice(opts, why) ? 0 : 2; };
-    if (const int status = openLinkAsUser(opts.port, files, dropSudoRoot, link, error, settle); status != 0) {
-        std::fprintf(stderr, "lptpic: %s\n", error.c_str());
+    bool realtimeSessions = false;
+    if (const int status = openPort(opts, link, realtimeSessions, stderr); status != 0) {
         return status;
     }
-    setClock(link.clock.get());
-    setPrinterPort(link.port.get());
-
-    tippic = opts.device;
-    setTimingMargin(opts.slow, opts.bitDelayUs);
-    declareBoardVpp(opts.vppTenths);
     static Realtime realtime(systemScheduler(), realtimeSessions);
     if (opts.isBatch()) {
         installSignalHandlers();  // the chip is switched off if a signal ends the run
