@@ -60,20 +60,25 @@ double cpuSeconds() {
 }
 
 // Every word differs from blank, so every word is programmed; the
-// configuration word keeps its protection bits at 1, so nothing is asked.
+// configuration keeps its protection (and the low-voltage key) as erased,
+// so nothing is asked.
 void fillTestImage() {
     eraseImage();
-    if (isKeyed(tippic)) {
-        // The enhanced mid-range's packed image, through its map; LVP stays on.
-        const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
+    if (map.layout != Layout::MidRange) {
+        // A packed image, through its map.
         for (const MemRegion& r : map.regions()) {
             if (!r.saved) {
                 continue;
             }
+            const auto mask = static_cast<std::uint32_t>((1U << r.bits) - 1U);
             for (std::uint32_t k = 0; k < r.cells; ++k) {
-                const std::uint32_t word = r.memory == RegionKind::Config ? (k == 0 ? 0x3FF7U : 0x3FFFU)
-                                           : r.memory == RegionKind::Data ? (k & 0xFFU)
-                                                                          : ((r.chip + k) & 0x3FFFU);
+                std::uint32_t word = (r.chip + k) & mask & ~1U;  // never all ones: always programmed
+                if (r.memory == RegionKind::Config) {
+                    word = isKeyed(tippic) && !isPic18(tippic) && k == 0 ? 0x3FF7U : r.erased;
+                } else if (r.memory == RegionKind::Data) {
+                    word = k & 0xFEU;
+                }
                 progbuf[r.image + k] = static_cast<std::uint16_t>(word);
             }
         }
@@ -96,7 +101,7 @@ bool writeAndVerify(const std::string& hex, Realtime* realtime) {
     BatchJob job;
     job.ops = {{BatchKind::Write, hex}};
     job.quiet = true;
-    std::FILE* quiet = std::fopen("/dev/null", "w");
+    std::FILE* quiet = std::getenv("BENCH_VERBOSE") != nullptr ? nullptr : std::fopen("/dev/null", "w");
     const int status = runBatch(job, quiet != nullptr ? quiet : stderr, [] { return false; }, stdout, realtime);
     if (quiet != nullptr) {
         std::fclose(quiet);
@@ -127,6 +132,12 @@ Measure runOn(int device, Clock& clk, Realtime* realtime = nullptr) {
     const std::string hex = saveTestImage(device);
     tippic = static_cast<std::uint8_t>(device);
 
+    // A part whose programming voltage tops out below the board's 12-14 V is
+    // written on a board declared to give what it takes, as its user would.
+    const FamilyRecord& family = familyOf(kDevices.at(static_cast<std::size_t>(device)));
+    const bool declare = !keyEntry(family.entry) && family.board.vppMax < kBoardVppMax;
+    declareBoardVpp(declare ? std::min(family.board.vppMax, kBoardVppMin) : 0);
+
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     Measure m;
@@ -138,6 +149,37 @@ Measure runOn(int device, Clock& clk, Realtime* realtime = nullptr) {
     setClock(nullptr);
     return m;
 }
+
+// The real clock, with how late each wait ended: what the waits add to a
+// run beyond the time they prescribe.
+class LatenessClock final : public Clock {
+public:
+    std::uint64_t nowUs() override { return real_.nowUs(); }
+    void waitUs(std::uint64_t us) override {
+        const auto t0 = std::chrono::steady_clock::now();
+        real_.waitUs(us);
+        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+        lateNs_.push_back(static_cast<double>(spent.count()) - static_cast<double>(us) * 1000.0);
+    }
+    void setRealtime(bool on) override { real_.setRealtime(on); }
+
+    // The number of waits, the seconds they ran over, and the 99th percentile in microseconds.
+    void report(const char* device) {
+        std::sort(lateNs_.begin(), lateNs_.end());
+        double sum = 0;
+        for (const double ns : lateNs_) {
+            sum += ns;
+        }
+        const double p99 = lateNs_.empty() ? 0 : lateNs_[lateNs_.size() * 99 / 100];
+        std::printf("%-10s      %zu waits ran over by %.3f s in all (%.2f us each, p99 %.1f us)\n", device,
+                    lateNs_.size(), sum / 1e9, lateNs_.empty() ? 0 : sum / 1e3 / static_cast<double>(lateNs_.size()),
+                    p99 / 1e3);
+    }
+
+private:
+    RealClock real_;
+    std::vector<double> lateNs_;
+};
 
 // The device a --device= names, or -1 (the program's own reading of the name).
 int deviceNamed(std::string_view name) {
@@ -188,7 +230,7 @@ int main(int argc, char** argv) {
         const double target = eepromKind(static_cast<std::uint8_t>(d)) ? 1.01 : 1.02;
         std::vector<double> ratios;
         for (int r = 1; r <= runs; ++r) {
-            RealClock real;
+            LatenessClock real;
             const Measure m = runOn(d, real, &sessions);
             const double ratio = m.wallS / floorS;
             ratios.push_back(ratio);
@@ -197,6 +239,7 @@ int main(int argc, char** argv) {
             std::printf("%-10s %4d %10.3f %10.3f %8.4f %7.2f %10.3f %9.3f  %s%s\n",
                         std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), r, floorS, m.wallS, ratio, target, m.cpuS, m.cpuS / m.wallS, m.verified ? "yes" : "NO",
                         met ? "" : "  (target missed)");
+            real.report(std::string(deviceName(static_cast<std::uint8_t>(d))).c_str());
             std::fflush(stdout);
         }
         if (runs > 1) {
@@ -208,6 +251,12 @@ int main(int argc, char** argv) {
             std::printf("%-10s ratio over %d runs: min %.4f, median %.4f\n",
                         std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), runs, ratios.front(), median);
         }
+        // The virtual-clock run does all the work and none of the waiting:
+        // its wall time is what the program and the simulated board cost
+        // between the waits, a part of every ratio that no wait can win back.
+        std::printf("%-10s work between the waits (virtual clock): %.3f s, %.4f of the floor\n",
+                    std::string(deviceName(static_cast<std::uint8_t>(d))).c_str(), floorRun.wallS,
+                    floorRun.wallS / floorS);
         const DeviceInfo& info = kDevices.at(static_cast<std::size_t>(d));
         if (info.wordsPerWrite > 1) {
             // The same write with one program cycle per word: each further

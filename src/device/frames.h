@@ -92,13 +92,20 @@ inline constexpr FrameShape kWideRead{.commandBits = 8,
                                       .width = 16,
                                       .gapUs = 2};
 
+// PIC18F: the time between one frame's last clock and the next command
+// is P5A, 40 ns at most in their documents; a microsecond, not the 100 us
+// lead of the 6-bit families, of which a PIC18F session sends hundreds of
+// thousands.
+inline constexpr unsigned kPic18LeadUs = 1;
+
 // PIC18F: a 4-bit command and a 16-bit operand, both LSb first, no start or
 // stop bit. Its reads (table read, shift out TABLAT) drive 8 operand clocks
 // low, release the data line with the clock low, and sample 8 data clocks.
 inline constexpr FrameShape kPic18Operand{
-    .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16};
+    .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16, .leadUs = kPic18LeadUs};
 inline constexpr FrameShape kPic18Read{
-    .commandBits = 4, .payload = Payload::Read, .clocks = 16, .shift = 8, .width = 8, .driven = 8};
+    .commandBits = 4,  .payload = Payload::Read, .clocks = 16, .shift = 8, .width = 8, .driven = 8,
+    .leadUs = kPic18LeadUs};
 
 // PIC18F's NOP (command 0000) that starts a write: its fourth clock held high
 // for P9, then low for P10, before the 16 operand clocks. The longest figures
@@ -108,13 +115,14 @@ inline constexpr FrameShape kPic18WriteNop{.commandBits = 4,
                                            .payload = Payload::Load,
                                            .clocks = 16,
                                            .width = 16,
+                                           .leadUs = kPic18LeadUs,
                                            .hold = {.clock = 4, .highUs = 2000, .lowUs = 200}};
 
 // PIC18F's second NOP of a bulk erase: the data line low P11 + P10 after its
 // command, before the 16 operand clocks. The longest figures: P11 15 ms (K22
 // X5/X6), P10 200 us (K22); a family record gives its own.
 inline constexpr FrameShape kPic18EraseNop{
-    .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16, .gapUs = 15200};
+    .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16, .leadUs = kPic18LeadUs, .gapUs = 15200};
 
 static_assert(validShape(kMidCommand) && validShape(kMidLoad) && validShape(kMidRead));
 static_assert(validShape(kMidAddress24) && validShape(kWideCommand) && validShape(kWideLoad) &&

@@ -200,7 +200,7 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
         {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
         {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
-        {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
+        {{"--port=sim:18F4620"}, "the simulated board holds no PIC18F4620 yet"},
         {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.
         {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "

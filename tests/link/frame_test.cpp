@@ -127,14 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {"04", "wait 2"},
                           released(0x00, "-------ssssssssssssssss-")}),
                   0x2A5C},
-        // PIC18F core instruction 0000 with operand 0x0E3C, both LSb first, no start or stop.
+        // PIC18F core instruction 0000 with operand 0x0E3C, both LSb first, no start or stop, after
+        // a 1 us lead.
         FrameCase{"Pic18Operand",
                   frames::kPic18Operand,
                   0x0,
                   0x0E3C,
                   linesProg,
                   "",
-                  concat({{"wait 100", "08"}, driven(0x08, "0000"), driven(0x08, "0011110001110000")}),
+                  concat({{"wait 1", "08"}, driven(0x08, "0000"), driven(0x08, "0011110001110000")}),
                   0},
         // Table read, post-increment 1001: 8 clocks driven low, the data line released with the clock
         // low, 8 data clocks LSb first.
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   linesProg,
                   "01100101",
-                  concat({{"wait 100", "08"},
+                  concat({{"wait 1", "08"},
                           driven(0x08, "1001"),
                           repeat(driven, 0x08, '0', 8),
                           {"0C"},
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   linesProg,
                   "",
-                  concat({{"wait 100", "08"},
+                  concat({{"wait 1", "08"},
                           driven(0x08, "000"),
                           {"0A", "wait 2000", "08", "wait 200"},
                           repeat(driven, 0x08, '0', 16)}),
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   linesMclrHigh,
                   "",
-                  concat({{"wait 100", "20"}, driven(0x20, "0000"), {"wait 15200"}, repeat(driven, 0x20, '0', 16)}),
+                  concat({{"wait 1", "20"}, driven(0x20, "0000"), {"wait 15200"}, repeat(driven, 0x20, '0', 16)}),
                   0}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
