@@ -73,14 +73,40 @@ constexpr Pic18Model kS592{
 
 // Configuration masks: 2550 as its document's table gives them; the others
 // the bits gputils' headers give options for.
+constexpr Pic18Part k2550{.name = "18F2550",
+                          .model = &kS622,
+                          .codeBytes = 0x8000,
+                          .deviceId = 0x1240,
+                          .eepromBytes = 256,
+                          .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+                          .bufferBytes = 32};
+constexpr Pic18Part k45K22{.name = "18F45K22",
+                           .model = &kSK22,
+                           .codeBytes = 0x8000,
+                           .deviceId = 0x5500,
+                           .eepromBytes = 256,
+                           .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+                           .bufferBytes = 64};
+
+// A part of the same family under its own name and ID, with twice the
+// program memory in blocks twice as large where `larger` (26K22 beside 25K22).
+constexpr Pic18Part sibling(Pic18Part p, std::string_view name, std::uint16_t deviceId, bool larger = false,
+                            std::uint16_t eepromBytes = 0) {
+    p.name = name;
+    p.deviceId = deviceId;
+    if (larger) {
+        p.codeBytes *= 2;
+        p.blockBytes *= 2;
+    }
+    if (eepromBytes != 0) {
+        p.eepromBytes = eepromBytes;
+    }
+    return p;
+}
+
 constexpr Pic18Part kParts[] = {
-    {.name = "18F2550",
-     .model = &kS622,
-     .codeBytes = 0x8000,
-     .deviceId = 0x1240,
-     .eepromBytes = 256,
-     .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-     .bufferBytes = 32},
+    k2550,
+    sibling(k2550, "18F4550", 0x1200),
     {.name = "18F2620",
      .model = &kS622,
      .codeBytes = 0x10000,
@@ -89,29 +115,8 @@ constexpr Pic18Part kParts[] = {
      .eepromBytes = 1024,
      .configMask = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
      .bufferBytes = 64},
-    {.name = "18F45K22",
-     .model = &kSK22,
-     .codeBytes = 0x8000,
-     .deviceId = 0x5500,
-     .eepromBytes = 256,
-     .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-     .bufferBytes = 64},
-    // The 40-pin twins the benchmark writes: the same memories, their own IDs.
-    {.name = "18F4550",
-     .model = &kS622,
-     .codeBytes = 0x8000,
-     .deviceId = 0x1200,
-     .eepromBytes = 256,
-     .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-     .bufferBytes = 32},
-    {.name = "18F46K22",
-     .model = &kSK22,
-     .codeBytes = 0x10000,
-     .blockBytes = 0x4000,
-     .deviceId = 0x5400,
-     .eepromBytes = 1024,
-     .configMask = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-     .bufferBytes = 64},
+    k45K22,
+    sibling(k45K22, "18F46K22", 0x5400, true, 1024),
     // Written single-panel: 8 bytes per write.
     {.name = "18F252",
      .model = &kS576,
