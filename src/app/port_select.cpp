@@ -121,7 +121,7 @@ constexpr std::array<PortKind, kKinds> kPortKinds = {{
      openPpdev, true, false},
     {"io", "io:378", " (hexadecimal, root only)", isIo, parseIo, openIo, true, false},
 #ifdef LPTPIC_HAVE_LIBFTDI
-    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D]", " (USB)", isFtdi, parseFtdi, openFtdi,
+    {"ftdi", "ftdi[:VID:PID][,serial=S][,index=N][,interface=A-D]", " (USB)", isFtdi, parseFtdi, openFtdi,
      false, true},
 #endif
     {"sim", "sim[:DEVICE][,state=FILE][,fast][,fault=F]...", " (see below)", isSim, parseSim, openSim, false,

@@ -585,7 +585,7 @@ TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
     const std::string sim = "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)";
     EXPECT_NE(usageText().find(std::string("  --port=PORT      /dev/parportN (also N or parportN; default /dev/parport0),\n"
                                            "                   io:378 (hexadecimal, root only),\n") +
-                               (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D] "
+                               (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A-D] "
                                               "(USB),\n" + sim
                                             : sim + "\n                   ftdi adapters: not in this build (needs "
                                                     "libftdi1-dev)") +

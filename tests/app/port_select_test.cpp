@@ -100,7 +100,7 @@ TEST(PortArg, HelpListsEveryKindFromTheTable) {
     EXPECT_EQ(portFormsHelp(std::string(19, ' ')),
               std::string("/dev/parportN (also N or parportN; default /dev/parport0),\n"
                           "                   io:378 (hexadecimal, root only),\n") +
-                  (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A|B|C|D] (USB),\n"
+                  (ftdiBuilt() ? "                   ftdi[:VID:PID][,serial=S][,index=N][,interface=A-D] (USB),\n"
                                  "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)"
                                : "                   or sim[:DEVICE][,state=FILE][,fast][,fault=F]... (see below)\n"
                                  "                   ftdi adapters: not in this build (needs libftdi1-dev)"));
