@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -563,6 +564,15 @@ TEST(OptionsTest, ScreenLanguageComesFromTheOptionThenTheEnvironment) {
     }
     EXPECT_NE(usageText().find("--lang=LANG      language of the full screen: ru (the default) or en;"),
               std::string::npos);
+}
+
+// --help is read in an 80-column terminal: a longer line wraps in the middle of a word.
+TEST(OptionsTest, HelpFitsEightyColumns) {
+    std::istringstream text(usageText());
+    std::string line;
+    while (std::getline(text, line)) {
+        EXPECT_LE(line.size(), 80U) << line;
+    }
 }
 
 TEST(OptionsTest, HelpAndVersionWinOverTheRest) {
