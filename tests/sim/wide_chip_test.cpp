@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/device.h"
@@ -88,22 +89,22 @@ protected:
 TEST_F(WideChipTest, EntersOnlyByTheKeyWithMclrLow) {
     struct Case {
         const char* name;
-        std::uint32_t key;
-        bool msbFirst;
         std::uint64_t leadUs;
         std::uint64_t holdUs;
+        std::uint32_t key;
+        bool msbFirst;
         bool extraClock;
         bool raiseMclr;
         bool enters;
     };
     const Case cases[] = {
-        {"Key", kWideKey, true, 1000, 11000, false, false, true},
-        {"WrongKey", 0x4D434851, true, 1000, 11000, false, false, false},
-        {"LsbFirst", kWideKey, false, 1000, 11000, false, false, false},
-        {"ThirtyThirdClock", kWideKey, true, 1000, 11000, true, false, false},
-        {"MclrLowUnder1ms", kWideKey, true, 900, 11000, false, false, false},
-        {"CommandUnder11ms", kWideKey, true, 1000, 10000, false, false, false},
-        {"MclrRaisedAfterTheKey", kWideKey, true, 1000, 11000, false, true, false},
+        {"Key", 1000, 11000, kWideKey, true, false, false, true},
+        {"WrongKey", 1000, 11000, 0x4D434851, true, false, false, false},
+        {"LsbFirst", 1000, 11000, kWideKey, false, false, false, false},
+        {"ThirtyThirdClock", 1000, 11000, kWideKey, true, true, false, false},
+        {"MclrLowUnder1ms", 900, 11000, kWideKey, true, false, false, false},
+        {"CommandUnder11ms", 1000, 10000, kWideKey, true, false, false, false},
+        {"MclrRaisedAfterTheKey", 1000, 11000, kWideKey, true, false, true, false},
     };
     for (const char* name : {"16F18877", "18F47Q43"}) {
         for (const Case& c : cases) {
@@ -435,23 +436,23 @@ TEST_F(WideChipTest, ACycleCutShortIsLost) {
     enum class Cycle : std::uint8_t { Row, External, Discharge, Config, Word, QConfig, Eeprom, Bulk };
     struct Case {
         const char* part;
-        Cycle cycle;
         std::uint64_t waitUs;
+        Cycle cycle;
         bool leave;  // programming mode left after the wait, instead of a command
         bool holds;
     };
     const Case cases[] = {
-        {"16F18877", Cycle::Row, 2800, false, true},      {"16F18877", Cycle::Row, 2700, false, false},
-        {"16F18877", Cycle::Row, 2700, true, false},      {"16F18877", Cycle::Row, 2800, true, true},
-        {"16F15356", Cycle::External, 1000, false, true}, {"16F15356", Cycle::External, 900, false, false},
-        {"16F15356", Cycle::Discharge, 200, false, false}, {"16F15276", Cycle::Config, 9900, false, false},
-        {"16F17176", Cycle::Config, 10000, false, true},  {"16F17176", Cycle::Eeprom, 5900, false, false},
-        {"16F18877", Cycle::Eeprom, 6000, false, true},   {"16F18877", Cycle::Bulk, 99000, false, false},
-        {"18F47Q43", Cycle::Word, 70, false, false},      {"18F47Q43", Cycle::Word, 75, false, true},
-        {"18F47Q10", Cycle::Word, 60, false, false},      {"18F47Q10", Cycle::Word, 65, false, true},
-        {"18F27Q84", Cycle::QConfig, 10900, false, false}, {"18F27Q84", Cycle::Eeprom, 10900, false, false},
-        {"18F47Q43", Cycle::Bulk, 10900, false, false},   {"18F47Q43", Cycle::Bulk, 11000, false, true},
-        {"18F47Q10", Cycle::Bulk, 99000, false, false},
+        {"16F18877", 2800, Cycle::Row, false, true},      {"16F18877", 2700, Cycle::Row, false, false},
+        {"16F18877", 2700, Cycle::Row, true, false},      {"16F18877", 2800, Cycle::Row, true, true},
+        {"16F15356", 1000, Cycle::External, false, true}, {"16F15356", 900, Cycle::External, false, false},
+        {"16F15356", 200, Cycle::Discharge, false, false}, {"16F15276", 9900, Cycle::Config, false, false},
+        {"16F17176", 10000, Cycle::Config, false, true},  {"16F17176", 5900, Cycle::Eeprom, false, false},
+        {"16F18877", 6000, Cycle::Eeprom, false, true},   {"16F18877", 99000, Cycle::Bulk, false, false},
+        {"18F47Q43", 70, Cycle::Word, false, false},      {"18F47Q43", 75, Cycle::Word, false, true},
+        {"18F47Q10", 60, Cycle::Word, false, false},      {"18F47Q10", 65, Cycle::Word, false, true},
+        {"18F27Q84", 10900, Cycle::QConfig, false, false}, {"18F27Q84", 10900, Cycle::Eeprom, false, false},
+        {"18F47Q43", 10900, Cycle::Bulk, false, false},   {"18F47Q43", 11000, Cycle::Bulk, false, true},
+        {"18F47Q10", 99000, Cycle::Bulk, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " cycle " + std::to_string(static_cast<int>(c.cycle)) + " " +
