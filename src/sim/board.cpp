@@ -32,6 +32,9 @@ bool isRead(int c) { return c == kReadProg || c == kReadData; }
 }  // namespace
 
 Board::Start Board::startFrom(const SimOptions& options) {
+    if (widePart(deviceInfo(static_cast<std::size_t>(options.device)).short_) != nullptr) {
+        return {ChipMemory(0), {}};  // the 8-bit-command chip is its own (wide_); no state file holds one
+    }
     if (isPic18(static_cast<std::size_t>(options.device))) {
         return {ChipMemory(0), {}};  // the PIC18F chip is its own (pic18_); no state file holds one
     }
@@ -55,7 +58,9 @@ Board::Start Board::startFrom(const SimOptions& options) {
 }
 
 Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile, startFrom(options), clock) {
-    if (isPic18(static_cast<std::size_t>(options.device))) {
+    if (const WidePart* part = widePart(deviceInfo(static_cast<std::size_t>(options.device)).short_)) {
+        wide_.emplace(*part, clock);
+    } else if (isPic18(static_cast<std::size_t>(options.device))) {
         if (const Pic18Part* part = pic18Part(deviceInfo(static_cast<std::size_t>(options.device)).short_)) {
             pic18_.emplace(*part, clock);
         }
@@ -74,6 +79,10 @@ Board::Board(std::string stateFile, Start&& start, Clock& clock)
 
 Board::Board(const Pic18Part& part, Clock& clock) : Board(std::string{}, Start{ChipMemory(0), {}}, clock) {
     pic18_.emplace(part, clock);
+}
+
+Board::Board(const WidePart& part, Clock& clock) : Board(std::string{}, Start{ChipMemory(0), {}}, clock) {
+    wide_.emplace(part, clock);
 }
 
 Board::~Board() {
@@ -202,6 +211,12 @@ void Board::write(int byte) {
         }
         return;
     }
+    if (wide_) {
+        if (!noChip_ && !ruined_) {
+            wideEdge(wasHigh, isHigh, levelBefore);
+        }
+        return;
+    }
     if (mode_ == Mode::Reset && !listening_ && chip_.keyedChip() && !noChip_ && !ruined_) {
         if (wasHigh && !isHigh) {
             keyClock(levelBefore, now());
@@ -229,7 +244,11 @@ void Board::setMode(Mode next) {
     if (next == mode_) {
         return;
     }
-    if (pic18_ && (mode_ == Mode::Prog || keyedSession_)) {
+    if (wide_) {
+        if (keyedSession_) {
+            wide_->leaveProgramming();  // MCLR left low, or the supply went: the session is over
+        }
+    } else if (pic18_ && (mode_ == Mode::Prog || keyedSession_)) {
         pic18_->leaveProgramming();
     } else if (mode_ == Mode::Prog) {
         chip_.leaveProgramming();
@@ -251,7 +270,11 @@ void Board::setMode(Mode next) {
     if (next == Mode::Prog && !pic18_ && chip_.keyedChip() && !noChip_ && vpp > chip_.vppMax()) {
         ruined_ = true;  // 12-14 V on a pin rated for 9
     }
-    if (pic18_) {
+    if (wide_) {
+        // Never entered by the programming voltage: above what MCLR takes, it ruins the chip.
+        listening_ = false;
+        ruined_ = ruined_ || (next == Mode::Prog && !noChip_ && vpp > kWideVppMax);
+    } else if (pic18_) {
         pic18Mode(next, now, keyCame);
     } else if (next == Mode::Prog) {
         // The programming voltage first: on, without the supply, long
@@ -394,6 +417,9 @@ int Board::dataLevel() const {
     if (pic18_) {
         return pic18_->driven().value_or(1);
     }
+    if (wide_) {
+        return wide_->driven().value_or(1);
+    }
     return driving_ ? drivenBit_ : 1;  // released: pulled high unless the chip drives it
 }
 
@@ -451,6 +477,48 @@ void Board::pic18Edge(bool wasHigh, bool isHigh, int level) {
         pic18_->clockRises();
     } else if (wasHigh && !isHigh) {
         pic18_->clockFalls(level);
+    }
+}
+
+// A clock edge for the 8-bit-command chip, with the supply on and MCLR
+// low: out of a session the key's bits MSb first, the first at least
+// kWideKeyLeadUs after MCLR went low, the chip entering at the key's 32nd
+// bit; in a session its frames, the first clock at least kWideKeyHoldUs
+// after the key (one sooner, such as a 33rd key clock, and the chip never
+// hears this session).
+void Board::wideEdge(bool wasHigh, bool isHigh, int level) {
+    if (mode_ != Mode::Reset) {
+        return;
+    }
+    if (!listening_) {
+        if (!wasHigh || isHigh) {
+            return;
+        }
+        const std::uint64_t now = clock_.nowUs();
+        if (keyBits_ == 0 && now - resetSinceUs_ < kWideKeyLeadUs) {
+            return;  // MCLR not low long enough: the bit is lost
+        }
+        keyShift_ = (keyShift_ << 1) | static_cast<std::uint32_t>(level & 1);
+        if (++keyBits_ >= 32 && keyShift_ == kWideKey && !keyedSession_) {
+            listening_ = true;
+            keyedSession_ = true;
+            progSinceUs_ = now;
+            commandSeen_ = false;
+            wide_->enterProgramming();
+        }
+        return;
+    }
+    if (!wasHigh && isHigh) {
+        if (!commandSeen_) {
+            commandSeen_ = true;
+            if (clock_.nowUs() - progSinceUs_ < kWideKeyHoldUs) {
+                listening_ = false;
+                return;
+            }
+        }
+        wide_->clockRises();
+    } else if (wasHigh && !isHigh) {
+        wide_->clockFalls(level);
     }
 }
 

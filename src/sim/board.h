@@ -12,6 +12,7 @@
 #include "sim/chip.h"
 #include "sim/pic18_chip.h"
 #include "sim/sim_options.h"
+#include "sim/wide_chip.h"
 
 namespace lptpic::sim {
 
@@ -48,6 +49,12 @@ public:
     // by the key MSb first with MCLR low and then MCLR raised to the supply,
     // the session held so; the programming voltage above its range ruins such a part.
     Board(const Pic18Part& part, Clock& clock);
+    // A board with a part of the 8-bit-command families in its socket,
+    // without a state file. The chip decodes its own frames; it enters by
+    // the key MSb first, 32 clocks, with the supply on and MCLR low at least
+    // kWideKeyLeadUs before it, and listens from kWideKeyHoldUs after it for
+    // as long as MCLR stays low. The programming voltage ruins it.
+    Board(const WidePart& part, Clock& clock);
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -59,6 +66,8 @@ public:
     Chip& chip() { return chip_; }
     // The PIC18F chip, on a board made with one (null otherwise).
     Pic18Chip* pic18() { return pic18_ ? &*pic18_ : nullptr; }
+    // The 8-bit-command chip, on a board made with one (null otherwise).
+    WideChip* wide() { return wide_ ? &*wide_ : nullptr; }
     void addFault(const SimFault& fault);  // as the port argument's fault=F puts it in
     void setNoChip(bool absent);                                   // socket empty: data line reads idle
     void setNoProgrammer(bool absent) { noProgrammer_ = absent; }  // board absent: probe fails
@@ -102,6 +111,7 @@ private:
     void keyClock(int level, std::uint64_t now);
     void pic18Edge(bool wasHigh, bool isHigh, int level);
     void pic18Mode(Mode next, std::uint64_t now, bool keyCame);
+    void wideEdge(bool wasHigh, bool isHigh, int level);
     [[nodiscard]] static int boardVpp();
     [[nodiscard]] bool entersProgramming(std::uint64_t now) const;
     [[nodiscard]] int dataLevel() const;
@@ -111,6 +121,7 @@ private:
     std::string fileFailure_;
     Chip chip_;
     std::optional<Pic18Chip> pic18_;
+    std::optional<WideChip> wide_;
     bool noChip_ = false;
     bool noProgrammer_ = false;
     std::optional<unsigned> portFailsAfter_;

@@ -10,6 +10,7 @@
 #include "sim/chip_model.h"
 #include "sim/memory.h"
 #include "sim/pic18_model.h"
+#include "sim/wide_model.h"
 #include "sim/state_file.h"
 
 namespace lptpic {
@@ -148,10 +149,11 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
     return true;
 }
 
-// A PIC18F chip is kept by no state file, and the faults by address are
-// the mid-range chip's.
+// A PIC18F chip, or one of the 8-bit-command families, is kept by no state
+// file, and the faults by address are the mid-range chip's.
 bool pic18Fits(const SimOptions& opt, std::string& error) {
-    if (!opt.deviceGiven || !isPic18(static_cast<std::size_t>(opt.device))) {
+    const auto device = static_cast<std::size_t>(opt.device);
+    if (!opt.deviceGiven || (!isPic18(device) && sim::widePart(deviceInfo(device).short_) == nullptr)) {
         return true;
     }
     const std::string name(deviceInfo(static_cast<std::size_t>(opt.device)).name);
@@ -186,7 +188,8 @@ bool parseSimPort(std::string_view arg, SimOptions& out, std::string& error) {
                     ")";
             return false;
         }
-        if (isPic18(*device) && sim::pic18Part(deviceInfo(*device).short_) == nullptr) {
+        if (isPic18(*device) && sim::pic18Part(deviceInfo(*device).short_) == nullptr &&
+            sim::widePart(deviceInfo(*device).short_) == nullptr) {
             // Only the parts the PIC18F model has a record of.
             error = "the simulated board holds no " + std::string(deviceInfo(*device).name) + " yet";
             return false;

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "sim/wide_model.h"
 
 namespace lptpic::sim {
 
@@ -87,8 +88,8 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
                 return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
             }
             const auto device = static_cast<int>(*found);
-            if (isPic18(*found)) {
-                // The PIC18F chip keeps its memory only while the program runs.
+            if (isPic18(*found) || widePart(deviceInfo(*found).short_) != nullptr) {
+                // The PIC18F and 8-bit-command chips keep their memory only while the program runs.
                 return fail(lineNo, "the simulator keeps no state file of a " + chipName(device));
             }
             if (required && device != *required) {

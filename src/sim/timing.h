@@ -40,4 +40,10 @@ inline constexpr std::uint64_t kKeyHoldUs = 250;
 inline constexpr std::uint64_t kPic18KeyLeadUs = 1000;
 inline constexpr std::uint64_t kPic18KeyHoldUs = 400;
 
+// The 8-bit-command parts' key entry: the supply on with MCLR low before
+// the key's first clock (1 ms), and after its last the wait before the
+// first command (peers wait 0.25-11 ms: the longest).
+inline constexpr std::uint64_t kWideKeyLeadUs = 1000;
+inline constexpr std::uint64_t kWideKeyHoldUs = 11000;
+
 }  // namespace lptpic
