@@ -16,4 +16,8 @@ std::uint16_t vvod4Hex(std::uint16_t vvod);
 using WordChooser = std::function<std::uint16_t(std::uint16_t)>;
 std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose);
 
+// Two digits: a PIC18F's ID or configuration byte, Down as above (`choose`
+// may be empty).
+std::uint8_t vvod2Hex(std::uint8_t vvod, const WordChooser& choose);
+
 }  // namespace lptpic

@@ -99,15 +99,19 @@ TEST(ConfigFieldsTable, EveryValueAndAliasSetsAndReadsBack) {
                     for (std::string a; aliases >> a;) {
                         names.push_back("_" + a);
                     }
+                    // A PIC18F's fourteen bytes, the others' two words.
+                    const std::uint16_t erased = isPic18(d) ? 0xFF : 0x3FFF;
                     for (const std::string& n : names) {
-                        const ConfigEdit e = applyConfigSettings(d, {0x3FFF, 0x3FFF}, n);
-                        ASSERT_EQ(e.error, "") << kDevices[d].name << " " << n;
-                        const DecodedConfig dc = decodeConfig(d, w, e.words.at(w));
+                        std::vector<std::uint16_t> words(configFieldWords(d), erased);
+                        ASSERT_EQ(applyConfigSettingsTo(d, words, n), "") << kDevices[d].name << " " << n;
+                        const DecodedConfig dc = decodeConfig(d, w, words.at(w));
                         const auto it = std::find_if(dc.fields.begin(), dc.fields.end(),
                                                      [&](const FieldSetting& s) { return s.field == &f; });
                         ASSERT_NE(it, dc.fields.end());
                         EXPECT_EQ(it->value, &v) << kDevices[d].name << " " << n;
-                        EXPECT_EQ(e.words.at(1 - w), 0x3FFF) << kDevices[d].name << " " << n;
+                        for (std::size_t other = 0; other < words.size(); ++other) {
+                            EXPECT_TRUE(other == w || words[other] == erased) << kDevices[d].name << " " << n;
+                        }
                     }
                 }
             }
