@@ -146,10 +146,23 @@ std::string valueList(const ConfigField& f) {
     return out;
 }
 
+// A PIC18F header's whole name without its byte's suffix: "FOSC_HS" of
+// "FOSC_HS_1H", as the table keeps it.
+std::string withoutByteSuffix(std::string name) {
+    const std::size_t n = name.size();
+    if (n > 3 && name[n - 3] == '_' && name[n - 2] >= '1' && name[n - 2] <= '7' &&
+        (name[n - 1] == 'L' || name[n - 1] == 'H')) {
+        name.resize(n - 3);
+    }
+    return name;
+}
+
 // One setting of a --set list: the field and bits it gives, or the error.
 std::optional<Found> findSetting(std::size_t device, std::string_view item, std::string& error) {
     const std::size_t eq = item.find('=');
-    const std::string field = normalName(item.substr(0, eq));
+    const std::string field = eq == std::string_view::npos && isPic18(device)
+                                  ? withoutByteSuffix(normalName(item.substr(0, eq)))
+                                  : normalName(item.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? std::string() : upper(trimmed(item.substr(eq + 1)));
     const std::string whole = eq == std::string_view::npos ? field : field + "_" + value;
     const std::string devName(deviceInfo(device).name);

@@ -71,8 +71,9 @@ std::string configText(std::size_t device, std::size_t word, std::uint16_t value
 // "FIELD=VALUE[,FIELD=VALUE...]" applied to a device's configuration words.
 // Field and value are taken in any case, by the printed names or any alias
 // of the headers ("WDT=OFF", "FOSC=INTOSC_OSC_NOCLKOUT", "DATA_CP=ON"); a
-// setting may also be a header's whole name ("_WDT_OFF") or give the
-// field's bits ("CP=0x1510"). A field set twice is refused.
+// setting may also be a header's whole name ("_WDT_OFF"; a PIC18F's with or
+// without its byte's suffix: "_FOSC_HS_1H") or give the field's bits
+// ("CP=0x1510"). A field set twice is refused.
 struct ConfigEdit {
     std::array<std::uint16_t, 2> words{};  // with every setting applied; unchanged on an error
     std::string error;                     // empty, or what was wrong, with the fields or values to choose from
