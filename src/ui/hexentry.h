@@ -1,4 +1,5 @@
-// Four-digit hexadecimal entry in place on the screen.
+// Four-digit (and a PIC18F byte's two-digit) hexadecimal entry in place on
+// the screen.
 //
 // Names: vvod4Hex ("input of 4 hex", transliterated) edits a word in place.
 #pragma once

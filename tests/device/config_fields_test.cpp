@@ -68,7 +68,7 @@ TEST(ConfigFieldsTable, FieldsCoverTheImplementedBits) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
         // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet;
-        // the PIC18F's bytes are shown raw.
+        // the PIC18F's bytes have their own test below.
         if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d)) {
             continue;
         }
