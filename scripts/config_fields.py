@@ -13,11 +13,17 @@ Options" section (or "CONFIG1 Options" and "CONFIG2 Options", each at the
 address of its _CONFIG symbol; a baseline part's 12-bit word at 0xFFF is kept
 at 0x2007, where the image has it). Blank lines separate a section's fields; a
 value's first name is the FIELD_VALUE form, the others are its aliases; a
-field's mask is the bits in which its values differ. A section that is one run
+field's mask is the bits in which its values differ. A PIC18F header has a
+section per configuration byte ("CONFIG1L Options" ... "CONFIG7H Options", at
+0x300000-0x30000D), its names ending in the byte's suffix (_FOSC_HS_1H), which
+is dropped; a byte without a section is one the part lacks, and gets no
+fields (gpasm writes nothing there). A section that is one run
 of names without a common field prefix (the 16C84's) takes each name's field
 and value from the newer headers, where the same name stands beside a
 FIELD_VALUE one; where they disagree on the value, or a name stands in no newer
-header, the name itself gives them (_X_OSC: FOSC=X; _F_V: F=V).
+header, the name itself gives them (_X_OSC: FOSC=X; _F_V: F=V). The older
+PIC18F headers' runs (_HS_OSC_1H) are read by their names alone, the
+oscillator field being OSC there, as in the newer PIC18F headers.
 """
 
 import argparse
@@ -40,6 +46,10 @@ HEADER_OF = {"PIC16C83": "16c84"}
 DEFINE = re.compile(r"^\s*(_?[A-Za-z0-9_]+)\s+EQU\s+H'([0-9A-Fa-f]+)'")
 SECTION = re.compile(r"^;-----\s*(\S+)\s+Options")
 DEVICE_ROW = re.compile(r'"(PIC1[0-9A-Z]+)"')
+PIC18_SECTION = re.compile(r"^CONFIG([1-7])([LH])$")
+PIC18_CONFIG = 0x300000
+PIC18_BYTES = 14
+FULL8 = 0xFF
 
 
 class Failure(Exception):
@@ -62,9 +72,7 @@ def devices_of(path):
                 break
             elif inside and not line.lstrip().startswith("//"):
                 m = DEVICE_ROW.search(line)
-                # The PIC18F's configuration bytes are shown raw: their
-                # CONFIG1L... sections have no place in the word table.
-                if m and not m.group(1).startswith("PIC18"):
+                if m:
                     names.append(m.group(1))
     if not names:
         raise Failure(f"{path}: no kDevices rows")
@@ -114,6 +122,45 @@ def read_sections(path):
             raise Failure(f"{path}: section {name} at no configuration word ({address})")
         words[address] = ([g for g in groups if g], full)
     return words
+
+
+def read_pic18_sections(path):
+    """{byte offset from 0x300000: [group, ...]} of a PIC18F header, the
+    byte's suffix dropped from every name."""
+    symbols, sections, current = {}, [], None
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            m = SECTION.match(line)
+            if m:
+                reg = PIC18_SECTION.match(m.group(1))
+                if reg is None:
+                    raise Failure(f"{path}: section {m.group(1)} is no PIC18F configuration byte")
+                current = (m.group(1), "_" + reg.group(1) + reg.group(2), [[]])
+                sections.append(current)
+                continue
+            if line.startswith(";-----"):
+                current = None
+            m = DEFINE.match(line)
+            if m:
+                name, value = norm(m.group(1)), int(m.group(2), 16)
+                if current is None:
+                    symbols[name] = value
+                else:
+                    if name.endswith(current[1]):
+                        name = name[: -len(current[1])]
+                    group = current[2][-1]
+                    if (name, value) not in group:
+                        group.append((name, value))
+            elif current is not None and not line.strip():
+                if current[2][-1]:
+                    current[2].append([])
+    out = {}
+    for name, _, groups in sections:
+        address = symbols.get(name)
+        if address is None or not PIC18_CONFIG <= address < PIC18_CONFIG + PIC18_BYTES:
+            raise Failure(f"{path}: section {name} at no configuration byte ({address})")
+        out[address - PIC18_CONFIG] = [g for g in groups if g]
+    return out
 
 
 def common_prefix(names):
@@ -167,8 +214,9 @@ def learn_names(parsed):
     return known
 
 
-def split_legacy(name, known):
-    """(field, value name) of a name of a section without FIELD_VALUE groups."""
+def split_legacy(name, known, osc="FOSC"):
+    """(field, value name) of a name of a section without FIELD_VALUE groups;
+    `osc` names the field of the _X_OSC names."""
     seen = known.get(name, set())
     fields = {f for f, _ in seen}
     if len(fields) == 1:
@@ -178,18 +226,18 @@ def split_legacy(name, known):
             return field, values.pop()
         return field, name[: -len("_OSC")] if name.endswith("_OSC") else name.split("_", 1)[-1]
     if name.endswith("_OSC"):
-        return "FOSC", name[: -len("_OSC")]
+        return osc, name[: -len("_OSC")]
     if "_" not in name:
         raise Failure(f"cannot split {name} into a field and a value")
     return tuple(name.split("_", 1))
 
 
-def legacy_fields(group, known):
+def legacy_fields(group, known, osc="FOSC"):
     """[(field, [(value name, value, [aliases])])] of a run of names without a
     common field prefix."""
     fields = collections.OrderedDict()
     for name, value in group:
-        field, vname = split_legacy(name, known)
+        field, vname = split_legacy(name, known, osc)
         values = fields.setdefault(field, collections.OrderedDict())
         entry = values.setdefault(value, [vname, []])
         canonical = field + "_" + entry[0]
@@ -199,11 +247,17 @@ def legacy_fields(group, known):
 
 
 def make_word(device, address, groups, known, full=FULL):
-    """[{name, mask, values: [(name, bits, aliases)]}] of one configuration word."""
+    """[{name, mask, values: [(name, bits, aliases)]}] of one configuration word
+    (a PIC18F's byte when `full` is FULL8: its names alone split its runs)."""
     raw = []
     for group in groups:
         f = field_of_group(group)
-        raw.extend([f] if f else legacy_fields(group, known))
+        if f:
+            raw.append(f)
+        elif full == FULL8:
+            raw.extend(legacy_fields(group, {}, "OSC"))
+        else:
+            raw.extend(legacy_fields(group, known))
     fields, used, names = [], 0, set()
     for field, values in raw:
         if len(values) == 1 and values[0][1] == full:
@@ -257,12 +311,57 @@ def c_string(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def emit(devices, tables, meanings):
+def meaning_of(meanings):
     def meaning(field, value=""):
         if (field, value) not in meanings:
             raise Failure(f"no meaning for {field} {value or '-'}: add it to the meanings file")
         en, ru = meanings[(field, value)]
         return f"{c_string(en)}, {c_string(ru)}"
+    return meaning
+
+
+def emit_fields(out, word, fields, meaning, digits=4):
+    """The value arrays and the field array named `word`."""
+    for field in fields:
+        vals = field["values"]
+        out.append(f"constexpr std::array<ConfigValue, {len(vals)}> {word}_{field['name']}{{{{")
+        for vname, bits, aliases in vals:
+            out.append(f"    {{{c_string(vname)}, 0x{bits:0{digits}X}, {c_string(' '.join(aliases))}, "
+                       f"{meaning(field['name'], vname)}}},")
+        out.append("}};")
+    out.append(f"constexpr std::array<ConfigField, {len(fields)}> {word}{{{{")
+    for field in fields:
+        out.append(f"    {{{c_string(field['name'])}, 0x{field['mask']:0{digits}X}, "
+                   f"{meaning(field['name'])}, {word}_{field['name']}}},")
+    out.append("}};")
+    out.append("")
+
+
+def emit_pic18(devices, tables, meanings):
+    """The PIC18F block: each device's fourteen configuration bytes. A
+    PIC18F's own meaning (18:FIELD) goes before a mid-range one."""
+    own = {(f[3:], v): m for (f, v), m in meanings.items() if f.startswith("18:")}
+    meaning = meaning_of({**meanings, **own})
+    out, rows = ["// The PIC18F parts: fields of the configuration bytes at 0x300000-0x30000D.", ""], []
+    for device in devices:
+        spans = []
+        for k in range(PIC18_BYTES):
+            fields = tables[device].get(k, [])
+            if not fields:
+                spans.append("{}")
+                continue
+            word = f"k{device[3:]}_{PIC18_CONFIG + k:06X}"
+            emit_fields(out, word, fields, meaning, 2)
+            spans.append(word)
+        rows.append(f"    {{{c_string(device)}, {{{{{', '.join(spans)}}}}}}},")
+    out.append(f"constexpr std::array<Pic18ConfigDevice, {len(devices)}> kPic18ConfigDevices{{{{")
+    out.extend(rows)
+    out.append("}};")
+    return out
+
+
+def emit(devices, tables, meanings, pic18=(), pic18_tables=None):
+    meaning = meaning_of(meanings)
 
     out = ["// The configuration fields of every device, from gputils' device headers.",
            "// Written by scripts/config_fields.py: do not edit, run it again.",
@@ -278,25 +377,16 @@ def emit(devices, tables, meanings):
                 spans.append("{}")
                 continue
             word = f"k{ident}_{address:04X}"
-            for field in fields:
-                vals = field["values"]
-                out.append(f"constexpr std::array<ConfigValue, {len(vals)}> {word}_{field['name']}{{{{")
-                for vname, bits, aliases in vals:
-                    out.append(f"    {{{c_string(vname)}, 0x{bits:04X}, {c_string(' '.join(aliases))}, "
-                               f"{meaning(field['name'], vname)}}},")
-                out.append("}};")
-            out.append(f"constexpr std::array<ConfigField, {len(fields)}> {word}{{{{")
-            for field in fields:
-                out.append(f"    {{{c_string(field['name'])}, 0x{field['mask']:04X}, "
-                           f"{meaning(field['name'])}, {word}_{field['name']}}},")
-            out.append("}};")
-            out.append("")
+            emit_fields(out, word, fields, meaning)
             spans.append(word)
         words = "{}" if spans == ["{}", "{}"] else f"{{{spans[0]}, {spans[1]}}}"
         rows.append(f"    {{{c_string(device)}, {words}}},")
     out.append(f"constexpr std::array<ConfigDevice, {len(devices)}> kConfigDevices{{{{")
     out.extend(rows)
     out.append("}};")
+    if pic18:
+        out.append("")
+        out.extend(emit_pic18(pic18, pic18_tables, meanings))
     out.append("// clang-format on")
     return "\n".join(out) + "\n"
 
@@ -309,7 +399,9 @@ def main():
     p.add_argument("-o", "--output", default=os.path.join(REPO, "src/device/config_fields_table.inc"))
     args = p.parse_args()
     try:
-        devices = devices_of(args.devices)
+        rows = devices_of(args.devices)
+        devices = [d for d in rows if not d.startswith("PIC18")]
+        pic18 = [d for d in rows if d.startswith("PIC18")]
         parsed = {}
         for d in devices:
             path = header_path(args.headers, d)
@@ -322,7 +414,14 @@ def main():
         known = learn_names(parsed)
         tables = {d: {a: make_word(d, a, g, known, full) for a, (g, full) in words.items()}
                   for d, words in parsed.items()}
-        text = emit(devices, tables, read_meanings(args.meanings))
+        pic18_tables = {}
+        for d in pic18:
+            path = header_path(args.headers, d)
+            if not os.path.exists(path):
+                raise Failure(f"{path}: missing (gputils installed?)")
+            pic18_tables[d] = {k: make_word(d, PIC18_CONFIG + k, g, known, FULL8)
+                               for k, g in read_pic18_sections(path).items()}
+        text = emit(devices, tables, read_meanings(args.meanings), pic18, pic18_tables)
     except (Failure, OSError) as e:
         print(f"config_fields.py: {e}", file=sys.stderr)
         return 1

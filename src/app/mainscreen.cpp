@@ -180,9 +180,47 @@ void keyedConfigDialog() {
     window(1, 1, 80, 25);
 }
 
+// A PIC18F's eight ID bytes and its configuration bytes, on rows 12 and 13
+// under the view's ID row (the chooser's box takes rows 14-21); Down on a
+// configuration byte opens the chooser of its fields. A register the chip
+// lacks is shown as "--" and skipped.
+void pic18ConfigDialog() {
+    f5KeyHint();
+    window(14, 11, 79, 13);
+    clrscr();
+    gotoxy(13, 1);
+    cprintf("%s", tr(TextId::Pic18EditPrompt));
+    const int first = wherex();
+    constexpr unsigned kIdBytes = 8;
+    for (unsigned k = 0; k < kIdBytes; ++k) {
+        gotoxy(first + 3 * static_cast<int>(k), 2);
+        if (std::uint16_t* cell = regionCell(RegionKind::UserId, k)) {
+            *cell = vvod2Hex(static_cast<std::uint8_t>(*cell), WordChooser{});
+        }
+    }
+    gotoxy(1, 3);
+    cprintf("  300000:  ");
+    for (unsigned k = 0; k < kPic18ConfigBytes; ++k) {
+        gotoxy(first + 3 * static_cast<int>(k), 3);
+        std::uint16_t* cell = regionCell(RegionKind::Config, k);
+        if (cell == nullptr || pic18ConfigMask(tippic, k) == 0) {
+            cprintf("-- ");
+            continue;
+        }
+        const auto fields = [k](std::uint16_t value) { return chooseConfigField(k, value); };
+        *cell = vvod2Hex(static_cast<std::uint8_t>(*cell), fields);
+    }
+    window(1, 1, 80, 25);
+}
+
 void idConfigDialog(MainState& st) {
     if (isPic18(tippic)) {
-        return;  // the view shows a PIC18F's bytes; their editor is still to come
+        pic18ConfigDialog();
+        textattr(palette::kYellowOnBlue);
+        clrscr();
+        st.Addr = kIdFirst;
+        Dump(kIdFirst, View::IdConfig);
+        return;
     }
     if (isKeyed(tippic)) {
         keyedConfigDialog();

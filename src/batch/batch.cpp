@@ -89,19 +89,40 @@ std::uint16_t detectedWord(ConfigWords* config = nullptr) {
 
 // One configuration word by its fields: "2007: FOSC=INTOSCIO WDTE=OFF ...",
 // with the set bits in no field that the chip has.
+// A PIC18F's byte: "300001: FOSC=HS FCMEN=OFF IESO=OFF", "(bits 0x40 in no field)".
 std::string configLine(std::size_t device, std::size_t word, std::uint16_t value) {
-    std::string line = hex4(configWordAddr(static_cast<std::uint8_t>(device), word)).substr(2) + ": " +
-                       configText(device, word, value);
+    const bool pic18 = isPic18(device);
+    const std::uint32_t addr = configWordAddr(static_cast<std::uint8_t>(device), word);
+    std::array<char, 16> buf{};
+    std::snprintf(buf.data(), buf.size(), "%06X", static_cast<unsigned>(addr));
+    std::string line = (pic18 ? std::string(buf.data()) : hex4(addr).substr(2)) + ": " +
+                       configText(device, word, pic18 ? value & 0xFFU : value);
     if (const std::uint16_t outside = configBitsOutsideFields(device, word, value); outside != 0) {
-        line += " (bits " + hex4(outside) + " in no field)";
+        std::snprintf(buf.data(), buf.size(), "0x%02X", static_cast<unsigned>(outside));
+        line += " (bits " + (pic18 ? std::string(buf.data()) : hex4(outside)) + " in no field)";
     }
     return line;
+}
+
+// --set on a PIC18F's configuration bytes in the image; the error, or "".
+std::string applyPic18Settings(const std::string& settings) {
+    std::vector<std::uint16_t> bytes = imageConfigCells();
+    std::string error = applyConfigSettingsTo(tippic, bytes, settings);
+    for (std::uint32_t k = 0; error.empty() && k < bytes.size(); ++k) {
+        if (std::uint16_t* cell = regionCell(RegionKind::Config, k)) {
+            *cell = bytes[k];
+        }
+    }
+    return error;
 }
 
 // --set on the image's configuration words; the error, or "".
 std::string applySettings(const std::string& settings) {
     if (settings.empty()) {
         return {};
+    }
+    if (isPic18(tippic)) {
+        return applyPic18Settings(settings);
     }
     const ConfigEdit e = applyConfigSettings(tippic, imageConfigWords(), settings);
     if (e.error.empty()) {
@@ -1019,6 +1040,10 @@ bool toStdout(const BatchOp& op) {
 std::string configLines() {
     std::string lines;
     for (std::size_t w = 0; w < device().configWords; ++w) {
+        // A PIC18F's register that the part lacks has no line.
+        if (isPic18(tippic) && configFields(tippic, w).empty()) {
+            continue;
+        }
         const std::uint16_t* cell = regionCell(RegionKind::Config, static_cast<std::uint32_t>(w));
         lines += configLine(tippic, w, cell != nullptr ? *cell : kErased) + "\n";
     }

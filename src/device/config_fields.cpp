@@ -16,9 +16,16 @@ struct ConfigDevice {
     std::array<std::span<const ConfigField>, 2> words;
 };
 
+// A PIC18F's configuration bytes, 0x300000 on; none for a register it lacks.
+struct Pic18ConfigDevice {
+    std::string_view name;
+    std::array<std::span<const ConfigField>, kPic18ConfigBytes> bytes;
+};
+
 #include "device/config_fields_table.inc"
 
 constexpr std::uint16_t kWordBits = 0x3FFF;
+constexpr std::uint16_t kByteBits = 0xFF;
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0) {
@@ -123,7 +130,7 @@ struct Found {
 
 std::string fieldList(std::size_t device) {
     std::string out;
-    for (std::size_t w = 0; w < 2; ++w) {
+    for (std::size_t w = 0; w < configFieldWords(device); ++w) {
         for (const ConfigField& f : configFields(device, w)) {
             out += (out.empty() ? "" : " ") + std::string(f.name);
         }
@@ -139,10 +146,23 @@ std::string valueList(const ConfigField& f) {
     return out;
 }
 
+// A PIC18F header's whole name without its byte's suffix: "FOSC_HS" of
+// "FOSC_HS_1H", as the table keeps it.
+std::string withoutByteSuffix(std::string name) {
+    const std::size_t n = name.size();
+    if (n > 3 && name[n - 3] == '_' && name[n - 2] >= '1' && name[n - 2] <= '7' &&
+        (name[n - 1] == 'L' || name[n - 1] == 'H')) {
+        name.resize(n - 3);
+    }
+    return name;
+}
+
 // One setting of a --set list: the field and bits it gives, or the error.
 std::optional<Found> findSetting(std::size_t device, std::string_view item, std::string& error) {
     const std::size_t eq = item.find('=');
-    const std::string field = normalName(item.substr(0, eq));
+    const std::string field = eq == std::string_view::npos && isPic18(device)
+                                  ? withoutByteSuffix(normalName(item.substr(0, eq)))
+                                  : normalName(item.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? std::string() : upper(trimmed(item.substr(eq + 1)));
     const std::string whole = eq == std::string_view::npos ? field : field + "_" + value;
     const std::string devName(deviceInfo(device).name);
@@ -151,7 +171,7 @@ std::optional<Found> findSetting(std::size_t device, std::string_view item, std:
                 devName + ": " + fieldList(device) + ")";
         return std::nullopt;
     }
-    for (std::size_t w = 0; w < 2; ++w) {
+    for (std::size_t w = 0; w < configFieldWords(device); ++w) {
         for (const ConfigField& f : configFields(device, w)) {
             if (eq != std::string_view::npos && field == f.name) {
                 if (const auto bits = valueAfterField(f, value)) {
@@ -162,7 +182,7 @@ std::optional<Found> findSetting(std::size_t device, std::string_view item, std:
             }
         }
     }
-    for (std::size_t w = 0; w < 2; ++w) {
+    for (std::size_t w = 0; w < configFieldWords(device); ++w) {
         for (const ConfigField& f : configFields(device, w)) {
             if (eq != std::string_view::npos && namesField(f, field)) {
                 error = "unknown value '" + std::string(trimmed(item.substr(eq + 1))) + "' of " +
@@ -181,11 +201,23 @@ std::optional<Found> findSetting(std::size_t device, std::string_view item, std:
 
 }  // namespace
 
+std::size_t configFieldWords(std::size_t device) {
+    return device < kDevices.size() && isPic18(device) ? kPic18ConfigBytes : 2;
+}
+
 std::span<const ConfigField> configFields(std::size_t device, std::size_t word) {
-    if (device >= kDevices.size() || word >= 2 || word >= deviceInfo(device).configWords) {
+    if (device >= kDevices.size() || word >= configFieldWords(device) || word >= deviceInfo(device).configWords) {
         return {};
     }
     const std::string_view name = deviceInfo(device).name;
+    if (isPic18(device)) {
+        for (const Pic18ConfigDevice& d : kPic18ConfigDevices) {
+            if (d.name == name) {
+                return d.bytes.at(word);
+            }
+        }
+        return {};
+    }
     for (const ConfigDevice& d : kConfigDevices) {
         if (d.name == name) {
             return d.words.at(word);
@@ -214,7 +246,8 @@ DecodedConfig decodeConfig(std::size_t device, std::size_t word, std::uint16_t v
         }
         out.fields.push_back(s);
     }
-    out.outside = static_cast<std::uint16_t>(value & kWordBits & ~configFieldsMask(device, word));
+    const std::uint16_t bits = device < kDevices.size() && isPic18(device) ? kByteBits : kWordBits;
+    out.outside = static_cast<std::uint16_t>(value & bits & ~configFieldsMask(device, word));
     return out;
 }
 
@@ -226,31 +259,32 @@ std::string configText(std::size_t device, std::size_t word, std::uint16_t value
             out += s.value->name;
         } else {
             char bits[8];
-            std::snprintf(bits, sizeof bits, "0x%04X", static_cast<unsigned>(s.bits));
+            std::snprintf(bits, sizeof bits, isPic18(device) ? "0x%02X" : "0x%04X", static_cast<unsigned>(s.bits));
             out += bits;
         }
     }
     return out;
 }
 
-ConfigEdit applyConfigSettings(std::size_t device, std::array<std::uint16_t, 2> words, std::string_view settings) {
-    ConfigEdit edit{words, {}};
+std::string applyConfigSettingsTo(std::size_t device, std::span<std::uint16_t> words, std::string_view settings) {
     if (device >= kDevices.size()) {
-        edit.error = "no such device";
-        return edit;
+        return "no such device";
     }
+    std::vector<std::uint16_t> edited(words.begin(), words.end());
+    edited.resize(std::max(edited.size(), configFieldWords(device)), kWordBits);
+    std::string error;
     std::vector<const ConfigField*> set;
     const auto apply = [&](std::string_view item) {
-        const std::optional<Found> found = findSetting(device, item, edit.error);
+        const std::optional<Found> found = findSetting(device, item, error);
         if (!found) {
             return false;
         }
         if (std::find(set.begin(), set.end(), found->field) != set.end()) {
-            edit.error = std::string(found->field->name) + " is set twice in '" + std::string(settings) + "'";
+            error = std::string(found->field->name) + " is set twice in '" + std::string(settings) + "'";
             return false;
         }
         set.push_back(found->field);
-        std::uint16_t& w = edit.words.at(found->word);
+        std::uint16_t& w = edited.at(found->word);
         w = static_cast<std::uint16_t>((w & ~found->field->mask) | found->bits);
         return true;
     };
@@ -258,9 +292,18 @@ ConfigEdit applyConfigSettings(std::size_t device, std::array<std::uint16_t, 2> 
     for (const std::string_view item : splitOn(settings, ',')) {
         const std::vector<std::string_view> parts = splitOn(trimmed(item), ' ');
         if (!std::all_of(parts.begin(), parts.end(), apply)) {
-            edit.words = words;
-            return edit;
+            return error;
         }
+    }
+    std::copy_n(edited.begin(), words.size(), words.begin());
+    return {};
+}
+
+ConfigEdit applyConfigSettings(std::size_t device, std::array<std::uint16_t, 2> words, std::string_view settings) {
+    ConfigEdit edit{words, {}};
+    edit.error = applyConfigSettingsTo(device, edit.words, settings);
+    if (!edit.error.empty()) {
+        edit.words = words;
     }
     return edit;
 }

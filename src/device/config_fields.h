@@ -33,9 +33,14 @@ struct ConfigField {
     std::span<const ConfigValue> values;  // in the headers' order
 };
 
-// The fields of a device's configuration word (word 0: 0x2007, 1: 0x2008)
-// in the order the device's header lists them; none for a word the device
-// does not have.
+// How many configuration words the fields are tabled for: 2 (0x2007 and
+// 0x2008, or 0x8007 and 0x8008), or a PIC18F's 14 bytes (0x300000-0x30000D),
+// each of which is a "word" below with its bits in the low byte.
+std::size_t configFieldWords(std::size_t device);
+
+// The fields of a device's configuration word (word 0: 0x2007, 1: 0x2008;
+// a PIC18F's word k: the byte at 0x300000 + k) in the order the device's
+// header lists them; none for a word the device does not have.
 std::span<const ConfigField> configFields(std::size_t device, std::size_t word);
 
 // The union of the masks of a word's fields.
@@ -66,12 +71,18 @@ std::string configText(std::size_t device, std::size_t word, std::uint16_t value
 // "FIELD=VALUE[,FIELD=VALUE...]" applied to a device's configuration words.
 // Field and value are taken in any case, by the printed names or any alias
 // of the headers ("WDT=OFF", "FOSC=INTOSC_OSC_NOCLKOUT", "DATA_CP=ON"); a
-// setting may also be a header's whole name ("_WDT_OFF") or give the
-// field's bits ("CP=0x1510"). A field set twice is refused.
+// setting may also be a header's whole name ("_WDT_OFF"; a PIC18F's with or
+// without its byte's suffix: "_FOSC_HS_1H") or give the field's bits
+// ("CP=0x1510"). A field set twice is refused.
 struct ConfigEdit {
     std::array<std::uint16_t, 2> words{};  // with every setting applied; unchanged on an error
     std::string error;                     // empty, or what was wrong, with the fields or values to choose from
 };
 ConfigEdit applyConfigSettings(std::size_t device, std::array<std::uint16_t, 2> words, std::string_view settings);
+
+// The same on any number of words in place (a PIC18F's 14 bytes): the
+// error, or "" with every setting applied; `words` unchanged on an error.
+// A setting of a word beyond `words` is checked but goes nowhere.
+std::string applyConfigSettingsTo(std::size_t device, std::span<std::uint16_t> words, std::string_view settings);
 
 }  // namespace lptpic

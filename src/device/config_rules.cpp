@@ -13,6 +13,9 @@ std::uint16_t configBitsOutsideFields(std::size_t device, std::size_t word, std:
         return 0;
     }
     const std::uint16_t fields = configFieldsMask(device, word);
+    if (isPic18(device)) {
+        return static_cast<std::uint16_t>(~value & ~fields & pic18ConfigMask(device, word));
+    }
     auto bits = static_cast<std::uint16_t>(~value & ~fields & d.implemented.at(word));
     if (word == 0 && familyOf(d).calibration == Calibration::OscCalBandGap) {
         bits &= static_cast<std::uint16_t>(~kBandGapBits);

@@ -236,6 +236,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // Operation box rows; "12.5" follows the first, "  Y" or "  N" the second.
     {TextId::VppAtMost, {kWin, 34, 1, 4, false}, {"  PIC берет до, В: ", "  The PIC takes at most, V: "}},
     {TextId::VppAnyway, {kWin, 34, 1, 3, false}, {"\n\r  Дать Vpp платы? (Y/N)", "\n\r  Use the board's Vpp? (Y/N)"}},
+    // The dialog's window is columns 14-79; the ID bytes follow on the second row.
+    {TextId::Pic18EditPrompt, {kWin, 66, 13, 0, true},
+     {"Редактирование (xx, Enter)\n\r  200000:  ", "Editing (xx, Enter)\n\r  200000:  "}},
 }};
 
 consteval bool inTextIdOrder() {

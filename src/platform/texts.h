@@ -128,8 +128,9 @@ enum class TextId : std::uint8_t {
     // takes: its maximum follows the first; answered Y or N.
     VppAtMost,
     VppAnyway,
+    Pic18EditPrompt,  // a PIC18F's ID/configuration editing, ends with the first ID byte's label
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::VppAnyway) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::Pic18EditPrompt) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -42,7 +42,7 @@ std::string fieldItem(const FieldSetting& s) {
         value = s.value->name;
     } else {
         char bits[8];
-        std::snprintf(bits, sizeof bits, "0x%04X", static_cast<unsigned>(s.bits));
+        std::snprintf(bits, sizeof bits, isPic18(tippic) ? "0x%02X" : "0x%04X", static_cast<unsigned>(s.bits));
         value = bits;
     }
     char head[40];

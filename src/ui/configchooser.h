@@ -8,7 +8,8 @@
 namespace lptpic {
 
 // A box under the edit dialog lists the fields of configuration word `word`
-// (0: 0x2007, 1: 0x2008) of the selected device with what `value` sets
+// (0: 0x2007, 1: 0x2008; a PIC18F's byte at 0x300000 + `word`) of the
+// selected device with what `value` sets
 // them to; Up/Down (PgUp/PgDn, Home/End) choose a field and Enter opens the
 // list of its values, where the same keys choose one and Enter sets it. Esc
 // in the values goes back to the fields, Esc there closes the box. Returns

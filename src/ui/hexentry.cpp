@@ -9,14 +9,17 @@
 
 namespace lptpic {
 
-std::uint16_t vvod4Hex(std::uint16_t vvod) { return vvod4Hex(vvod, WordChooser{}); }
+namespace {
 
-std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) {
+// `digits` hexadecimal digits of `vvod` edited in place.
+std::uint16_t hexEntry(std::uint16_t vvod, int digits, const WordChooser& choose) {
     int i = 0;
     char string[5];
-    std::snprintf(string, sizeof string, "%04X", static_cast<unsigned>(vvod));
+    const char* const format = digits == 2 ? "%02X" : "%04X";
+    const char* const back = digits == 2 ? "\b\b" : "\b\b\b\b";
+    std::snprintf(string, sizeof string, format, static_cast<unsigned>(vvod));
     _setcursortype(1);
-    outprintf("%s\b\b\b\b", string);
+    outprintf("%s%s", string, back);
     int letter = 0;
     do {
         letter = getch();
@@ -27,11 +30,11 @@ std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) {
         if (extended && letter == scan::kDown && choose) {
             unsigned typed = 0;
             std::sscanf(string, "%x", &typed);
-            std::snprintf(string, sizeof string, "%04X", static_cast<unsigned>(choose(static_cast<std::uint16_t>(typed))));
+            std::snprintf(string, sizeof string, format, static_cast<unsigned>(choose(static_cast<std::uint16_t>(typed))));
             gotoxy(wherex() - i, wherey());
-            outprintf("%s\b\b\b\b", string);
+            outprintf("%s%s", string, back);
             i = 0;
-        } else if (letter >= 0 && letter <= 127 && std::isxdigit(letter) != 0 && i < 4) {
+        } else if (letter >= 0 && letter <= 127 && std::isxdigit(letter) != 0 && i < digits) {
             const char digit = static_cast<char>(std::toupper(letter));
             outprintf("%c", digit);
             string[i] = digit;
@@ -44,7 +47,7 @@ std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) {
                 --i;
             }
         } else if (letter == scan::kRight) {
-            if (i < 3) {
+            if (i < digits - 1) {
                 gotoxy(wherex() + 1, wherey());
                 ++i;
             }
@@ -53,9 +56,19 @@ std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) {
         }
     } while (letter != kKeyEnter);
     unsigned value = 0;
-    std::sscanf(string, "%x", &value);  // always four hex digits
+    std::sscanf(string, "%x", &value);  // always `digits` hex digits
     _setcursortype(0);
     return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::uint16_t vvod4Hex(std::uint16_t vvod) { return vvod4Hex(vvod, WordChooser{}); }
+
+std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose) { return hexEntry(vvod, 4, choose); }
+
+std::uint8_t vvod2Hex(std::uint8_t vvod, const WordChooser& choose) {
+    return static_cast<std::uint8_t>(hexEntry(vvod, 2, choose));
 }
 
 }  // namespace lptpic

@@ -1,4 +1,5 @@
-// Four-digit hexadecimal entry in place on the screen.
+// Four-digit (and a PIC18F byte's two-digit) hexadecimal entry in place on
+// the screen.
 //
 // Names: vvod4Hex ("input of 4 hex", transliterated) edits a word in place.
 #pragma once
@@ -15,5 +16,9 @@ std::uint16_t vvod4Hex(std::uint16_t vvod);
 // still ends with Enter.
 using WordChooser = std::function<std::uint16_t(std::uint16_t)>;
 std::uint16_t vvod4Hex(std::uint16_t vvod, const WordChooser& choose);
+
+// Two digits: a PIC18F's ID or configuration byte, Down as above (`choose`
+// may be empty).
+std::uint8_t vvod2Hex(std::uint8_t vvod, const WordChooser& choose);
 
 }  // namespace lptpic

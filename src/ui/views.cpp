@@ -131,7 +131,7 @@ std::vector<std::string> fieldItems(std::size_t word, std::uint16_t value) {
     }
     if (const std::uint16_t outside = configBitsOutsideFields(tippic, word, value); outside != 0) {
         char bits[8];
-        std::snprintf(bits, sizeof bits, "%04X", static_cast<unsigned>(outside));
+        std::snprintf(bits, sizeof bits, isPic18(tippic) ? "%02X" : "%04X", static_cast<unsigned>(outside));
         items.push_back(std::string(tr(TextId::FieldsOutside)) + bits);
     }
     return items;
@@ -193,10 +193,37 @@ void keyedConfigView() {
     }
 }
 
+// A PIC18F's configuration bytes in their fields on rows 17-22, under the
+// device ID and within an 80x24 terminal: the bytes one after another (a
+// field's name says which byte it is in), wrapped at a field.
+constexpr int kPic18FieldsFirstRow = 17;
+constexpr int kPic18FieldsLastRow = 22;
+
+void pic18FieldRows() {
+    int r = kPic18FieldsFirstRow;
+    int col = kFieldsAddrCol;
+    for (std::size_t k = 0; k < kPic18ConfigBytes; ++k) {
+        if (configFields(tippic, k).empty()) {
+            continue;
+        }
+        const auto value = static_cast<std::uint16_t>(shownCell(RegionKind::Config, static_cast<std::uint32_t>(k)) & 0xFFU);
+        for (const std::string& item : fieldItems(k, value)) {
+            if (col > kFieldsAddrCol && col + static_cast<int>(item.size()) > kFieldsEndCol) {
+                if (++r > kPic18FieldsLastRow) {
+                    return;
+                }
+                col = kFieldsAddrCol;
+            }
+            gotoxy(col, r);
+            cprintf("%s", item.c_str());
+            col += static_cast<int>(item.size()) + 1;
+        }
+    }
+}
+
 // A PIC18F's eight ID bytes, its fourteen configuration bytes ("--" for a
 // register the chip does not have) and its device ID, at their byte
-// addresses. The configuration bytes stand raw: the field tables cover
-// the mid-range words only.
+// addresses; the configuration bytes' fields below.
 void pic18ConfigView() {
     gotoxy(15, 10);
     cprintf(" 200000:  ");
@@ -224,6 +251,7 @@ void pic18ConfigView() {
             break;
         default: cprintf("%s", tr(TextId::IdUnknown)); break;
     }
+    pic18FieldRows();
 }
 
 void configView(std::uint16_t Beg) {

@@ -466,6 +466,44 @@ TEST_F(MainScreenTest, IdConfigurationDialogOfTheEnhancedMidRange) {
     EXPECT_EQ(screen().cells, expectedView(0x2000, 2).cells);
 }
 
+// A PIC18F's eight ID bytes and its configuration bytes, two digits each in
+// the view's columns, the registers it lacks passed over; Down on a
+// configuration byte chooses among that byte's fields.
+TEST_F(MainScreenTest, IdConfigurationDialogOfThePic18ChoosesAByteField) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F2550"));
+    eraseImage();
+    setLanguage(Language::English);
+    run({keys::kF3});
+    std::vector<KeyStroke> steps{keys::kF5, keys::ch('4'), keys::ch('2'), keys::kEnter};
+    steps.insert(steps.end(), 7, keys::kEnter);  // the other IDs
+    steps.insert(steps.end(), {kSnap, keys::kEnter, kSnap, keys::kDown, kSnap, keys::kEnter, kSnap, keys::kDown,
+                               keys::kEnter, kSnap, keys::kEnter, kSnap});
+    steps.insert(steps.end(), 10, keys::kEnter);  // 300002 ... 30000D but the missing 300004 and 300007
+    script(steps);
+    ASSERT_EQ(snaps.size(), 6U);
+    EXPECT_EQ(text(snaps[0], 11, 14, 66), padded("            Editing (xx, Enter)", 66));
+    EXPECT_EQ(text(snaps[0], 12, 14, 66), padded("  200000:  42 FF FF FF FF FF FF FF", 66));
+    EXPECT_EQ(text(snaps[0], 13, 14, 66), padded("  300000:  FF", 66));
+    EXPECT_EQ(snaps[0].curX, 25) << "CONFIG1L under its column of the view";
+    EXPECT_EQ(snaps[1].curX, 28);
+    const ScreenModel& fields = snaps[2];
+    EXPECT_EQ(text(fields, 14, 11, 60), padded(" Field: arrows choose, Enter: its values, Esc: cancel", 60));
+    EXPECT_EQ(text(fields, 15, 11, 58), padded(" FOSC  = 0x0F            oscillator", 58)) << "FF names no oscillator";
+    EXPECT_EQ(text(fields, 16, 11, 58), padded(" FCMEN = ON              fail-safe clock monitor", 58));
+    EXPECT_EQ(text(fields, 17, 11, 58), padded(" IESO  = ON              internal/external switchover", 58));
+    EXPECT_EQ(text(fields, 18, 11, 58), std::string(58, ' ')) << "CONFIG1H's fields alone";
+    EXPECT_EQ(text(snaps[3], 15, 11, 58), padded(" XT_XT           XT crystal", 58));
+    EXPECT_EQ(text(snaps[4], 13, 14, 20), "  300000:  FF F2    ") << "XTPLL_XT, one Down from the first";
+    EXPECT_EQ(snaps[5].curX, 31);
+    EXPECT_EQ(*regionCell(RegionKind::UserId, 0), 0x42);
+    EXPECT_EQ(*regionCell(RegionKind::Config, 1), 0xF2);
+    EXPECT_EQ(*regionCell(RegionKind::Config, 0), 0xFF);
+    EXPECT_EQ(screen().cells, expectedView(kIdFirst, 2).cells);
+    EXPECT_EQ(text(screen(), 11, 15, 22), " 300000:  FF F2 FF FF ");
+    EXPECT_EQ(text(screen(), 17, 1, 60).find(" PLLDIV=12 CPUDIV=OSC4_PLL6 USBDIV=2 FOSC=XTPLL_XT FCMEN=ON"), 0U)
+        << text(screen(), 17);
+}
+
 TEST_F(MainScreenTest, HelpWindowFillsEighteenRowsAndPutsTheScreenBack) {
     const ScreenModel before = screen();
     script({keys::kF1, kSnap, keys::ch('x')});

@@ -200,7 +200,6 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
         {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
         {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
-        {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
         {{"--port=sim:18F4620"}, "the simulated board holds no PIC18F4620 yet"},
         {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.

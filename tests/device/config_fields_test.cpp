@@ -68,7 +68,7 @@ TEST(ConfigFieldsTable, FieldsCoverTheImplementedBits) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
         // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet;
-        // the PIC18F's bytes are shown raw.
+        // the PIC18F's bytes have their own test below.
         if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d)) {
             continue;
         }
@@ -99,15 +99,19 @@ TEST(ConfigFieldsTable, EveryValueAndAliasSetsAndReadsBack) {
                     for (std::string a; aliases >> a;) {
                         names.push_back("_" + a);
                     }
+                    // A PIC18F's fourteen bytes, the others' two words.
+                    const std::uint16_t erased = isPic18(d) ? 0xFF : 0x3FFF;
                     for (const std::string& n : names) {
-                        const ConfigEdit e = applyConfigSettings(d, {0x3FFF, 0x3FFF}, n);
-                        ASSERT_EQ(e.error, "") << kDevices[d].name << " " << n;
-                        const DecodedConfig dc = decodeConfig(d, w, e.words.at(w));
+                        std::vector<std::uint16_t> words(configFieldWords(d), erased);
+                        ASSERT_EQ(applyConfigSettingsTo(d, words, n), "") << kDevices[d].name << " " << n;
+                        const DecodedConfig dc = decodeConfig(d, w, words.at(w));
                         const auto it = std::find_if(dc.fields.begin(), dc.fields.end(),
                                                      [&](const FieldSetting& s) { return s.field == &f; });
                         ASSERT_NE(it, dc.fields.end());
                         EXPECT_EQ(it->value, &v) << kDevices[d].name << " " << n;
-                        EXPECT_EQ(e.words.at(1 - w), 0x3FFF) << kDevices[d].name << " " << n;
+                        for (std::size_t other = 0; other < words.size(); ++other) {
+                            EXPECT_TRUE(other == w || words[other] == erased) << kDevices[d].name << " " << n;
+                        }
                     }
                 }
             }
@@ -139,11 +143,63 @@ TEST(ConfigFields, DecodeAWordOfEachFamily) {
         {"16F887", 0, 0x20D4, 0, "FOSC=INTRC_NOCLKOUT WDTE=OFF PWRTE=OFF MCLRE=OFF CP=OFF CPD=OFF BOREN=OFF IESO=OFF "
                               "FCMEN=OFF LVP=OFF DEBUG=OFF"},
         {"16F887", 1, 0x3EFF, 0x38FF, "BOR4V=BOR21V WRT=OFF"},
+        // A PIC18F's byte: its erased FOSC bits name no value of the header.
+        {"18F2550", 1, 0x000E, 0, "FOSC=HSPLL_HS FCMEN=OFF IESO=OFF"},
+        {"18F2550", 1, 0x00FF, 0x0030, "FOSC=0x0F FCMEN=ON IESO=ON"},
+        {"18F452", 1, 0x00FA, 0x00D8, "OSC=HS OSCS=OFF"},
     };
     for (const DecodeCase& c : cases) {
         EXPECT_EQ(configText(dev(c.device), c.word, c.value), c.text) << c.device << " " << c.value;
         EXPECT_EQ(decodeConfig(dev(c.device), c.word, c.value).outside, c.outside) << c.device << " " << c.value;
     }
+}
+
+// A PIC18F's fourteen bytes from its header: a header's whole name (with
+// the byte's suffix, as gpasm takes it) sets its byte to the header's
+// value and leaves every other byte erased; the registers the part lacks
+// have no fields, the others only fields within their implemented bits.
+// The differences listed are the bits the device table implements beyond
+// the header's fields: the 28-pin USB parts share their family's CONFIG4L
+// mask with the 40/44-pin ones, whose ICPRT (bit 5) their headers lack.
+TEST(ConfigFieldsTable, Pic18BytesAreTheirHeadersValues) {
+    struct Case {
+        const char* device;
+        const char* name;  // as the header writes it
+        std::size_t byte;  // from 0x300000
+        std::uint16_t value;
+    };
+    const Case cases[] = {
+        {"18F2550", "_PLLDIV_5_1L", 0, 0xFC},      {"18F2550", "_FOSC_HSPLL_HS_1H", 1, 0xFE},
+        {"18F4550", "_ICPRT_OFF_4L", 6, 0xDF},     {"18F452", "_HS_OSC_1H", 1, 0xFA},
+        {"18F452", "_BORV_27_2L", 2, 0xFB},        {"18F1220", "_WDTPS_1K_2H", 3, 0xF5},
+        {"18F25K22", "_MCLRE_INTMCLR_3H", 5, 0x7F}, {"18F14K50", "_BBSIZ_OFF_4L", 6, 0xF7},
+        {"18F4520", "_CCP2MX_PORTBE_3H", 5, 0xFE}, {"18F46K22", "_CP3_ON_5L", 8, 0xF7},
+        {"18F46K22", "_WRTC_ON_6H", 11, 0xDF},     {"18F13K50", "_USBDIV_OFF_1L", 0, 0xDF},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint16_t> bytes(kPic18ConfigBytes, 0xFF);
+        ASSERT_EQ(applyConfigSettingsTo(dev(c.device), bytes, c.name), "") << c.device << " " << c.name;
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            EXPECT_EQ(bytes[k], k == c.byte ? c.value : 0xFF) << c.device << " " << c.name << " byte " << k;
+        }
+    }
+    const std::map<std::pair<std::string_view, std::size_t>, std::uint16_t> known = {
+        {{"PIC18F2455", 6}, 0x20}, {{"PIC18F2458", 6}, 0x20}, {{"PIC18F2550", 6}, 0x20}, {{"PIC18F2553", 6}, 0x20}};
+    std::map<std::pair<std::string_view, std::size_t>, std::uint16_t> found;
+    for (std::size_t d = 0; d < kDevices.size(); ++d) {
+        if (!isPic18(d)) {
+            continue;
+        }
+        for (std::size_t k = 0; k < kPic18ConfigBytes; ++k) {
+            const std::uint16_t mask = pic18ConfigMask(d, k);
+            EXPECT_EQ(configFields(d, k).empty(), mask == 0) << kDevices[d].name << " byte " << k;
+            EXPECT_EQ(configFieldsMask(d, k) & ~mask, 0) << kDevices[d].name << " byte " << k;
+            if (const auto missing = static_cast<std::uint16_t>(mask & ~configFieldsMask(d, k)); missing != 0) {
+                found[{kDevices[d].name, k}] = missing;
+            }
+        }
+    }
+    EXPECT_EQ(found, known);
 }
 
 struct EditCase {

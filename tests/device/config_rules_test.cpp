@@ -92,6 +92,19 @@ TEST(ConfigRules, ClearingLvpOrMclrLocksOutOnlyAChipEnteredByTheLowVoltageKeyAlo
 // protection field lies within them, so nothing more need be asked.
 TEST(ConfigRules, TheProtectionQuestionCoversEveryCodeAndDataProtectionField) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
+        if (isPic18(d)) {
+            // CONFIG5L's CPn and CONFIG5H's CPB and CPD are the row's protect bits, exactly.
+            for (std::size_t k : {std::size_t{8}, std::size_t{9}}) {
+                std::uint16_t fields = 0;
+                for (const ConfigField& f : configFields(d, k)) {
+                    if (f.name.starts_with("CP")) {
+                        fields |= f.mask;
+                    }
+                }
+                EXPECT_EQ(fields, kDevices[d].protect.at(k - 8)) << kDevices[d].name << " 30000" << k;
+            }
+            continue;
+        }
         for (std::size_t w = 0; w < kDevices[d].configWords; ++w) {
             for (const ConfigField& f : configFields(d, w)) {
                 if (f.name == "CP" || f.name == "CPD") {

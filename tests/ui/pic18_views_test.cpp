@@ -1,6 +1,7 @@
 // The PIC18F views: program words at their byte addresses, the ID and
-// configuration bytes raw ("--" where the chip has no register), the device
-// ID, and the data view's pages of 256 bytes.
+// configuration bytes ("--" where the chip has no register) with the
+// configuration's fields under the device ID, and the data view's pages of
+// 256 bytes.
 #include <gtest/gtest.h>
 
 #include "image/image.h"
@@ -48,6 +49,7 @@ TEST_F(Pic18ViewsTest, RowsShowTheirBytes) {
         {"ids", kIdFirst, View::IdConfig, 10, 15, " 200000:  01 FF FF FF FF FF FF FF "},
         {"config", kIdFirst, View::IdConfig, 11, 15, " 300000:  FF 0E FF FF -- FF FF -- FF FF FF FF FF FF "},
         {"device id", kIdFirst, View::IdConfig, 15, 15, " 3FFFFE:  1243  "},
+        {"fields", kIdFirst, View::IdConfig, 17, 1, " PLLDIV=12 CPUDIV=OSC4_PLL6 USBDIV=2 FOSC=HSPLL_HS FCMEN=OFF IESO=OFF "},
         {"data", kDataFirst, View::Data, 21, 12, " 00F0:  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 41 "},
     };
     for (const Case& c : cases) {

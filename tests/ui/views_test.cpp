@@ -290,8 +290,8 @@ TEST_F(ViewsTest, ConfigViewShowsEachConfigurationWordByItsFields) {
 }
 
 // Every device's words, each field at its longest value and every bit in no
-// field set, stay within rows 18-21 (an 80x24 terminal shows rows 1-24) and
-// columns 2-79.
+// field set, stay within rows 18-21 (a PIC18F's bytes within rows 17-22; an
+// 80x24 terminal shows rows 1-24) and columns 2-79.
 TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
     for (std::uint8_t d = 0; d < kDeviceCount; ++d) {
         SCOPED_TRACE(deviceName(d));
@@ -300,8 +300,9 @@ TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
         tippic = d;
         eraseImage();
         std::vector<std::string> items;
+        const bool pic18 = isPic18(d);
         for (std::size_t w = 0; w < device().configWords; ++w) {
-            auto word = static_cast<std::uint16_t>(0x3FFF);
+            auto word = static_cast<std::uint16_t>(pic18 ? 0xFF : 0x3FFF);
             for (const ConfigField& f : configFields(d, w)) {
                 const auto longest = std::max_element(f.values.begin(), f.values.end(), [](const auto& a, const auto& b) {
                     return a.name.size() < b.name.size();
@@ -315,14 +316,15 @@ TEST_F(ViewsTest, EveryDevicesLongestFieldsFitTheirRows) {
         }
         draw(0x2000, 2);
         std::string shown;
-        for (int r = 18; r <= 21; ++r) {
+        const int last = pic18 ? 22 : 21;
+        for (int r = pic18 ? 17 : 18; r <= last; ++r) {
             shown += row(r) + " ";
             EXPECT_EQ(row(r, 80, 1), " ") << r;
         }
         for (const std::string& item : items) {
             EXPECT_NE(shown.find(" " + item + " "), std::string::npos) << item << " in: " << shown;
         }
-        EXPECT_EQ(row(22), std::string(80, ' '));
+        EXPECT_EQ(row(last + 1), std::string(80, ' '));
     }
 }
 
