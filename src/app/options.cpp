@@ -87,6 +87,9 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
             }
         }
     }
+    if (vppMustBeDeclared(device, vppTenths)) {
+        return vppUndeclaredText(device) + ": nothing is sent to it";  // --force does not stand in
+    }
     if (std::string why = vppMismatch(device, vppTenths); !why.empty()) {
         return why;  // nothing is sent at a voltage the chip does not take
     }

@@ -969,6 +969,11 @@ std::string boardNote(std::size_t device) {
     if (isPic18(device) && keyEntry(entryFor(device))) {
         return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V";
     }
+    if (isPic18(device) && needs.vppMax < kBoardVppMin) {
+        return note + "; entered only by " + std::to_string(needs.vppMin / 10) + "." +
+               std::to_string(needs.vppMin % 10) + "-" + std::to_string(needs.vppMax / 10) + "." +
+               std::to_string(needs.vppMax % 10) + " V on MCLR, on a board declared to give it (--vpp)";
+    }
     if (isPic18(device) && needs.vppMax < kBoardVppMax) {
         // Their limits (12.5 V, 13.2 V) lie between the two the mid-range notes tell.
         note += "; programming voltage " + std::to_string(needs.vppMax / 10) + "." +

@@ -22,6 +22,7 @@ public:
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
     void noSessions(Op op) override;
+    void vppUndeclared(Op op) override;
     bool boardVppAllowed(Op op) override;
     void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;
     void calibrationKept(std::uint16_t addr, std::uint16_t chip, std::uint16_t image) override;

@@ -236,6 +236,8 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // Operation box rows; "12.5" follows the first, "  Y" or "  N" the second.
     {TextId::VppAtMost, {kWin, 34, 1, 4, false}, {"  PIC берет до, В: ", "  The PIC takes at most, V: "}},
     {TextId::VppAnyway, {kWin, 34, 1, 3, false}, {"\n\r  Дать Vpp платы? (Y/N)", "\n\r  Use the board's Vpp? (Y/N)"}},
+    {TextId::VppUndeclared, {kWin, 34, 1, 0, false},
+     {"  Укажите Vpp платы (--vpp)\n\r", "  Declare the board's Vpp (--vpp)\n\r"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -128,8 +128,11 @@ enum class TextId : std::uint8_t {
     // takes: its maximum follows the first; answered Y or N.
     VppAtMost,
     VppAnyway,
+    // After VppTaken's row: a part of at most 9 V on a board whose voltage
+    // is not declared.
+    VppUndeclared,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::VppAnyway) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::VppUndeclared) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

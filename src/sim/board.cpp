@@ -409,6 +409,10 @@ void Board::pic18Mode(Mode next, std::uint64_t now, bool keyCame) {
         ruined_ = ruined_ || (!noChip_ && vpp > m.vppMax);
         return;
     }
+    if (next == Mode::Prog && m.ruinedAbove && !noChip_ && vpp > m.vppMax) {
+        ruined_ = true;
+        return;
+    }
     const bool voltageEntry = next == Mode::Prog && !m.keyEntry && mode_ == Mode::Reset &&
                               now - resetSinceUs_ >= kSupplySettleUs && entersProgramming(now) &&
                               vpp >= m.vppMin && vpp <= m.vppMax;

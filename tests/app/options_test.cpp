@@ -195,9 +195,12 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
         {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
         {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
-        // The 1XK50 parts are known; any chip operation on them is refused until they are programmed.
-        {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
-        {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
+        // The 1XK50 parts take 8-9 V and have no key entry: nothing goes to them without --vpp, --force or not.
+        {{"--device=18F14K50", "--read=x.hex"},
+         "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR: declare what the board gives with --vpp=VOLTS: "
+         "nothing is sent to it"},
+        {{"--device=18F13K50", "--erase", "--force"}, "the PIC18F13K50 is entered only by 8.0-9.0 V on MCLR"},
+        {{"--device=18F13K50", "--erase", "--vpp=12"}, "the PIC18F13K50 takes 8.0-9.0 V on MCLR"},
         {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
         {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
         {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
