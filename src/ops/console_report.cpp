@@ -221,6 +221,10 @@ void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std:
 }
 
 bool ConsoleReport::boardVppAllowed(Op op) {
+    const PrinterPort* port = &printerPort();
+    if (consent_ != nullptr && consent_->device == std::size_t{tippic} && consent_->port == port) {
+        return true;  // asked once for this device and port
+    }
     if (op == Op::Read) {
         window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
         textattr(kAttrBox);
@@ -232,6 +236,9 @@ bool ConsoleReport::boardVppAllowed(Op op) {
     put(tr(TextId::VppAnyway));
     if (answerYes()) {
         clrscr();
+        if (consent_ != nullptr) {
+            *consent_ = {tippic, port};
+        }
         return true;
     }
     put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
