@@ -79,11 +79,10 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
         return noSessionsText(device) + ": nothing is sent to it";
     }
     if (isPic18(device)) {
-        // Both read the device ID and configuration as the mid-range parts keep them.
+        // It reads the configuration as the mid-range parts keep it.
         for (const BatchOp& op : job.ops) {
-            if (op.kind == BatchKind::Detect || op.kind == BatchKind::Config) {
-                return std::string(op.kind == BatchKind::Detect ? "--detect" : "--config") + ": not yet on the " +
-                       std::string(deviceName(device)) + ": nothing is sent to it";
+            if (op.kind == BatchKind::Config) {
+                return "--config: not yet on the " + std::string(deviceName(device)) + ": nothing is sent to it";
             }
         }
     }

@@ -62,6 +62,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"--", "-x.hex", "--blank"}, "/dev/parport0", "", 6, "-x.hex"},  // after --, files
         {{"--"}, "/dev/parport0", "", 6, std::nullopt},
         {{std::string(300, 'l') + ".hex"}, "/dev/parport0", "", 6, std::string(300, 'l') + ".hex"},
+        {{"--device=18F1220", "--detect"}, "/dev/parport0", "", static_cast<int>(*deviceByName("18F1220")),
+         std::nullopt},  // a PIC18F's device ID by its own frames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
@@ -201,7 +203,7 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
          "nothing is sent to it"},
         {{"--device=18F13K50", "--erase", "--force"}, "the PIC18F13K50 is entered only by 8.0-9.0 V on MCLR"},
         {{"--device=18F13K50", "--erase", "--vpp=12"}, "the PIC18F13K50 takes 8.0-9.0 V on MCLR"},
-        {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
+        {{"--device=18F14K50", "--detect"}, "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR"},
         {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
         {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
         {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},

@@ -231,6 +231,38 @@ TEST_P(Pic18SessionTest, AnotherChipIsRefusedByItsDeviceId) {
     EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
 }
 
+// A mid-range chip in an 18F's socket, and an 18F in a mid-range part's:
+// refused by the device ID before anything is erased or written.
+TEST_F(Pic18SessionTest, AChipOfTheOtherKindIsRefusedBeforeAWrite) {
+    declareBoardVpp(120);
+    SimOptions options;
+    options.device = static_cast<int>(*deviceByName("16F877A"));
+    options.fast = true;
+    sim = std::make_unique<SimPort>(options, vclock);
+    sim->setWord(0x100, 0x1234);
+    setPrinterPort(sim.get());
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F2550"));
+    load(kFamilies[0], false);
+    rep.events.clear();
+    EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+    EXPECT_TRUE(eraseChip(rep).stopped());
+    EXPECT_EQ(sim->word(0x100), 0x1234);
+    ASSERT_FALSE(rep.events.empty());
+    EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
+
+    socket("18F2550", "16F877A", 130);
+    chip->setByte(0x100, 0x42);
+    eraseImage();
+    progbuf[0] = 0x2800;
+    rep.events.clear();
+    EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+    EXPECT_TRUE(eraseChip(rep).stopped());
+    EXPECT_EQ(chip->byte(0x100), 0x42);
+    EXPECT_EQ(chip->byte(0x300008), 0xFF) << "nothing erased";
+    ASSERT_FALSE(rep.events.empty());
+    EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
+}
+
 // The frames of a Write All and an erase: only the documents' commands,
 // no 1110; every start of programming followed by the NOP held P9 (P9A for
 // a configuration byte) and P10; the bulk erase's second NOP low P11 + P10;
