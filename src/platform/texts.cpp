@@ -238,6 +238,9 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::VppAnyway, {kWin, 34, 1, 3, false}, {"\n\r  Дать Vpp платы? (Y/N)", "\n\r  Use the board's Vpp? (Y/N)"}},
     {TextId::VppUndeclared, {kWin, 34, 1, 0, false},
      {"  Укажите Vpp платы (--vpp)\n\r", "  Declare the board's Vpp (--vpp)\n\r"}},
+    {TextId::NotePic18K50, {kWin, 80, 3, 0, false},
+     {"- RC3/PGM (14) на землю; вход только с Vpp платы 8-9 В (--vpp)",
+      "- RC3/PGM (pin 14) held low; entered only by the board's 8-9 V (--vpp)"}},
 }};
 
 consteval bool inTextIdOrder() {
