@@ -148,17 +148,12 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
     return true;
 }
 
-// A PIC18F chip is kept by no state file, and the faults by address are
-// the mid-range chip's.
+// The faults by address are the mid-range chip's.
 bool pic18Fits(const SimOptions& opt, std::string& error) {
     if (!opt.deviceGiven || !isPic18(static_cast<std::size_t>(opt.device))) {
         return true;
     }
     const std::string name(deviceInfo(static_cast<std::size_t>(opt.device)).name);
-    if (!opt.stateFile.empty()) {
-        error = "the simulated " + name + " is kept in no state file";
-        return false;
-    }
     for (const SimFault& f : opt.faults) {
         if (addressed(f.kind)) {
             error = quoted(f) + ": the simulated " + name + " takes no faults by address";

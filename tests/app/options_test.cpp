@@ -206,7 +206,6 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=18F14K50", "--detect"}, "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR"},
         {{"--port=sim:18F2550", "--device=18F2550", "--config"}, "--config: not yet on the PIC18F2550"},
         {{"--port=sim:18F4550"}, "the simulated board holds no PIC18F4550 yet"},
-        {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.
         {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
                             "16F54 16F57 16F59 18F2455 "},
