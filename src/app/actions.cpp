@@ -34,6 +34,8 @@ namespace {
 constexpr int kAttrBox = palette::kBlackOnGrey;
 
 Realtime* g_chipSessions = nullptr;
+// The voltage question's yes, for the run: the operations' reports share it.
+VppConsent g_vppConsent;
 
 // Screen under a file box (80 x 3 cells) or an operation box (34 x 7 cells).
 using BoxBuffer = std::array<unsigned char, 500>;
@@ -89,7 +91,7 @@ void fileLoadSave(bool save) {
 }
 
 void readChip(int choice) {
-    ConsoleReport rep;
+    ConsoleReport rep(&g_vppConsent);
     window(kReadBox.left, kReadBox.top, kReadBox.right, kReadBox.bottom);
     textattr(kAttrBox);
     clrscr();
@@ -103,7 +105,7 @@ void readChip(int choice) {
 }
 
 void verifyChip(bool blank) {
-    ConsoleReport rep;
+    ConsoleReport rep(&g_vppConsent);
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
     checkRegion(rep, blank ? Op::Blank : Op::Verify, Region::All);
@@ -112,7 +114,7 @@ void verifyChip(bool blank) {
 }
 
 void writeChip(int choice) {
-    ConsoleReport rep;
+    ConsoleReport rep(&g_vppConsent);
     BoxBuffer buf1{};
     openBox(kOperationBox, buf1);
     static constexpr Region kRegions[] = {Region::All, Region::Program, Region::Id, Region::Data};
@@ -129,6 +131,9 @@ void writeChip(int choice) {
 
 void chooseDevice(int choice, MenuTables& tables) {
     const Layout before = memoryMap().layout;
+    if (choice != tippic) {
+        g_vppConsent = {};  // another device is asked again, even one agreed to before
+    }
     tippic = static_cast<std::uint8_t>(choice);
     // The words of another layout have no place in this one's image.
     if (memoryMap().layout != before) {

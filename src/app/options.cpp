@@ -78,13 +78,8 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
     if (!hasSessions(device)) {
         return noSessionsText(device) + ": nothing is sent to it";
     }
-    if (isPic18(device)) {
-        // It reads the device ID as the mid-range parts keep it.
-        for (const BatchOp& op : job.ops) {
-            if (op.kind == BatchKind::Detect) {
-                return "--detect: not yet on the " + std::string(deviceName(device)) + ": nothing is sent to it";
-            }
-        }
+    if (vppMustBeDeclared(device, vppTenths)) {
+        return vppUndeclaredText(device) + ": nothing is sent to it";  // --force does not stand in
     }
     if (std::string why = vppMismatch(device, vppTenths); !why.empty()) {
         return why;  // nothing is sent at a voltage the chip does not take

@@ -602,6 +602,9 @@ private:
     // What the chip in the socket says it is, and its configuration words
     // under that; a device this program writes is success.
     Outcome detect() {
+        if (isPic18(tippic)) {
+            return detectPic18Chip();
+        }
         ConfigWords config{kErased, kErased, kErased, kErased};
         const std::uint16_t word = detectedWord(&config);
         const Identified id = identify(word);
@@ -623,6 +626,28 @@ private:
                 rep_.error("detect: " + std::string(id.name) + " (not supported: needs another algorithm)");
                 break;
             case Identified::What::Unknown: rep_.error("detect: unknown device ID " + hex4(word)); break;
+        }
+        return {kBatchFailed, std::nullopt};
+    }
+
+    // What the PIC18F in the socket says it is (the selected device being
+    // one); a device of the table is success.
+    Outcome detectPic18Chip() {
+        const std::optional<Pic18Detected> found = detectPic18(rep_);
+        if (!found) {
+            return stoppedOutcome();  // the board's voltage not agreed to: said
+        }
+        const Identified id = identifyPic18(found->id);
+        switch (id.what) {
+            case Identified::What::Known:
+                rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
+                            (found->byKey ? " (by the low-voltage key, no programming voltage)" : ""));
+                return {};
+            case Identified::What::NoChip:
+                rep_.error("detect: no chip (or no power): " + hex4(found->id));
+                break;
+            case Identified::What::Refused:
+            case Identified::What::Unknown: rep_.error("detect: unknown device ID " + hex4(found->id)); break;
         }
         return {kBatchFailed, std::nullopt};
     }
@@ -989,6 +1014,11 @@ std::string boardNote(std::size_t device) {
     }
     if (isPic18(device) && keyEntry(entryFor(device))) {
         return note + "; entered by the low-voltage key only (LVP must stay on), never the board's 12-14 V";
+    }
+    if (isPic18(device) && needs.vppMax < kBoardVppMin) {
+        return note + "; entered only by " + std::to_string(needs.vppMin / 10) + "." +
+               std::to_string(needs.vppMin % 10) + "-" + std::to_string(needs.vppMax / 10) + "." +
+               std::to_string(needs.vppMax % 10) + " V on MCLR, on a board declared to give it (--vpp)";
     }
     if (isPic18(device) && needs.vppMax < kBoardVppMax) {
         // Their limits (12.5 V, 13.2 V) lie between the two the mid-range notes tell.

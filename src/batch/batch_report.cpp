@@ -130,6 +130,12 @@ void BatchReport::noSessions(Op op) {
     error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
 }
 
+void BatchReport::vppUndeclared(Op op) {
+    endBar();
+    error("lptpic: " + vppUndeclaredText(tippic));
+    error(op == Op::Read ? "lptpic: nothing was read" : "lptpic: nothing was erased or written");
+}
+
 void BatchReport::wrongChip(Op op, const Identified& found, std::uint16_t word) {
     endBar();
     const std::string selected(deviceName(tippic));

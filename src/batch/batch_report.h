@@ -56,6 +56,7 @@ public:
     void wrongChip(Op op, const Identified& found, std::uint16_t word) override;
     void vppOutside(Op op) override;
     void noSessions(Op op) override;
+    void vppUndeclared(Op op) override;
     // --force puts it on, said once per run; otherwise refused.
     bool boardVppAllowed(Op op) override;
     void foreignWord(Op op, std::uint16_t addr, std::uint16_t word) override;

@@ -132,6 +132,19 @@ bool vppMayExceed(std::size_t device) {
            record.board.vppMax < kBoardVppMax;
 }
 
+bool vppMustBeDeclared(std::size_t device, int tenths) {
+    const FamilyRecord& record = familyOf(kDevices.at(device));
+    return tenths == 0 && !keyEntry(record.entry) && record.board.vppMax < kBoardVppMin;
+}
+
+bool vppMustBeDeclared(std::size_t device) { return vppMustBeDeclared(device, boardVppTenths); }
+
+std::string vppUndeclaredText(std::size_t device) {
+    const BoardRule& rule = familyOf(kDevices.at(device)).board;
+    return "the " + std::string(kDevices.at(device).name) + " is entered only by " + volts(rule.vppMin) + "-" +
+           volts(rule.vppMax) + " V on MCLR: declare what the board gives with --vpp=VOLTS";
+}
+
 Entry entryFor(std::size_t device) {
     const FamilyRecord& record = familyOf(kDevices.at(device));
     const bool within = boardVppTenths >= record.board.vppMin && boardVppTenths <= record.board.vppMax;

@@ -181,6 +181,17 @@ bool boardVppFits(std::size_t device);
 // 14 V an AN589 board may give. A session asks before it puts it on.
 bool vppMayExceed(std::size_t device);
 
+// Whether `device` needs the board's voltage declared before a session: it
+// takes no more than 9 V on MCLR and has no key entry, so an undeclared
+// AN589 board (12-14 V) would ruin it. Nothing goes to it until --vpp says
+// the board gives what it takes; no answer or --force stands in. `tenths`
+// is the declared voltage (0: none); the second form takes the board's.
+bool vppMustBeDeclared(std::size_t device, int tenths);
+bool vppMustBeDeclared(std::size_t device);
+// Why, in one line: "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR:
+// declare what the board gives with --vpp=VOLTS".
+std::string vppUndeclaredText(std::size_t device);
+
 // The entry `device` is programmed by: its family's, except that a part
 // whose family enters it by the low-voltage key is entered with the
 // programming voltage first where the board is declared to give a voltage

@@ -710,13 +710,32 @@ inline constexpr Waits kPic18K50Waits{.program = 2000, .data = 5000, .erase = 50
 inline constexpr BoardRule kPic18K50Board{.pgm = "RC3", .pgmPin = 14, .vppMax = 90, .vppMin = 80};
 inline constexpr std::array<std::uint8_t, kPic18ConfigBytes> kPic18K50Mask{
     0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40};
+// Without a document the flows take the side that works either way: WREN
+// before every write and two NOPs after an EEPROM write's WR (the K22's;
+// harmless where not needed); the bulk erase codes of the K22 (pickle's
+// 0F8F for the chip; PICkit 2's 3F8F also names blocks 4-5, which no K
+// part has), the boot block and blocks 0-1 by the DS39622 pattern. Entered
+// only by the programming voltage, which the board must be declared to
+// give at 8-9 V: no key entry is known for them.
+constexpr Pic18Rule kPic18K50Rule(std::uint8_t bufferBytes) {
+    return {.pic18 = true,
+            .sessions = true,
+            .bufferBytes = bufferBytes,
+            .p10 = 120,
+            .configMask = kPic18K50Mask,
+            .wrenForWrites = true,
+            .lowVoltageTwins = true,
+            .chipErase = 0x0F8F,
+            .blockErases = {0x0081, 0x0180, 0x0280},
+            .eepromNops = 2};
+}
 inline constexpr FamilyRecord kPic18K50Small{
     .family = Family::Pic18K50,
     .entry = Entry::Pic18HighVoltage,
     .frames = kPic18Frames,
     .waits = kPic18K50Waits,
     .board = kPic18K50Board,
-    .pic18 = {.pic18 = true, .bufferBytes = 8, .p10 = 120, .configMask = kPic18K50Mask, .lowVoltageTwins = true},
+    .pic18 = kPic18K50Rule(8),
 };
 inline constexpr FamilyRecord kPic18K50{
     .family = Family::Pic18K50,
@@ -724,7 +743,7 @@ inline constexpr FamilyRecord kPic18K50{
     .frames = kPic18Frames,
     .waits = kPic18K50Waits,
     .board = kPic18K50Board,
-    .pic18 = {.pic18 = true, .bufferBytes = 16, .p10 = 120, .configMask = kPic18K50Mask, .lowVoltageTwins = true},
+    .pic18 = kPic18K50Rule(16),
 };
 
 // DS41398: the key entry; VIHH 8-9 V where the board is declared to give

@@ -185,6 +185,23 @@ void ConsoleReport::noSessions(Op op) {
     }
 }
 
+void ConsoleReport::vppUndeclared(Op op) {
+    if (op == Op::Read) {
+        window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
+        textattr(kAttrBox);
+        clrscr();
+    }
+    const BoardRule& rule = familyOf(device()).board;
+    put(tr(TextId::VppTaken));
+    cprintf("%d.%d-%d.%d\n\r", rule.vppMin / 10, rule.vppMin % 10, rule.vppMax / 10, rule.vppMax % 10);
+    put(tr(TextId::VppUndeclared));
+    put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));
+    waitKey();
+    if (op == Op::Read) {
+        window(1, 1, kScreenCols, kScreenRows);
+    }
+}
+
 void ConsoleReport::foreignWord(Op op, std::uint16_t addr, std::uint16_t word) {
     cprintf("  %04X = %04X\n\r", static_cast<unsigned>(addr), static_cast<unsigned>(word));
     put(tr(TextId::ForeignWord));
@@ -204,6 +221,10 @@ void ConsoleReport::calibrationKept(std::uint16_t addr, std::uint16_t chip, std:
 }
 
 bool ConsoleReport::boardVppAllowed(Op op) {
+    const PrinterPort* port = &printerPort();
+    if (consent_ != nullptr && consent_->device == std::size_t{tippic} && consent_->port == port) {
+        return true;  // asked once for this device and port
+    }
     if (op == Op::Read) {
         window(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
         textattr(kAttrBox);
@@ -215,6 +236,9 @@ bool ConsoleReport::boardVppAllowed(Op op) {
     put(tr(TextId::VppAnyway));
     if (answerYes()) {
         clrscr();
+        if (consent_ != nullptr) {
+            *consent_ = {tippic, port};
+        }
         return true;
     }
     put(tr(op == Op::Read ? TextId::NothingRead : TextId::NothingDone));

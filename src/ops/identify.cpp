@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/chipword.h"
+#include "ops/pic18_access.h"
 
 namespace lptpic {
 
@@ -35,6 +36,33 @@ std::uint16_t readDeviceId(int lines) {
 }
 
 std::uint16_t readDeviceId() { return readDeviceId(chipword::lines()); }
+
+namespace {
+
+// DEVID2:DEVID1 read in one entry; the chip ends unpowered.
+std::uint16_t pic18IdBy(Entry entry) {
+    enterProgramming(entry);
+    const std::uint16_t id = pic18::deviceId(sessionLines(entrySequence(entry)));
+    ser_pic16(cmdPowerOff, 0);
+    return id;
+}
+
+}  // namespace
+
+std::optional<Pic18Detected> detectPic18(Report& rep) {
+    const std::uint16_t byKey = pic18IdBy(Entry::Pic18Key);
+    if (identifyPic18(byKey).what != Identified::What::NoChip) {
+        return Pic18Detected{byKey, true};
+    }
+    const bool keyOnly = declaredBoardVpp() == 0 && keyEntry(familyOf(device()).entry);
+    if (keyOnly || vppMustBeDeclared(tippic)) {
+        return Pic18Detected{byKey, true};
+    }
+    if (vppMayExceed(tippic) && !rep.boardVppAllowed(Op::Read)) {
+        return std::nullopt;
+    }
+    return Pic18Detected{pic18IdBy(Entry::Pic18HighVoltage), false};
+}
 
 bool checkSocket(Report& rep, Op op) {
     enterProgramming();

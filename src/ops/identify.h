@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "device/device.h"
 #include "ops/report.h"
@@ -34,6 +35,21 @@ std::uint16_t readDeviceId(int lines);
 // Otherwise the chip is switched off, the report says what is in the socket,
 // and nothing has been erased or written.
 bool checkSocket(Report& rep, Op op);
+
+// What --detect reads of a PIC18F, the selected device being one:
+// DEVID2:DEVID1 and whether the K22 key brought it.
+struct Pic18Detected {
+    std::uint16_t id = 0;
+    bool byKey = false;
+};
+// The K22 key first, which puts no programming voltage on the chip; where
+// nothing answers it, the supply and then the programming voltage, under
+// the rule of the selected device's sessions: on a board declared to give
+// what it takes, or agreed to by the report (boardVppAllowed, Op::Read)
+// for one that may take less than the board gives; never on a part of at
+// most 9 V whose board is not declared. Empty when the report did not
+// agree. The chip ends unpowered.
+std::optional<Pic18Detected> detectPic18(Report& rep);
 
 
 }  // namespace lptpic

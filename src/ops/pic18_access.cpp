@@ -50,11 +50,23 @@ std::uint16_t movlw(std::uint32_t k) { return static_cast<std::uint16_t>(0x0E00U
 // its address (even or odd) names.
 std::uint16_t both(std::uint8_t b) { return static_cast<std::uint16_t>(b | (b << 8)); }
 
-void command(std::uint32_t cmd, std::uint16_t operand) {
-    sendFrame(device().record->frames.load, cmd, operand, chipword::lines());
+// On the lines of the selected device's session, or of another entry's.
+void command(std::uint32_t cmd, std::uint16_t operand, int lines) {
+    sendFrame(device().record->frames.load, cmd, operand, lines);
 }
-std::uint8_t read(std::uint32_t cmd) {
-    return static_cast<std::uint8_t>(readFrame(device().record->frames.read, cmd, chipword::lines()));
+void command(std::uint32_t cmd, std::uint16_t operand) { command(cmd, operand, chipword::lines()); }
+std::uint8_t read(std::uint32_t cmd, int lines) {
+    return static_cast<std::uint8_t>(readFrame(device().record->frames.read, cmd, lines));
+}
+std::uint8_t read(std::uint32_t cmd) { return read(cmd, chipword::lines()); }
+
+void pointer(std::uint32_t addr, int lines) {
+    command(kCore, movlw(addr >> 16U), lines);
+    command(kCore, 0x6EF8, lines);
+    command(kCore, movlw(addr >> 8U), lines);
+    command(kCore, 0x6EF7, lines);
+    command(kCore, movlw(addr), lines);
+    command(kCore, 0x6EF6, lines);
 }
 
 // The NOP that starts a write: its fourth clock held high `p9`, then low P10.
@@ -94,14 +106,7 @@ std::uint8_t shiftOut(std::uint16_t movf) {
 
 void core(std::uint16_t op) { command(kCore, op); }
 
-void pointer(std::uint32_t addr) {
-    core(movlw(addr >> 16U));
-    core(0x6EF8);
-    core(movlw(addr >> 8U));
-    core(0x6EF7);
-    core(movlw(addr));
-    core(0x6EF6);
-}
+void pointer(std::uint32_t addr) { pointer(addr, chipword::lines()); }
 
 std::vector<std::uint8_t> readBytes(std::uint32_t addr, std::uint32_t count) {
     pointer(addr);
@@ -112,9 +117,13 @@ std::vector<std::uint8_t> readBytes(std::uint32_t addr, std::uint32_t count) {
     return out;
 }
 
-std::uint16_t deviceId() {
-    const std::vector<std::uint8_t> b = readBytes(kDevId1, 2);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+std::uint16_t deviceId() { return deviceId(chipword::lines()); }
+
+std::uint16_t deviceId(int lines) {
+    pointer(kDevId1, lines);
+    const std::uint8_t low = read(kTableReadInc, lines);
+    const std::uint8_t high = read(kTableReadInc, lines);
+    return static_cast<std::uint16_t>(low | (high << 8));
 }
 
 void startCodeWrites() {

@@ -15,8 +15,10 @@ void core(std::uint16_t op);
 void pointer(std::uint32_t addr);
 // `count` bytes from `addr` by table reads with post-increment.
 std::vector<std::uint8_t> readBytes(std::uint32_t addr, std::uint32_t count);
-// DEVID2:DEVID1.
+// DEVID2:DEVID1; the second form on the session `lines` of an entry other
+// than the selected device's.
 std::uint16_t deviceId();
+std::uint16_t deviceId(int lines);
 
 // One write buffer of code (or the IDs) at `addr`: its words latched by
 // 1101, the last by 1111, then the NOP held P9 and P10.

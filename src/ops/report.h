@@ -64,6 +64,9 @@ public:
     // The selected device's family has no sessions yet (the PIC18F):
     // nothing was sent.
     virtual void noSessions(Op /*op*/) {}
+    // The selected device takes at most 9 V and the board's voltage is not
+    // declared (vppMustBeDeclared): nothing was sent.
+    virtual void vppUndeclared(Op /*op*/) {}
     // A 12-bit chip was selected, but the word at `addr` reads `word`, with
     // bits 13:12 set, which such a chip always reads as 0: another chip is in
     // the socket. `op` stopped before anything was erased or written.

@@ -24,6 +24,10 @@ bool startSession(Report& rep, Op op, bool changes) {
         rep.noSessions(op);
         return false;
     }
+    if (vppMustBeDeclared(tippic)) {
+        rep.vppUndeclared(op);
+        return false;
+    }
     if (!boardVppFits(tippic)) {
         rep.vppOutside(op);
         return false;

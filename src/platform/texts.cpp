@@ -239,6 +239,11 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // The dialog's window is columns 14-79; the ID bytes follow on the second row.
     {TextId::Pic18EditPrompt, {kWin, 66, 13, 0, true},
      {"Редактирование (xx, Enter)\n\r  200000:  ", "Editing (xx, Enter)\n\r  200000:  "}},
+    {TextId::VppUndeclared, {kWin, 34, 1, 0, false},
+     {"  Укажите Vpp платы (--vpp)\n\r", "  Declare the board's Vpp (--vpp)\n\r"}},
+    {TextId::NotePic18K50, {kWin, 80, 3, 0, false},
+     {"- RC3/PGM (14) на землю; вход только с Vpp платы 8-9 В (--vpp)",
+      "- RC3/PGM (pin 14) held low; entered only by the board's 8-9 V (--vpp)"}},
 }};
 
 consteval bool inTextIdOrder() {

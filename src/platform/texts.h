@@ -129,8 +129,13 @@ enum class TextId : std::uint8_t {
     VppAtMost,
     VppAnyway,
     Pic18EditPrompt,  // a PIC18F's ID/configuration editing, ends with the first ID byte's label
+    // After VppTaken's row: a part of at most 9 V on a board whose voltage
+    // is not declared.
+    VppUndeclared,
+    // The board note row of the 13K50/14K50.
+    NotePic18K50,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::Pic18EditPrompt) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NotePic18K50) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

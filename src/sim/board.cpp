@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "device/device.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "port/bios_printer.h"
 #include "sim/state_file.h"
@@ -63,6 +64,7 @@ Board::Board(const SimOptions& options, Clock& clock) : Board(options.stateFile,
     } else if (isPic18(static_cast<std::size_t>(options.device))) {
         if (const Pic18Part* part = pic18Part(deviceInfo(static_cast<std::size_t>(options.device)).short_)) {
             pic18_.emplace(*part, clock);
+            loadPic18State();
         }
     }
     for (const SimFault& fault : options.faults) {
@@ -85,10 +87,31 @@ Board::Board(const WidePart& part, Clock& clock) : Board(std::string{}, Start{Ch
     wide_.emplace(part, clock);
 }
 
+// The PIC18F chip from its state file, or a new one whose file is made now
+// (so that a path that cannot be written shows at once).
+void Board::loadPic18State() {
+    if (stateFile_.empty()) {
+        return;
+    }
+    switch (loadPic18StateFile(stateFile_, *pic18_, failure_)) {
+        case StateLoad::Loaded: pic18Saved_ = pic18StateText(*pic18_); break;
+        case StateLoad::Missing: (void)save(failure_); break;
+        case StateLoad::Failed: break;
+    }
+    fileFailure_ = failure_;
+}
+
+bool Board::stateChanged() {
+    if (pic18_) {
+        return !stateFile_.empty() && pic18StateText(*pic18_) != pic18Saved_;
+    }
+    return chip_.changed();
+}
+
 Board::~Board() {
     if (failure_.empty()) {
         chip_.settle();
-        if (chip_.changed()) {
+        if (stateChanged()) {
             std::string ignored;
             (void)save(ignored);
         }
@@ -97,6 +120,14 @@ Board::~Board() {
 
 bool Board::save(std::string& error) {
     if (stateFile_.empty()) {
+        return true;
+    }
+    if (pic18_) {
+        std::string text = pic18StateText(*pic18_);
+        if (!replaceFile(stateFile_, text, error)) {
+            return false;
+        }
+        pic18Saved_ = std::move(text);
         return true;
     }
     if (!saveStateFile(stateFile_, chip_.memory(), error)) {
@@ -253,7 +284,7 @@ void Board::setMode(Mode next) {
     } else if (mode_ == Mode::Prog) {
         chip_.leaveProgramming();
     }
-    if (next == Mode::Off && chip_.changed() && interrupting_ == 0 && !emergencyRunning()) {
+    if (next == Mode::Off && interrupting_ == 0 && !emergencyRunning() && stateChanged()) {
         // Every operation ends unpowered: keep the chip then, since the
         // program may end without putting the board away.
         if (std::string error; !save(error)) {
@@ -433,6 +464,10 @@ void Board::pic18Mode(Mode next, std::uint64_t now, bool keyCame) {
     listening_ = false;
     if (next == Mode::Prog && m.keyEntry) {
         ruined_ = ruined_ || (!noChip_ && vpp > m.vppMax);
+        return;
+    }
+    if (next == Mode::Prog && m.ruinedAbove && !noChip_ && vpp > m.vppMax) {
+        ruined_ = true;
         return;
     }
     const bool voltageEntry = next == Mode::Prog && !m.keyEntry && mode_ == Mode::Reset &&

@@ -103,6 +103,8 @@ private:
     Board(std::string stateFile, Start&& start, Clock& clock);
 
     bool save(std::string& error);
+    void loadPic18State();
+    [[nodiscard]] bool stateChanged();
     void write(int byte);
     void setMode(Mode next);
     void clockRises();
@@ -122,6 +124,7 @@ private:
     Chip chip_;
     std::optional<Pic18Chip> pic18_;
     std::optional<WideChip> wide_;
+    std::string pic18Saved_;  // the PIC18F chip's text as its state file last held it
     bool noChip_ = false;
     bool noProgrammer_ = false;
     std::optional<unsigned> portFailsAfter_;

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] std::uint8_t byte(std::uint32_t addr) const;
     void setByte(std::uint32_t addr, std::uint8_t value);
     [[nodiscard]] std::uint8_t eeprom(std::uint32_t addr) const { return eeprom_.at(addr % eeprom_.size()); }
+    void setEeprom(std::uint32_t addr, std::uint8_t value) { eeprom_.at(addr % eeprom_.size()) = value; }
 
     // The serial side, as the board hands it over.
     void enterProgramming();

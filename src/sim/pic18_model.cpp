@@ -71,6 +71,31 @@ constexpr Pic18Model kS592{
     .vppMax = 132,
 };
 
+// PIC18(L)F1XK50: no programming document; the peers' longer times (P9
+// 2 ms as PICkit 2 has it, P9A 5 ms, P10 120 us, P11 5 ms), WREN before
+// every write and the EEPROM write from the second NOP as the K22's; the
+// chip code of either peer (pickle 0F8F, PICkit 2 3F8F), the boot, block,
+// EEPROM and configuration codes by the DS39622 pattern. Entered only by
+// 8-9 V on MCLR (DS41357B, the PIC18F1XK22's), ruined above.
+constexpr Pic18Model kSK50{
+    .p9Us = 2000,
+    .p9ConfigUs = 5000,
+    .p10Us = 120,
+    .p11Us = 5000,
+    .writeNeedsWren = true,
+    .eepromNops = 2,
+    .erases = {{{0x0F8F, E::Chip},
+                {0x3F8F, E::Chip},
+                {0x0084, E::Data},
+                {0x0081, E::Boot},
+                {0x0082, E::Config},
+                {0x0180, E::Block, 0},
+                {0x0280, E::Block, 1}}},
+    .vppMin = 80,
+    .vppMax = 90,
+    .ruinedAbove = true,
+};
+
 // Configuration masks: 2550 as its document's table gives them; the others
 // the bits gputils' headers give options for.
 constexpr Pic18Part k2550{.name = "18F2550",
@@ -135,6 +160,25 @@ constexpr Pic18Part kParts[] = {
      .eepromBytes = 256,
      .configMask = {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
      .bufferBytes = 8,
+     .cpBits = 2},
+    // Boot block 0-7FF and two blocks halving the code (CP0-1) [inferred:
+    // the sheets give no layout for them].
+    {.name = "18F13K50",
+     .model = &kSK50,
+     .codeBytes = 0x2000,
+     .blockBytes = 0x1000,
+     .deviceId = 0x4740,
+     .eepromBytes = 256,
+     .configMask = {0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+     .bufferBytes = 8,
+     .cpBits = 2},
+    {.name = "18F14K50",
+     .model = &kSK50,
+     .codeBytes = 0x4000,
+     .deviceId = 0x4760,
+     .eepromBytes = 256,
+     .configMask = {0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+     .bufferBytes = 16,
      .cpBits = 2},
 };
 

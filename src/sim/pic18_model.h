@@ -45,6 +45,9 @@ struct Pic18Model {
     bool keyEntry = false;
     int vppMin = 90;  // tenths of a volt on MCLR that enter programming mode
     int vppMax = 125;
+    // Entered by the programming voltage, but ruined above vppMax (a part
+    // that takes at most 9 V on MCLR).
+    bool ruinedAbove = false;
 };
 
 // One part: its sizes and identity. Addresses are bytes.

@@ -149,15 +149,15 @@ bool parseFault(std::string_view text, std::optional<int> device, SimFault& out,
     return true;
 }
 
-// A PIC18F chip, or one of the 8-bit-command families, is kept by no state
-// file, and the faults by address are the mid-range chip's.
+// One of the 8-bit-command families is kept by no state file, and the faults
+// by address are the mid-range chip's.
 bool pic18Fits(const SimOptions& opt, std::string& error) {
     const auto device = static_cast<std::size_t>(opt.device);
     if (!opt.deviceGiven || (!isPic18(device) && sim::widePart(deviceInfo(device).short_) == nullptr)) {
         return true;
     }
     const std::string name(deviceInfo(static_cast<std::size_t>(opt.device)).name);
-    if (!opt.stateFile.empty()) {
+    if (!opt.stateFile.empty() && !isPic18(device)) {
         error = "the simulated " + name + " is kept in no state file";
         return false;
     }

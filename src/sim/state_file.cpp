@@ -88,8 +88,14 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
                 return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
             }
             const auto device = static_cast<int>(*found);
-            if (isPic18(*found) || widePart(deviceInfo(*found).short_) != nullptr) {
-                // The PIC18F and 8-bit-command chips keep their memory only while the program runs.
+            if (isPic18(*found)) {
+                // Read into the PIC18F chip, which a board is made with for a device it is given.
+                return fail(lineNo, "the state file of a " + chipName(device) +
+                                        " is read with the device in the port (sim:" +
+                                        std::string(chipInfo(device).short_) + ",state=FILE)");
+            }
+            if (widePart(deviceInfo(*found).short_) != nullptr) {
+                // The 8-bit-command chips keep their memory only while the program runs.
                 return fail(lineNo, "the simulator keeps no state file of a " + chipName(device));
             }
             if (required && device != *required) {
@@ -202,6 +208,148 @@ StateLoad loadStateFile(const std::string& path, std::optional<int> required, Ch
 
 bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error) {
     return replaceFile(path, stateText(memory), error);
+}
+
+namespace {
+
+constexpr std::uint32_t kPic18EepromBase = 0xF00000;
+
+// A byte of the PIC18F's file at `addr`, stored; false where the chip has none.
+bool putPic18Byte(Pic18Chip& chip, std::uint32_t addr, std::uint8_t value) {
+    const Pic18Part& part = chip.part();
+    if (addr >= kPic18EepromBase && addr - kPic18EepromBase < part.eepromBytes) {
+        chip.setEeprom(addr - kPic18EepromBase, value);
+        return true;
+    }
+    const bool code = addr < part.codeBytes;
+    const bool ids = addr >= kPic18IdBase && addr < kPic18IdBase + kPic18Ids;
+    const bool config = addr >= kPic18ConfigBase && addr < kPic18ConfigBase + kPic18ConfigBytes;
+    if (!code && !ids && !config) {
+        return false;
+    }
+    chip.setByte(addr, value);
+    return true;
+}
+
+std::string hex6(std::uint32_t v) {
+    std::array<char, 12> buf{};
+    std::snprintf(buf.data(), buf.size(), "%06X", static_cast<unsigned>(v & 0xFFFFFFU));
+    return buf.data();
+}
+
+}  // namespace
+
+bool readPic18State(std::string_view text, const std::string& name, Pic18Chip& chip, std::string& error) {
+    const auto fail = [&](int lineNo, const std::string& what) {
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    const std::optional<std::size_t> own = deviceByName(chip.part().name);
+    const std::string ownName = own ? chipName(static_cast<int>(*own)) : std::string(chip.part().name);
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int lineNo = 0;
+    bool haveDevice = false;
+    bool blank = true;  // nothing but white space so far
+    while (std::getline(in, line)) {
+        ++lineNo;
+        blank = blank && line.find_first_not_of(" \t\r\v\f") == std::string::npos;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) {
+            continue;
+        }
+        if (!haveDevice) {
+            std::string deviceWord;
+            if (first != "device" || !(words >> deviceWord)) {
+                return fail(lineNo, "expected 'device NAME' first");
+            }
+            const auto found = deviceWord.find('\0') == std::string::npos ? deviceByName(deviceWord) : std::nullopt;
+            if (!found) {
+                return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
+            }
+            if (found != own) {
+                error = name;
+                error += ": holds a " + chipName(static_cast<int>(*found));
+                error += ", not the " + ownName + " asked for";
+                return false;
+            }
+            haveDevice = true;
+            continue;
+        }
+        const auto base = first.back() == ':' ? wholeHex(std::string_view(first).substr(0, first.size() - 1))
+                                              : std::nullopt;
+        if (!base || *base > 0xFFFFFFUL) {
+            return fail(lineNo, "expected 'ADDR: BYTE ...', got '" + shown(first) + "'");
+        }
+        auto addr = static_cast<std::uint32_t>(*base);
+        std::string token;
+        while (words >> token) {
+            const auto value = token.size() <= 2 ? wholeHex(token) : std::nullopt;
+            if (!value) {
+                return fail(lineNo, "bad byte '" + shown(token) + "'");
+            }
+            if (!putPic18Byte(chip, addr, static_cast<std::uint8_t>(*value))) {
+                return fail(lineNo, "address " + hex6(addr) + " is not in a " + ownName);
+            }
+            ++addr;
+        }
+    }
+    if (blank) {
+        error = name + ": empty (a state file begins with 'device NAME')";
+        return false;
+    }
+    if (!haveDevice) {
+        return fail(lineNo, "no 'device NAME' line");
+    }
+    return true;
+}
+
+std::string pic18StateText(const Pic18Chip& chip) {
+    const Pic18Part& part = chip.part();
+    std::ostringstream out;
+    out << "# Simulated PIC18F chip: hexadecimal byte address, then its bytes\n";
+    out << "device " << part.name << '\n';
+    const auto rows = [&out](std::uint32_t from, std::uint32_t count, const auto& at) {
+        for (std::uint32_t a = 0; a < count; a += 16) {
+            out << hex6(from + a) << ':';
+            for (std::uint32_t i = a; i < std::min(count, a + 16); ++i) {
+                std::array<char, 8> buf{};
+                std::snprintf(buf.data(), buf.size(), " %02X", static_cast<unsigned>(at(from + i)));
+                out << buf.data();
+            }
+            out << '\n';
+        }
+    };
+    const auto stored = [&chip](std::uint32_t addr) { return chip.byte(addr); };
+    rows(0, part.codeBytes, stored);
+    rows(kPic18IdBase, kPic18Ids, stored);
+    rows(kPic18ConfigBase, kPic18ConfigBytes, stored);
+    rows(kPic18EepromBase, part.eepromBytes,
+         [&chip](std::uint32_t addr) { return chip.eeprom(addr - kPic18EepromBase); });
+    return out.str();
+}
+
+StateLoad loadPic18StateFile(const std::string& path, Pic18Chip& chip, std::string& error) {
+    std::string text;
+    std::string reason;
+    switch (readSmallFile(path, kMaxStateBytes, text, reason)) {
+        case FileRead::Read: return readPic18State(text, path, chip, error) ? StateLoad::Loaded : StateLoad::Failed;
+        case FileRead::Missing: return StateLoad::Missing;
+        case FileRead::TooLarge:
+            error = path + ": too large for a state file (more than " + std::to_string(kMaxStateBytes) + " bytes)";
+            return StateLoad::Failed;
+        case FileRead::Failed: break;
+    }
+    error = path + ": " + reason;
+    return StateLoad::Failed;
+}
+
+bool savePic18StateFile(const std::string& path, const Pic18Chip& chip, std::string& error) {
+    return replaceFile(path, pic18StateText(chip), error);
 }
 
 }  // namespace lptpic::sim

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "sim/memory.h"
+#include "sim/pic18_chip.h"
 
 namespace lptpic::sim {
 
@@ -56,5 +57,22 @@ StateLoad loadStateFile(const std::string& path, std::optional<int> required, Ch
 // another process saving the same file never meets this one's temporary
 // file. False with "PATH: reason"; no temporary file is left.
 bool saveStateFile(const std::string& path, const ChipMemory& memory, std::string& error);
+
+// A simulated PIC18F's state file: the same text with byte addresses of up
+// to six digits and bytes, 16 a line, as the writer makes it:
+//
+//   device 18F2550
+//   000000: FF FF ...   (program memory)
+//   200000: <ID 0-7>
+//   300000: <configuration bytes 300000-30000D, as stored before the masks>
+//   F00000: FF FF ...   (data EEPROM)
+//
+// Its device line must name the chip's part. What a file leaves out is as
+// from the factory; the device ID is always the part's. On failure the chip
+// holds what was read before the fault.
+bool readPic18State(std::string_view text, const std::string& name, Pic18Chip& chip, std::string& error);
+std::string pic18StateText(const Pic18Chip& chip);
+StateLoad loadPic18StateFile(const std::string& path, Pic18Chip& chip, std::string& error);
+bool savePic18StateFile(const std::string& path, const Pic18Chip& chip, std::string& error);
 
 }  // namespace lptpic::sim

@@ -39,6 +39,9 @@ std::vector<TextId> noteRows(std::size_t device) {
         default: break;  // the board's own 18-pin socket
     }
     if (isPic18(device)) {
+        if (vppMustBeDeclared(device, 0)) {
+            rows.push_back(TextId::NotePic18K50);  // nothing but 8-9 V enters them
+        }
         return rows;  // their PGM pins and voltages are told with their programming, still to come
     }
     if (isKeyed(device)) {

@@ -630,6 +630,35 @@ TEST_F(ActionsTest, ALockOutIsAskedAboutBeforeTheConfigurationIsWritten) {
     EXPECT_TRUE(cmds().empty()) << "the question comes before the chip is touched";
 }
 
+// The question before the board's undeclared voltage goes on a PIC18F that
+// takes less: once a run for the device on its port; another device chosen
+// (even the same one again after it) or another port asks again. A Y asked
+// takes two keys (Y, then the blank check's key), one not asked only one.
+TEST_F(ActionsTest, TheVoltageQuestionIsAskedOncePerDeviceAndPort) {
+    const auto k252 = static_cast<int>(*deviceByName("18F252"));  // enters at the simulated board's 13.0 V
+    const auto blankCheck = [this](bool asked) {
+        term.push({ch('y'), kEnter});
+        act(2, 1);
+        EXPECT_EQ(term.left(), asked ? 0U : 1U);
+        while (term.left() != 0) {
+            getch();
+        }
+    };
+    useDevice(k252);
+    blankCheck(true);
+    blankCheck(false);
+    blankCheck(false);
+    act(4, 3);  // the 16F84, then the 252 again
+    tippic = static_cast<std::uint8_t>(k252);
+    blankCheck(true);
+    blankCheck(false);
+    const std::unique_ptr<SimPort> firstSim = std::move(sim);  // kept, so that the next port is another
+    const std::unique_ptr<CommandLog> firstPort = std::move(rec);
+    useDevice(k252);
+    blankCheck(true);
+    blankCheck(false);
+}
+
 TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {
     sampleImage();
     chipFromImage();

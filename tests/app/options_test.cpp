@@ -63,6 +63,8 @@ TEST(OptionsTest, AcceptedCommandLines) {
         {{"--", "-x.hex", "--blank"}, "/dev/parport0", "", 6, "-x.hex"},  // after --, files
         {{"--"}, "/dev/parport0", "", 6, std::nullopt},
         {{std::string(300, 'l') + ".hex"}, "/dev/parport0", "", 6, std::string(300, 'l') + ".hex"},
+        {{"--device=18F1220", "--detect"}, "/dev/parport0", "", static_cast<int>(*deviceByName("18F1220")),
+         std::nullopt},  // a PIC18F's device ID by its own frames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
@@ -196,12 +198,14 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
         {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
         {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
-        // The 1XK50 parts are known; any chip operation on them is refused until they are programmed.
-        {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
-        {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},
-        {{"--device=18F1220", "--detect"}, "--detect: not yet on the PIC18F1220"},
+        // The 1XK50 parts take 8-9 V and have no key entry: nothing goes to them without --vpp, --force or not.
+        {{"--device=18F14K50", "--read=x.hex"},
+         "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR: declare what the board gives with --vpp=VOLTS: "
+         "nothing is sent to it"},
+        {{"--device=18F13K50", "--erase", "--force"}, "the PIC18F13K50 is entered only by 8.0-9.0 V on MCLR"},
+        {{"--device=18F13K50", "--erase", "--vpp=12"}, "the PIC18F13K50 takes 8.0-9.0 V on MCLR"},
+        {{"--device=18F14K50", "--detect"}, "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR"},
         {{"--port=sim:18F4620"}, "the simulated board holds no PIC18F4620 yet"},
-        {{"--port=sim:18F2550,state=x.txt"}, "the simulated PIC18F2550 is kept in no state file"},
         // The baseline parts close the list.
         {{"--device=16F8"}, "16F18345 10F200 10F202 10F204 10F206 10F220 10F222 12F508 12F509 12F510 16F505 16F506 "
                             "16F54 16F57 16F59 18F2455 "},

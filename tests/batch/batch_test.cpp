@@ -741,6 +741,56 @@ private:
     PrinterPort& inner_;
 };
 
+// --detect with a PIC18F selected: DEVID2:DEVID1 by the K22 key first,
+// then the programming voltage only as the selected part's sessions would
+// have it (declared, or --force for a part that may take less than the
+// board gives, never undeclared on one of at most 9 V); a mid-range chip
+// in an 18F's socket names no PIC18F.
+TEST_F(BatchTest, DetectNamesAPic18FByItsDeviceId) {
+    struct Case {
+        const char* socket;
+        const char* selected;
+        int vpp;
+        bool force;
+        int status;
+        const char* line;  // the first line that starts so
+        bool vppOn;        // the programming voltage went on
+    };
+    const Case cases[] = {
+        {"18F45K22", "18F2550", 0, false, kBatchOk,
+         "detect: PIC18F45K22 revision 1 (by the low-voltage key, no programming voltage)", false},
+        {"18F2550", "18F2550", 120, false, kBatchOk, "detect: PIC18F2550 revision 1", true},
+        {"18F2550", "18F2550", 0, false, kBatchFailed, "lptpic: the PIC18F2550 takes at most 12.5 V", false},
+        {"18F252", "18F2550", 0, true, kBatchOk, "detect: PIC18F252 revision 1", true},
+        {"18F14K50", "18F45K22", 0, false, kBatchFailed, "detect: no chip (or no power): 0xFFFF", false},
+        {"18F14K50", "18F14K50", 85, false, kBatchOk, "detect: PIC18F14K50 revision 1", true},
+        {"16F877A", "18F2550", 120, false, kBatchFailed, "detect: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.socket) + " as " + c.selected);
+        declareBoardVpp(c.vpp);
+        insert(static_cast<int>(*deviceByName(c.socket)));
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.selected));
+        Recorded port(*sim);
+        setPrinterPort(&port);
+        BatchJob job;
+        job.ops = {{BatchKind::Detect, {}}};
+        job.force = c.force;
+        EXPECT_EQ(run(job), c.status) << ::testing::PrintToString(lines);
+        const std::string first = c.line;
+        const std::string said = lineStarting(first.substr(0, first.find(' ')));
+        EXPECT_EQ(said.substr(0, first.size()), first) << ::testing::PrintToString(lines);
+        if (c.socket[1] == '6') {
+            EXPECT_EQ(said.find("PIC"), std::string::npos) << said;
+        }
+        EXPECT_EQ(std::any_of(port.written.begin(), port.written.end(), [](int b) { return (b & 0x18) == 0x08; }),
+                  c.vppOn);
+        EXPECT_FALSE(sim->ruined());
+        EXPECT_FALSE(sim->powered());
+    }
+    declareBoardVpp(0);
+}
+
 // What --detect says of the word the chip holds at 0x2006. The simulated
 // 16F84 of the socket has no ID of its own; the word is set in its place to
 // stand for the other chips. The chip ends unpowered whatever it is.

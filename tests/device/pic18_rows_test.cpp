@@ -49,7 +49,7 @@ TEST(Pic18Rows, ConfigurationMasksAreTheChipsRegisters) {
     EXPECT_EQ(pic18ConfigMask(*deviceByName("18F242"), 10), 0x03);
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         if (isPic18(d)) {
-            EXPECT_EQ(hasSessions(d), kDevices[d].family != Family::Pic18K50) << kDevices[d].name;
+            EXPECT_TRUE(hasSessions(d)) << kDevices[d].name;
             EXPECT_EQ(pic18ConfigMask(d, 4) | pic18ConfigMask(d, 7), 0) << kDevices[d].name;
         }
     }
@@ -76,6 +76,14 @@ TEST(Pic18Rows, BoardVoltagesAndEntries) {
     declareBoardVpp(85);
     EXPECT_EQ(entryFor(k22), Entry::Pic18HighVoltage) << "8-9 V declared: the voltage, not the key";
     declareBoardVpp(0);
+    // A part of at most 9 V without a key entry waits for the board's declaration alone.
+    const std::size_t k50 = *deviceByName("18F14K50");
+    EXPECT_TRUE(vppMustBeDeclared(k50, 0));
+    EXPECT_FALSE(vppMustBeDeclared(k50, 85));
+    EXPECT_FALSE(vppMustBeDeclared(k22, 0)) << "the key needs no voltage";
+    EXPECT_FALSE(vppMustBeDeclared(*deviceByName("18F2550"), 0)) << "asked for instead";
+    EXPECT_FALSE(vppMustBeDeclared(*deviceByName("16F1827"), 0));
+    EXPECT_EQ(vppMismatch(k50, 120), "the board is declared to give 12.0 V (--vpp); the PIC18F14K50 takes 8.0-9.0 V on MCLR");
 }
 
 TEST(Pic18Rows, LowVoltageTwinsOfTheKPartsAreRefusedByName) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "sim/memory.h"
+#include "sim/pic18_chip.h"
+#include "sim/pic18_model.h"
 #include "sim/state_file.h"
 
 namespace {
@@ -42,6 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !sameMemory(memory, again)) {
             std::abort();
         }
+    }
+    // As a simulated PIC18F's, whose text must come back the same too.
+    lptpic::VirtualClock clock;
+    const lptpic::sim::Pic18Part& part = *lptpic::sim::pic18Part("18F14K50");
+    lptpic::sim::Pic18Chip chip(part, clock);
+    std::string error;
+    if (!lptpic::sim::readPic18State(text, "fuzz", chip, error)) {
+        if (error.rfind("fuzz", 0) != 0) {
+            std::abort();
+        }
+        return 0;
+    }
+    const std::string written = lptpic::sim::pic18StateText(chip);
+    lptpic::sim::Pic18Chip again(part, clock);
+    if (!lptpic::sim::readPic18State(written, "again", again, error) || lptpic::sim::pic18StateText(again) != written) {
+        std::abort();
     }
     return 0;
 }

@@ -125,6 +125,24 @@ TEST_F(ConsoleFamilyTest, ADeclaredVoltageTheChipDoesNotTakeIsToldInTheBox) {
     declareBoardVpp(0);
 }
 
+// A part of at most 9 V without a key entry on a board whose voltage is not
+// declared: its range, what to do, and nothing done.
+TEST_F(ConsoleFamilyTest, AnUndeclaredVoltageIsRefusedForANineVoltPart) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F14K50"));
+    for (const auto& [lang, rows] :
+         {std::pair{Language::Russian, Rows{"  PIC берет, В: 8.0-9.0", "  Укажите Vpp платы (--vpp)",
+                                            "  Ничего не стерто и не записано", "      Нажмите любую клавишу"}},
+          std::pair{Language::English, Rows{"  The PIC takes, V: 8.0-9.0", "  Declare the board's Vpp (--vpp)",
+                                            "  Nothing erased or written", "          Press any key"}}}) {
+        setLanguage(lang);
+        clrscr();
+        term.push(keys::kEnter);
+        rep.vppUndeclared(Op::Write);
+        EXPECT_EQ(term.left(), 0U);
+        EXPECT_EQ(boxRows(), rows);
+    }
+}
+
 // The board's voltage not declared and perhaps above what the chip takes:
 // its maximum, the question; Y goes ahead in a cleared box, N does nothing.
 TEST_F(ConsoleFamilyTest, AnUndeclaredVoltageAboveTheChipsIsAskedFor) {

@@ -1,8 +1,10 @@
-// Every chip operation on a PIC18F part without sessions (the 1XK50, whose
-// programming document was not found) stops before a line moves.
+// Every chip operation on a part that takes at most 9 V and has no key
+// entry (the 1XK50) stops before a line moves while the board's voltage is
+// not declared: an AN589's 12-14 V would ruin it.
 #include <gtest/gtest.h>
 
 #include "image/image.h"
+#include "device/device.h"
 #include "ops/sequence.h"
 #include "support/recording_report.h"
 
@@ -16,13 +18,14 @@ TEST(Pic18Refused, EveryOperationStopsBeforeAnythingIsSent) {
         const char* said;
     };
     const Case cases[] = {
-        {"read", [](Report& r) { return readRegion(r, Region::All); }, "no sessions read"},
-        {"verify", [](Report& r) { return checkRegion(r, Op::Verify, Region::Program); }, "no sessions verify"},
-        {"blank", [](Report& r) { return checkRegion(r, Op::Blank, Region::All); }, "no sessions blank"},
-        {"write", [](Report& r) { return writeRegion(r, Region::All); }, "no sessions write"},
-        {"write ids", [](Report& r) { return writeRegion(r, Region::Id); }, "no sessions write"},
-        {"erase", [](Report& r) { return eraseChip(r); }, "no sessions blank"},
+        {"read", [](Report& r) { return readRegion(r, Region::All); }, "vpp undeclared read"},
+        {"verify", [](Report& r) { return checkRegion(r, Op::Verify, Region::Program); }, "vpp undeclared verify"},
+        {"blank", [](Report& r) { return checkRegion(r, Op::Blank, Region::All); }, "vpp undeclared blank"},
+        {"write", [](Report& r) { return writeRegion(r, Region::All); }, "vpp undeclared write"},
+        {"write ids", [](Report& r) { return writeRegion(r, Region::Id); }, "vpp undeclared write"},
+        {"erase", [](Report& r) { return eraseChip(r); }, "vpp undeclared blank"},
     };
+    declareBoardVpp(0);
     for (const char* device : {"18F13K50", "18F14K50"}) {
         tippic = static_cast<std::uint8_t>(*deviceByName(device));
         eraseImage();

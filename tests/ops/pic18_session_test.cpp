@@ -116,7 +116,8 @@ void PrintTo(const Family18& f, std::ostream* os) { *os << f.part; }
 
 const Family18 kFamilies[] = {
     {"18F2550", "18f2550", "WDT", 120},  {"18F2620", "18f2620", "WDT", 120}, {"18F45K22", "18f45k22", "WDTEN", 0},
-    {"18F252", "18f252", "WDT", 130},    {"18F1320", "18f1320", "WDT", 130},
+    {"18F252", "18f252", "WDT", 130},    {"18F1320", "18f1320", "WDT", 130},  {"18F13K50", "18f13k50", "WDTEN", 85},
+    {"18F14K50", "18f14k50", "WDTEN", 90},
 };
 
 std::string source(const Family18& f, bool protect) {
@@ -218,13 +219,46 @@ TEST_P(Pic18SessionTest, AnImageRoundTripsAndABulkEraseClearsProtection) {
 TEST_P(Pic18SessionTest, AnotherChipIsRefusedByItsDeviceId) {
     const Family18& f = GetParam();
     const char* other = std::string(f.part) == "18F2550" ? "18F2620" : "18F2550";
-    socket(other, f.part, 120);
+    // A 9 V part selected is refused at 12 V before the socket is asked.
+    socket(other, f.part, vppMustBeDeclared(*deviceByName(f.part), 0) ? f.vpp : 120);
     load(f, false);
     chip->setByte(0x100, 0x42);
     rep.vppAnswer = true;
     EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
     EXPECT_TRUE(eraseChip(rep).stopped());
     EXPECT_EQ(chip->byte(0x100), 0x42);
+    ASSERT_FALSE(rep.events.empty());
+    EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
+}
+
+// A mid-range chip in an 18F's socket, and an 18F in a mid-range part's:
+// refused by the device ID before anything is erased or written.
+TEST_F(Pic18SessionTest, AChipOfTheOtherKindIsRefusedBeforeAWrite) {
+    declareBoardVpp(120);
+    SimOptions options;
+    options.device = static_cast<int>(*deviceByName("16F877A"));
+    options.fast = true;
+    sim = std::make_unique<SimPort>(options, vclock);
+    sim->setWord(0x100, 0x1234);
+    setPrinterPort(sim.get());
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F2550"));
+    load(kFamilies[0], false);
+    rep.events.clear();
+    EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+    EXPECT_TRUE(eraseChip(rep).stopped());
+    EXPECT_EQ(sim->word(0x100), 0x1234);
+    ASSERT_FALSE(rep.events.empty());
+    EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
+
+    socket("18F2550", "16F877A", 130);
+    chip->setByte(0x100, 0x42);
+    eraseImage();
+    progbuf[0] = 0x2800;
+    rep.events.clear();
+    EXPECT_TRUE(writeRegion(rep, Region::All).stopped());
+    EXPECT_TRUE(eraseChip(rep).stopped());
+    EXPECT_EQ(chip->byte(0x100), 0x42);
+    EXPECT_EQ(chip->byte(0x300008), 0xFF) << "nothing erased";
     ASSERT_FALSE(rep.events.empty());
     EXPECT_EQ(rep.events.front().rfind("wrong chip write", 0), 0U) << ::testing::PrintToString(rep.events);
 }
@@ -318,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Families, Pic18SessionTest, ::testing::ValuesIn(kFamili
                          [](const ::testing::TestParamInfo<Family18>& i) { return std::string(i.param.part); });
 
 // The programming voltage: never on a K22 unless the board is declared at
-// 8-9 V; on a part that takes less than the board may give, only once the
+// 8-9 V, and a 1XK50 takes nothing else; on a part that takes less than the board may give, only once the
 // user agrees, and nothing at all is sent when not.
 TEST_F(Pic18SessionTest, TheProgrammingVoltageGoesOnlyWhereItMay) {
     const auto vppSeen = [this] {
@@ -345,6 +379,9 @@ TEST_F(Pic18SessionTest, TheProgrammingVoltageGoesOnlyWhereItMay) {
         {"18F2550", 0, true, true, false, true},  // 13 V on the simulated board: no entry
         {"18F2550", 120, false, false, true, true},
         {"18F252", 0, true, true, true, true},
+        {"18F14K50", 0, true, false, false, false},  // refused, never asked: no answer stands in for --vpp
+        {"18F14K50", 85, false, false, true, true},
+        {"18F14K50", 79, false, false, false, false},  // outside what it takes: refused as declared
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " at " + std::to_string(c.vpp));

@@ -41,8 +41,13 @@ protected:
             case Enter::KeyLsbFirst: lines->enterKey(kPic18Key, false, leadUs, holdUs); break;
         }
     }
-    // Each part as its programming document enters it.
-    void enterAsDocumented() { enter(part->model->keyEntry ? Enter::Key : Enter::HighVoltage); }
+    // Each part as its programming document enters it (a 1XK50 at 8.5 V).
+    void enterAsDocumented() {
+        if (part->model->ruinedAbove) {
+            declareBoardVpp(85);
+        }
+        enter(part->model->keyEntry ? Enter::Key : Enter::HighVoltage);
+    }
     Pic18Chip& chip() { return *board->pic18(); }
 
     std::vector<std::uint8_t> readBytes(std::uint32_t addr, std::size_t n) {
@@ -131,7 +136,7 @@ TEST_F(Pic18ChipTest, ReadsItsDeviceId) {
         std::uint8_t devid2;
     };
     for (const Case& c : {Case{"18F2550", 0x41, 0x12}, Case{"18F2620", 0x81, 0x0C}, Case{"18F45K22", 0x01, 0x55},
-                          Case{"18F252", 0x01, 0x04}}) {
+                          Case{"18F252", 0x01, 0x04}, Case{"18F14K50", 0x61, 0x47}}) {
         SCOPED_TRACE(c.part);
         make(c.part);
         enterAsDocumented();
@@ -141,7 +146,8 @@ TEST_F(Pic18ChipTest, ReadsItsDeviceId) {
 
 // High-voltage parts enter with the supply first and a voltage in range; a
 // K22 only by the whole key MSb first with MCLR low for P18 and then at the
-// supply for P15, and a programming voltage above 9 V ruins it for good.
+// supply for P15, and a programming voltage above 9 V ruins it for good;
+// a 1XK50 only by the voltage and only at 8-9 V, ruined above.
 TEST_F(Pic18ChipTest, EntersOnlyAsItsDocumentSays) {
     struct Case {
         const char* name;
@@ -165,6 +171,11 @@ TEST_F(Pic18ChipTest, EntersOnlyAsItsDocumentSays) {
         {"CommandUnderP15", "18F45K22", 1000, 300, 120, Enter::Key, false, false},
         {"VoltageAt9V", "18F45K22", 0, 0, 90, Enter::HighVoltage, false, false},
         {"VoltageAt12V", "18F45K22", 0, 0, 120, Enter::HighVoltage, false, true},
+        {"K50At8V", "18F13K50", 0, 0, 80, Enter::HighVoltage, true, false},
+        {"K50At9V", "18F14K50", 0, 0, 90, Enter::HighVoltage, true, false},
+        {"K50Under8V", "18F14K50", 0, 0, 79, Enter::HighVoltage, false, false},
+        {"K50NoKey", "18F14K50", 1000, 1000, 85, Enter::Key, false, false},
+        {"K50At12V", "18F13K50", 0, 0, 120, Enter::HighVoltage, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,6 +268,32 @@ TEST_F(SimPortTest, StateSurvivesARestart) {
     EXPECT_EQ(again.word(0x2100), 0xFF);
 }
 
+// A PIC18F chip is kept by its state file too, by byte address; a file
+// of another part fails the board with the reason.
+TEST_F(SimPortTest, Pic18ChipSurvivesARestart) {
+    const int k50 = static_cast<int>(*deviceByName("18F13K50"));
+    {
+        sim::Board board(options(k50), clock);
+        ASSERT_EQ(board.failure(), "");
+        EXPECT_NE(slurp(path).find("device 18F13K50\n"), std::string::npos) << "made at once";
+        board.pic18()->setByte(0x1FFF, 0x42);
+        board.pic18()->setByte(0x30000B, 0xDF);
+        board.pic18()->setEeprom(3, 0x5A);
+        board.writeData(0x08);
+        board.writeData(0x34);  // switched off: kept then, as the mid-range chip is
+        EXPECT_NE(slurp(path).find("\n001FF0: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 42\n"), std::string::npos);
+    }
+    sim::Board again(options(k50), clock);
+    ASSERT_EQ(again.failure(), "");
+    EXPECT_EQ(again.pic18()->byte(0x1FFF), 0x42);
+    EXPECT_EQ(again.pic18()->byte(0x30000B), 0xDF);
+    EXPECT_EQ(again.pic18()->eeprom(3), 0x5A);
+    EXPECT_EQ(again.pic18()->byte(0x3FFFFF), 0x47) << "the device ID is the part's";
+
+    const sim::Board other(options(static_cast<int>(*deviceByName("18F2550"))), clock);
+    EXPECT_EQ(other.failure(), path + ": holds a PIC18F13K50, not the PIC18F2550 asked for");
+}
+
 TEST_F(SimPortTest, NewDeviceSurvivesARestart) {
     const int f887 = 25;
     {
@@ -346,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"device F84\n0000: 3F\xc3\xa9\n", ":2: bad word '3F?" "?'"},
                       BadFile{"device F84\n0000\x1b: 1\n", ":2: expected 'ADDR: WORD ...', got '0000?:'"},
                       BadFile{"device F99\n", ":1: unknown device 'F99'"},
-                      BadFile{"device 18F452\n", ":1: the simulator keeps no state file of a PIC18F452"},
+                      BadFile{"device 18F452\n",
+                              ":1: the state file of a PIC18F452 is read with the device in the port (sim:18F452,state=FILE)"},
                       BadFile{"device CE625\n", "holds a PIC16CE625, not the PIC16F84 asked for"},
                       BadFile{"# chip\ndevice F84\n0000: 3FFF 4000\n", ":3: word 0001 above 3FFF"},
                       BadFile{"device F84\n0000: 3FFF xyz\n", ":2: bad word 'xyz'"},

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "device/device.h"
+#include "platform/clock.h"
 #include "sim/memory.h"
+#include "sim/pic18_chip.h"
 
 namespace lptpic::sim {
 namespace {
@@ -148,6 +150,43 @@ TEST(StateText, AFaultAfterTheDeviceLineLeavesThatDevice) {
     std::string error;
     EXPECT_FALSE(readState("device CE625\n0000: xyz\n", "mem", std::nullopt, memory, error));
     EXPECT_EQ(memory.device, 6);
+}
+
+// A PIC18F chip by byte addresses: program memory, IDs, configuration as
+// stored and EEPROM read back where they were; a file of another part, a
+// byte above FF or an address the part lacks refused with its line.
+TEST(StateText, Pic18ChipsKeepEveryMemoryByByteAddress) {
+    VirtualClock clock;
+    Pic18Chip chip(*pic18Part("18F14K50"), clock);
+    chip.setByte(0x0000, 0x12);
+    chip.setByte(0x3FFF, 0x34);
+    chip.setByte(0x200007, 0x08);
+    chip.setByte(0x300008, 0xFE);  // CP0 on
+    chip.setEeprom(255, 0x7E);
+    const std::string text = pic18StateText(chip);
+    EXPECT_NE(text.find("\ndevice 18F14K50\n000000: 12 FF"), std::string::npos);
+    EXPECT_NE(text.find("\n200000: FF FF FF FF FF FF FF 08\n300000: "), std::string::npos);
+    EXPECT_NE(text.find("\nF000F0: "), std::string::npos);
+    Pic18Chip again(*pic18Part("18F14K50"), clock);
+    std::string error;
+    ASSERT_TRUE(readPic18State(text, "chip", again, error)) << error;
+    EXPECT_EQ(pic18StateText(again), text);
+    EXPECT_EQ(again.byte(0x300008), 0xFE);
+    EXPECT_EQ(again.eeprom(255), 0x7E);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    for (const Bad& b : {Bad{"device 18F13K50\n", "f: holds a PIC18F13K50, not the PIC18F14K50 asked for"},
+                         Bad{"device 18F14K50\n300000: 100\n", "f:2: bad byte '100'"},
+                         Bad{"device 18F14K50\n004000: FF\n", "f:2: address 004000 is not in a PIC18F14K50"},
+                         Bad{"device 18F14K50\nF00100: FF\n", "f:2: address F00100 is not in a PIC18F14K50"},
+                         Bad{"\n", "f: empty (a state file begins with 'device NAME')"}}) {
+        SCOPED_TRACE(b.text);
+        EXPECT_FALSE(readPic18State(b.text, "f", again, error));
+        EXPECT_EQ(error, b.error);
+    }
 }
 
 }  // namespace

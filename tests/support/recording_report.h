@@ -56,6 +56,7 @@ public:
     void protectedChip() override { add("protected chip"); }
     void vppOutside(Op /*op*/) override { add("vpp outside"); }
     void noSessions(Op op) override { add(std::string("no sessions ") + name(op)); }
+    void vppUndeclared(Op op) override { add(std::string("vpp undeclared ") + name(op)); }
     bool boardVppAllowed(Op op) override {
         add(std::string("board vpp? ") + name(op));
         return vppAnswer;

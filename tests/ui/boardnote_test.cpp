@@ -74,6 +74,10 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
         const TextId adapter = kDevices[d].pins == 14 ? T::NoteAdapter14 : T::NoteAdapter20;
         EXPECT_EQ(noteRows(d), (std::vector<TextId>{adapter, T::NoteKeyEntry})) << name;
     }
+    // The 1XK50: nothing but a declared 8-9 V enters them.
+    for (const char* name : {"18F13K50", "18F14K50"}) {
+        EXPECT_EQ(noteRows(*deviceByName(name)), (std::vector<TextId>{T::NoteAdapter20, T::NotePic18K50})) << name;
+    }
     std::size_t covered = 10;  // the USB parts and the 14- and 20-pin ones, above
     for (const auto& c : cases) {
         for (std::size_t d = 0; d < kDevices.size(); ++d) {
