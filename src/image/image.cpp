@@ -143,8 +143,8 @@ void eraseImage() {
 }
 
 void resetImageState() {
-    eraseImage();
     tippic = 6;
+    eraseImage();  // the default device's blank image, whatever device's image was there
     oblmem = View::Program;
     demo = 0;
     filename.clear();
