@@ -130,15 +130,19 @@ void writeChip(int choice) {
 }
 
 void chooseDevice(int choice, MenuTables& tables) {
-    const Layout before = memoryMap().layout;
-    if (choice != tippic) {
+    const MemoryMap& before = memoryMap();
+    const bool another = choice != tippic;
+    if (another) {
         g_vppConsent = {};  // another device is asked again, even one agreed to before
     }
     tippic = static_cast<std::uint8_t>(choice);
-    // The words of another layout have no place in this one's image.
-    if (memoryMap().layout != before) {
+    // The words of another layout have no place in this one's image; a
+    // packed image of the same layout is packed again by the new sizes.
+    if (memoryMap().layout != before.layout) {
         eraseImage();
         filename.clear();
+    } else if (another && before.layout != Layout::MidRange) {
+        carryImage(before);
     }
     dataMemoryRule(tables);
     pechatPic();

@@ -142,6 +142,22 @@ void eraseImage() {
     }
 }
 
+void carryImage(const MemoryMap& from) {
+    const MemoryMap& to = memoryMap();
+    Image image = erasedImage(to);
+    for (const MemRegion& r : to.regions()) {
+        const MemRegion* old = from.find(r.memory);
+        if (old == nullptr || old->chip != r.chip || old->bits != r.bits) {
+            continue;
+        }
+        const std::uint32_t cells = std::min(r.cells, old->cells);
+        for (std::uint32_t k = 0; k < cells && old->image + k < progbuf.size(); ++k) {
+            image[r.image + k] = progbuf[old->image + k];
+        }
+    }
+    progbuf = std::move(image);
+}
+
 void resetImageState() {
     tippic = 6;
     eraseImage();  // the default device's blank image, whatever device's image was there

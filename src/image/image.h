@@ -116,6 +116,11 @@ std::uint8_t Dread(std::uint16_t Adr);
 
 // Every word to the erased value, the image sized by the selected device's map.
 void eraseImage();
+// The image, laid out by `from` (the device chosen before), laid out anew
+// by the selected device's map of the same layout: every cell keeps its
+// chip address, region by region; what the new map has no room for is
+// dropped, and what it adds is erased.
+void carryImage(const MemoryMap& from);
 
 // Program-wide state back to its start-up values (tests).
 void resetImageState();

@@ -798,6 +798,12 @@ TEST_F(ActionsTest, ChoosingAnotherLayoutEmptiesTheBuffer) {
     EXPECT_EQ(progbuf[0], 0x3FFF);
     EXPECT_EQ(*regionCell(RegionKind::Data, 0), 0x00FF);
     EXPECT_EQ(filename, "");
+    // Another size of the packed layout: the configuration word stays one.
+    *regionCell(RegionKind::Config, 0) = 0x2A5C;
+    choose("1939");
+    EXPECT_EQ(progbuf.size(), memoryMap().imageCells);
+    EXPECT_EQ(*regionCell(RegionKind::Config, 0), 0x2A5C);
+    EXPECT_EQ(progbuf[0x1000], 0x3FFF) << "where the 16F1827's configuration block was packed";
 }
 
 // " Other..." opens the list; a device chosen there is selected like one of
