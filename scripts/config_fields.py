@@ -63,8 +63,10 @@ def devices_of(path):
             elif inside and not line.lstrip().startswith("//"):
                 m = DEVICE_ROW.search(line)
                 # The PIC18F's configuration bytes are shown raw: their
-                # CONFIG1L... sections have no place in the word table.
-                if m and not m.group(1).startswith("PIC18"):
+                # CONFIG1L... sections have no place in the word table. So
+                # are the 8-bit-command PIC16 parts' words (gputils 1.4 has
+                # no headers for them).
+                if m and not m.group(1).startswith("PIC18") and "Family::Wide" not in line:
                     names.append(m.group(1))
     if not names:
         raise Failure(f"{path}: no kDevices rows")

@@ -929,6 +929,7 @@ std::string socketPart(const DeviceInfo& d) {
     }
     switch (d.pins) {
         case 20: return name + " needs the 20-pin adapter (MCLR 4, RA1/RA0 18/19, Vdd 1, Vss 20)";
+        case 48: return name + " needs its MCLR, ICSPDAT, ICSPCLK, Vdd and Vss wired to the socket as its data sheet gives them";
         case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
         case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
         case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
@@ -954,6 +955,10 @@ std::string boardNote(std::size_t device) {
                "(10F2xx: GP0, GP1, GP3); programming voltage 12.5-13.5 V (the 12 V the 16F88x need is too low)";
     }
     std::string note = socketPart(d);
+    if (isWide(device)) {
+        return note + "; entered by the low-voltage key only, MSb first (LVP must stay on), never the board's "
+                      "programming voltage (these parts take no more than 9 V, whatever --vpp says)";
+    }
     if (isKeyed(device) && entryFor(device) != Entry::Key) {
         return note + "; entered with the board's declared " + std::to_string(declaredBoardVpp() / 10) + "." +
                std::to_string(declaredBoardVpp() % 10) + " V on MCLR (--vpp), programming voltage first";

@@ -78,7 +78,9 @@ MemoryMap enhanced(const MapSizes& s) {
     if (s.deviceId) {
         b.packed(chipOwn(words(RegionKind::DeviceId, 0x8006, 1, 0x1000C)));
     }
-    b.packed(words(RegionKind::Config, 0x8007, s.config, 0x1000E));
+    MemRegion config = words(RegionKind::Config, 0x8007, s.config, 0x1000E);
+    config.absent = s.configAbsentWords;
+    b.packed(config);
     // Two words behind two configuration words; the parts with four keep theirs at 0xE000.
     const std::uint32_t calibration = s.config <= 2 ? 0x8007U + s.config : 0xE000U;
     b.packed(chipOwn(words(RegionKind::Calibration, calibration, s.calibration, kNoHex)));
@@ -117,7 +119,7 @@ MemoryMap pic18(const MapSizes& s) {
                          .saved = true};
     };
     b.packed(word16(RegionKind::Program, 0x000000, s.program / 2));
-    b.packed(bytes(RegionKind::UserId, 0x200000, 8, 0x200000));
+    b.packed(bytes(RegionKind::UserId, 0x200000, s.ids, 0x200000));
     MemRegion config = bytes(RegionKind::Config, 0x300000, s.config, 0x300000);
     config.absent = s.configAbsent;
     b.packed(config);
@@ -126,7 +128,7 @@ MemoryMap pic18(const MapSizes& s) {
         b.packed(chipOwn(word16(RegionKind::DeviceId, 0x3FFFFE, 1)));
     }
     // The EEPROM has its own address register on the chip, from 0.
-    b.packed(bytes(RegionKind::Data, 0, s.data, 0xF00000));
+    b.packed(bytes(RegionKind::Data, 0, s.data, s.dataHex));
     return b.map();
 }
 

@@ -236,6 +236,13 @@ constexpr std::array<Row, kTextCount> kRows = {{
     // Operation box rows; "12.5" follows the first, "  Y" or "  N" the second.
     {TextId::VppAtMost, {kWin, 34, 1, 4, false}, {"  PIC берет до, В: ", "  The PIC takes at most, V: "}},
     {TextId::VppAnyway, {kWin, 34, 1, 3, false}, {"\n\r  Дать Vpp платы? (Y/N)", "\n\r  Use the board's Vpp? (Y/N)"}},
+    // Board note rows of the 8-bit-command parts.
+    {TextId::NoteWideKey, {kWin, 80, 3, 0, false},
+     {"- только ключ (LVP=1), MCLR на земле, без Vpp платы (до 9 В): тест, L",
+      "- key entry only (LVP=1), MCLR low, never the board's Vpp (max 9 V): key L"}},
+    {TextId::NoteAdapter48, {kWin, 80, 3, 0, false},
+     {"- 48 выводов: MCLR, ICSPDAT, ICSPCLK, Vdd, Vss - по описанию чипа",
+      "- 48 pins: MCLR, ICSPDAT, ICSPCLK, Vdd, Vss as its data sheet says"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -128,8 +128,12 @@ enum class TextId : std::uint8_t {
     // takes: its maximum follows the first; answered Y or N.
     VppAtMost,
     VppAnyway,
+    // Board note rows of the 8-bit-command parts: the key MSb first only,
+    // and the 48-pin packages no adapter takes.
+    NoteWideKey,
+    NoteAdapter48,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::VppAnyway) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteAdapter48) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

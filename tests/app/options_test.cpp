@@ -179,7 +179,7 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=16F682A"}, "unknown device '16F682A': did you mean 16F628A?"},  // two swapped
         {{"--device=PIC16F628B"}, "unknown device 'PIC16F628B': did you mean 16F628A?"},
         {{"--device=12F765"}, "did you mean 12F675?"},
-        {{"--device=16F8877"}, "did you mean 16F887?"},
+        {{"--device=16F8877"}, "did you mean 16F887 or 16F18877?"},
         {{"--device=F85"}, "unknown device 'F85': did you mean F83 or F84?"},
         {{"--device=ce62"}, "did you mean CE623, CE624 or CE625?"},
         {{"--device=F628A"}, "unknown device 'F628A': did you mean 16F628A?"},  // short names are the seven's alone
@@ -195,6 +195,8 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
         {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
         {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
+        {{"--device=16LF18877"}, "the PIC16LF18877 takes at most 3.6 V"},
+        {{"--device=pic16lf15355"}, "the PIC16LF15355 takes at most 3.6 V"},
         // The 1XK50 parts are known; any chip operation on them is refused until they are programmed.
         {{"--device=18F14K50", "--read=x.hex"}, "the PIC18F14K50 is known, but its programming is still to come"},
         {{"--device=18F13K50", "--erase"}, "the PIC18F13K50 is known, but its programming is still to come"},

@@ -68,8 +68,8 @@ TEST(ConfigFieldsTable, FieldsCoverTheImplementedBits) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
         // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet;
-        // the PIC18F's bytes are shown raw.
-        if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d)) {
+        // the PIC18F's bytes and the 8-bit-command parts' words are shown raw.
+        if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d) || isWide(d)) {
             continue;
         }
         for (std::size_t w = 0; w < 2; ++w) {
