@@ -45,7 +45,8 @@ MemoryMap wideMap(std::size_t device) {
                                             .config = w.configCells,
                                             .data = d.dataBytes,
                                             .deviceId = true,
-                                            .configAbsentWords = absent});
+                                            .configAbsentWords = absent,
+                                            .revision = true});
     }
     return layoutMap(Layout::Pic18, {.program = 2U * d.progWords,
                                      .config = w.configCells,
@@ -53,7 +54,8 @@ MemoryMap wideMap(std::size_t device) {
                                      .deviceId = true,
                                      .configAbsent = absent,
                                      .ids = w.idCells,
-                                     .dataHex = w.dataHex});
+                                     .dataHex = w.dataHex,
+                                     .revision = true});
 }
 
 MemoryMap buildMap(std::size_t device) {

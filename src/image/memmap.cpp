@@ -75,6 +75,9 @@ MemoryMap enhanced(const MapSizes& s) {
     MapBuilder b(Layout::Enhanced, 2);
     b.packed(words(RegionKind::Program, 0x0000, s.program, 0x0000));
     b.packed(words(RegionKind::UserId, 0x8000, 4, 0x10000));
+    if (s.revision) {
+        b.packed(chipOwn(words(RegionKind::Revision, 0x8005, 1, kNoHex)));
+    }
     if (s.deviceId) {
         b.packed(chipOwn(words(RegionKind::DeviceId, 0x8006, 1, 0x1000C)));
     }
@@ -126,6 +129,11 @@ MemoryMap pic18(const MapSizes& s) {
     if (s.deviceId) {
         // DEVID2:DEVID1 as one word, DEVID1 at the lower address.
         b.packed(chipOwn(word16(RegionKind::DeviceId, 0x3FFFFE, 1)));
+    }
+    if (s.revision) {
+        MemRegion revision = chipOwn(word16(RegionKind::Revision, 0x3FFFFC, 1));
+        revision.hex = kNoHex;
+        b.packed(revision);
     }
     // The EEPROM has its own address register on the chip, from 0.
     b.packed(bytes(RegionKind::Data, 0, s.data, s.dataHex));

@@ -26,6 +26,7 @@ enum class RegionKind : std::uint8_t {
     Config,       // configuration words (bytes on the PIC18F)
     Calibration,  // the factory's calibration words, kept by every erase
     Data,         // data EEPROM bytes
+    Revision,     // the revision word of the 8-bit-command parts, read only, in no HEX file
 };
 
 // A region no HEX file holds.
@@ -87,6 +88,7 @@ struct MapSizes {
     // Enhanced: configuration words a save leaves out (bit k for word k), the
     // ones with no implemented bit.
     std::uint32_t configAbsentWords = 0;
+    bool revision = false;  // Enhanced and PIC18F: a revision word apart from the device ID (0x8005, 0x3FFFFC)
 };
 
 inline constexpr std::size_t kMaxRegions = 8;

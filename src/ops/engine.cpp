@@ -575,6 +575,9 @@ void wideConfigWalk(bool all, Visit visit) {
     if (const MemRegion* id = map.find(RegionKind::DeviceId); all && id != nullptr) {
         visit(*id, 0, wide::deviceId());
     }
+    if (const MemRegion* rev = map.find(RegionKind::Revision); all && rev != nullptr) {
+        visit(*rev, 0, wide::revision());
+    }
 }
 
 // The configuration the image asks for, the protection left out where the
