@@ -78,7 +78,7 @@ std::string deviceRules(const BatchJob& job, std::size_t device, int vppTenths) 
     if (!hasSessions(device)) {
         return noSessionsText(device) + ": nothing is sent to it";
     }
-    if (isPic18(device)) {
+    if (isPic18(device) && !isWide(device)) {
         // Both read the device ID and configuration as the mid-range parts keep them.
         for (const BatchOp& op : job.ops) {
             if (op.kind == BatchKind::Detect || op.kind == BatchKind::Config) {

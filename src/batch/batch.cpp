@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "batch/batch_report.h"
 #include "device/config_fields.h"
@@ -21,6 +23,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/identify.h"
+#include "ops/wide_access.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -42,7 +45,8 @@ void readConfigAfterId(const Identified& id, ConfigWords& config, int lines) {
     if (id.what != Identified::What::Known || !d) {
         return;
     }
-    for (std::size_t w = 0; w < deviceInfo(*d).configWords; ++w) {
+    // The 8-bit-command parts answer no 6-bit command: nothing to read on.
+    for (std::size_t w = 0; w < deviceInfo(*d).configWords && !isWide(*d); ++w) {
         ser_pic16(cmdIncAddress, 0, lines);
         config.at(w) =
             static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0, lines)) & kErased);
@@ -73,9 +77,55 @@ std::uint16_t idWordBy(Entry entry, ConfigWords* config) {
 // (unless the board is declared to give what it takes). With
 // `config`, a chip that names a device this program writes has its
 // configuration words read too.
-std::uint16_t detectedWord(ConfigWords* config = nullptr) {
+// What an 8-bit-command part says after its key (MSb first): its device
+// ID at 0x8006, or on the PIC18-Q at 0x3FFFFE, and, when it names one of
+// their rows, its revision word and configuration.
+struct WideDetected {
+    Identified id;
+    std::uint16_t word = 0;
+    std::uint16_t revision = 0;
+    std::vector<std::uint16_t> config;
+};
+
+WideDetected wideDetected() {
+    enterProgramming(Entry::KeyMsb);
+    const int lines = sessionLines(entries::kKeyMsb32);
+    WideDetected out;
+    out.word = static_cast<std::uint16_t>(wide::probe(0x8006, lines) & kErased);
+    out.id = identify(out.word);
+    bool pic18q = false;
+    if (out.id.what != Identified::What::Known || !isWide(out.id.device)) {
+        const std::uint16_t q = wide::probe(0x3FFFFE, lines);
+        const Identified qid = identifyPic18(q);
+        pic18q = qid.what == Identified::What::Known && isWide(qid.device);
+        out.id = pic18q ? qid : Identified{};
+        out.word = pic18q ? q : out.word;
+    }
+    if (out.id.what == Identified::What::Known) {
+        const WideRule& rule = familyOf(deviceInfo(out.id.device)).wide;
+        out.revision = wide::probe(pic18q ? 0x3FFFFC : 0x8005, lines);
+        for (std::uint32_t k = 0; k < rule.configCells; ++k) {
+            const std::uint16_t v = wide::probe((pic18q ? 0x300000U : 0x8007U) + k, lines);
+            out.config.push_back(static_cast<std::uint16_t>(v & (pic18q ? 0xFFU : kErased)));
+        }
+    }
+    ser_pic16(cmdPowerOff, 0);
+    return out;
+}
+
+// The device ID word. The low-voltage key first: a 16F1xxx/12F1xxx that
+// answers it never sees the programming voltage. Where nothing answers it,
+// the 8-bit-command parts' key (`wideFound` gets what one of them said);
+// a part of theirs selected gets nothing more.
+std::uint16_t detectedWord(ConfigWords* config = nullptr, WideDetected* wideFound = nullptr) {
     std::uint16_t word = idWordBy(Entry::Key, config);
     if (identify(word).what != Identified::What::NoChip || (isKeyed(tippic) && entryFor(tippic) == Entry::Key)) {
+        return word;
+    }
+    if (WideDetected w = wideDetected(); w.id.what == Identified::What::Known || isWide(tippic)) {
+        if (wideFound != nullptr) {
+            *wideFound = std::move(w);
+        }
         return word;
     }
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
@@ -285,8 +335,9 @@ public:
     Outcome identifyChip() {
         rep_.start();
         shared_.interrupted.say("lptpic: interrupted while the device ID was read; the chip is off");
-        const std::uint16_t word = detectedWord();
-        const Identified id = identify(word);
+        WideDetected wide;
+        const std::uint16_t word = detectedWord(nullptr, &wide);
+        const Identified id = wide.id.what == Identified::What::Known ? wide.id : identify(word);
         if (id.what != Identified::What::Known) {
             rep_.error(autoRefusal(id, word));
             return {kBatchFailed, std::nullopt, false, true};
@@ -439,7 +490,9 @@ private:
             return;
         }
         if (!hasDeviceId(tippic)) {
-            const Identified id = identify(detectedWord());
+            WideDetected wide;
+            const std::uint16_t word = detectedWord(nullptr, &wide);
+            const Identified id = wide.id.what == Identified::What::Known ? wide.id : identify(word);
             if (id.what == Identified::What::Known || id.what == Identified::What::Refused) {
                 rep_.error("hint: the first word reads blank: the socket holds a " + std::string(id.name) +
                            ", not the " + std::string(deviceName(tippic)) + " selected");
@@ -582,14 +635,18 @@ private:
     // under that; a device this program writes is success.
     Outcome detect() {
         ConfigWords config{kErased, kErased, kErased, kErased};
-        const std::uint16_t word = detectedWord(&config);
+        WideDetected wide;
+        const std::uint16_t word = detectedWord(&config, &wide);
+        if (wide.id.what == Identified::What::Known) {
+            return detectedWide(wide);
+        }
         const Identified id = identify(word);
         switch (id.what) {
             case Identified::What::Known: {
                 rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
                             (isKeyed(id.device) ? " (by the low-voltage key, no programming voltage)" : ""));
                 const std::size_t d = deviceByName(id.name).value_or(tippic);
-                for (std::size_t w = 0; w < deviceInfo(d).configWords; ++w) {
+                for (std::size_t w = 0; w < deviceInfo(d).configWords && !isWide(d); ++w) {
                     rep_.result("  " + configLine(d, w, config.at(w)));
                 }
                 return {};
@@ -604,6 +661,21 @@ private:
             case Identified::What::Unknown: rep_.error("detect: unknown device ID " + hex4(word)); break;
         }
         return {kBatchFailed, std::nullopt};
+    }
+
+    // An 8-bit-command part: its revision word, and its configuration raw
+    // (no field tables for these parts), a word or byte a line.
+    Outcome detectedWide(const WideDetected& w) {
+        rep_.result("detect: " + std::string(w.id.name) + " revision word " + hex4(w.revision) +
+                    " (by the low-voltage key, MSb first, no programming voltage)");
+        const bool pic18q = isPic18(w.id.device);
+        for (std::size_t k = 0; k < w.config.size(); ++k) {
+            char line[32];
+            std::snprintf(line, sizeof line, pic18q ? "  %06X: %02X" : "  %04X: %04X",
+                          static_cast<unsigned>((pic18q ? 0x300000U : 0x8007U) + k), static_cast<unsigned>(w.config[k]));
+            rep_.result(line);
+        }
+        return {};
     }
 
     // The chip's configuration words, printed by their fields.
@@ -1023,6 +1095,20 @@ bool toStdout(const BatchOp& op) {
 
 std::string configLines() {
     std::string lines;
+    if (isWide(tippic)) {
+        // No field tables for these parts: each word (byte on the PIC18-Q) raw.
+        const MemoryMap map = memoryMap();
+        const MemRegion& config = *map.find(RegionKind::Config);
+        for (std::uint32_t k = 0; k < config.cells; ++k) {
+            const std::uint16_t* cell = regionCell(RegionKind::Config, k);
+            char line[32];
+            std::snprintf(line, sizeof line, isPic18(tippic) ? "%06X: %02X\n" : "%04X: %04X\n",
+                          static_cast<unsigned>(config.chip + k),
+                          static_cast<unsigned>(cell != nullptr ? *cell & (isPic18(tippic) ? 0xFFU : 0x3FFFU) : 0));
+            lines += line;
+        }
+        return lines;
+    }
     for (std::size_t w = 0; w < device().configWords; ++w) {
         const std::uint16_t* cell = regionCell(RegionKind::Config, static_cast<std::uint32_t>(w));
         lines += configLine(tippic, w, cell != nullptr ? *cell : kErased) + "\n";

@@ -48,6 +48,11 @@ std::vector<std::uint16_t> read(std::uint32_t addr, std::uint32_t count) {
     return out;
 }
 
+std::uint16_t probe(std::uint32_t addr, int lines) {
+    sendFrame(family::kWideFrames.load, kLoadPc, addr, lines);
+    return static_cast<std::uint16_t>(readFrame(family::kWideFrames.read, kRead, lines));
+}
+
 std::uint16_t deviceId() { return readAt(rule().bytes ? kPic18DeviceId : kPic16DeviceId); }
 std::uint16_t revision() { return readAt(rule().bytes ? kPic18Revision : kPic16Revision); }
 

@@ -51,6 +51,10 @@ void writeWord(std::uint32_t addr, std::uint16_t value, std::uint32_t waitUs);
 // payload with the PC moved on, `waitUs` after each.
 void writeEach(std::uint32_t addr, std::span<const std::uint16_t> values, std::uint32_t waitUs);
 
+// Before any device is known (detection): the word at `addr` read in the
+// frames every 8-bit-command part speaks, on a session's `lines`.
+std::uint16_t probe(std::uint32_t addr, int lines);
+
 // The erases: the whole chip (program memory, IDs, configuration and the
 // EEPROM where there is one), the EEPROM alone, and the row (page) at
 // `addr`.

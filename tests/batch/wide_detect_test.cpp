@@ -1,0 +1,108 @@
+// --detect and --device=auto on the 8-bit-command parts: after the 6-bit
+// families' key finds nothing, their key MSb first, then the ID at 0x8006 or
+// 0x3FFFFE, the revision word and the configuration raw; never a byte with
+// the programming voltage, whatever part is in the socket.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "device/device.h"
+#include "image/image.h"
+#include "support/platform_fixture.h"
+#include "support/wide_fake_chip.h"
+
+namespace lptpic::testing {
+namespace {
+
+class WideDetectTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        resetImageState();
+    }
+    void TearDown() override {
+        setPrinterPort(nullptr);
+        PlatformTest::TearDown();
+    }
+    // `job` run with a chip of `socket` answering; its lines to stderr.
+    int run(const BatchJob& job, const char* socket) {
+        const std::size_t d = *deviceByName(socket);
+        chip = std::make_unique<WideFakeChip>(d, kDevices[d].deviceId);
+        setPrinterPort(chip.get());
+        char* buf = nullptr;
+        std::size_t len = 0;
+        std::FILE* err = ::open_memstream(&buf, &len);
+        const int status = runBatch(job, err, [] { return false; });
+        std::fclose(err);
+        const std::unique_ptr<char, decltype(&std::free)> owned(buf, &std::free);
+        lines.clear();
+        std::istringstream in(std::string(buf, len));
+        for (std::string l; std::getline(in, l);) {
+            lines.push_back(l);
+        }
+        return status;
+    }
+    [[nodiscard]] bool noProgrammingVoltage() const {
+        return std::none_of(chip->writes.begin(), chip->writes.end(), [](int b) { return (b & 0x08) != 0; });
+    }
+    std::unique_ptr<WideFakeChip> chip;
+    std::vector<std::string> lines;
+};
+
+TEST_F(WideDetectTest, DetectNamesThePartItsRevisionAndItsConfiguration) {
+    struct Case {
+        const char* selected;  // before the run
+        const char* socket;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"16F628A", "16F18877",
+         {"detect: PIC16F18877 revision word 0x2002 (by the low-voltage key, MSb first, no programming voltage)",
+          "  8007: 3FFF", "  8008: 3FFF", "  8009: 3FFF", "  800A: 3FFF", "  800B: 3FFF"}},
+        {"16F18877", "18F47Q43",
+         {"detect: PIC18F47Q43 revision word 0xA042 (by the low-voltage key, MSb first, no programming voltage)",
+          "  300000: FF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.socket);
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.selected));
+        BatchJob job;
+        job.ops = {{BatchKind::Detect, {}}};
+        EXPECT_EQ(run(job, c.socket), kBatchOk);
+        for (const std::string& s : c.said) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << s << "\n"
+                                                                             << ::testing::PrintToString(lines);
+        }
+        EXPECT_TRUE(noProgrammingVoltage());
+        EXPECT_EQ(chip->writes.back(), 0x34) << "the chip ends unpowered";
+    }
+}
+
+// With one of these parts selected, a socket whose ID names none of them
+// gets no programming voltage.
+TEST_F(WideDetectTest, ASelectedPartGetsNoVoltageWhenNothingAnswers) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F47Q43"));
+    BatchJob job;
+    job.ops = {{BatchKind::Detect, {}}};
+    EXPECT_EQ(run(job, "16F628A"), kBatchFailed);
+    EXPECT_TRUE(noProgrammingVoltage());
+}
+
+TEST_F(WideDetectTest, DeviceAutoTakesThePartTheIdNames) {
+    BatchJob job;
+    job.autoDevice = true;
+    job.ops = {{BatchKind::Blank, {}}};
+    EXPECT_EQ(run(job, "16F15355"), kBatchOk) << ::testing::PrintToString(lines);
+    EXPECT_EQ(kDevices[tippic].name, "PIC16F15355");
+    EXPECT_TRUE(noProgrammingVoltage());
+}
+
+}  // namespace
+}  // namespace lptpic::testing
