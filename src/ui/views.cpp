@@ -186,7 +186,8 @@ unsigned shownCell(RegionKind memory, std::uint32_t k) {
 // in 14 bits (gpasm writes these words with 16).
 void keyedConfigView() {
     const KeyedRule& k = familyOf(device()).keyed;
-    gotoxy(15, 10);
+    // Five configuration words (the 8-bit-command parts) need the row from column 11.
+    gotoxy(k.configWords > 4 ? 11 : 15, 10);
     cprintf(" 8000:  ");
     for (unsigned i = 0; i < 4; ++i) {
         cprintf("%04X ", shownCell(RegionKind::UserId, i) & kErased);
