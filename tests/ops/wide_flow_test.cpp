@@ -169,6 +169,35 @@ TEST_P(WideFlowTest, EraseLeavesTheChipBlank) {
     EXPECT_TRUE(noProgrammingVoltage());
 }
 
+// Each memory alone on a blank chip: program memory after its own erase
+// (rows by 0xF0, or the payload's flash bit on the Q43/Q84), the EEPROM,
+// the IDs and configuration; then the whole chip verifies. IDs that would
+// need a bit set are refused before anything is written.
+TEST_P(WideFlowTest, EachMemoryAloneIsWrittenAndVerified) {
+    socket(kDevices[dev].deviceId);
+    const bool payload = std::string(GetParam().erase.front()) == "18:F";
+    const bool pageErase = !payload || !isPic18(dev);
+    EXPECT_EQ(writeRegion(rep, Region::Program), OpResult{});
+    const Seq frames = toldAll(chip->frames);
+    EXPECT_TRUE(contains(frames, pageErase ? Seq{"80:0", "F0"} : Seq{"18:2"})) << "program memory's own erase";
+    EXPECT_FALSE(contains(frames, {"18:F"}) || contains(frames, {"80:8000", "18"}) || contains(frames, {"80:300000", "18"}))
+        << "not the whole chip's";
+    if (kDevices[dev].dataBytes != 0) {
+        EXPECT_EQ(writeRegion(rep, Region::Data), OpResult{});
+    }
+    EXPECT_EQ(writeRegion(rep, Region::Id), OpResult{});
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::All), OpResult{}) << ::testing::PrintToString(rep.events);
+    EXPECT_TRUE(noProgrammingVoltage());
+
+    // The first ID back to erased needs its bits set: refused, nothing sent but reads.
+    *regionCell(RegionKind::UserId, 0) = 0xFFFF;
+    chip->frames.clear();
+    EXPECT_TRUE(writeRegion(rep, Region::Id).stopped());
+    for (const WideFrame& frame : chip->frames) {
+        EXPECT_TRUE(frame.cmd == 0x80 || frame.cmd == 0xFC || frame.cmd == 0xFE) << told(frame);
+    }
+}
+
 // Another chip's ID: nothing but the ID read before the session stops.
 TEST_P(WideFlowTest, AnotherChipIsRefusedBeforeAnyWrite) {
     const std::uint16_t other = kDevices[dev + 1 < kDevices.size() && isWide(dev + 1) ? dev + 1 : dev - 1].deviceId;
