@@ -169,6 +169,43 @@ TEST_P(WideFlowTest, EraseLeavesTheChipBlank) {
     EXPECT_TRUE(noProgrammingVoltage());
 }
 
+// Each step's wait at least the family's figure before the next clock: a
+// row or word programmed, an ID, configuration or EEPROM cell, the bulk erase.
+TEST_P(WideFlowTest, EveryProgramAndEraseCommandWaitsItsMinimum) {
+    socket(kDevices[dev].deviceId);
+    ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+    const Waits& waits = kDevices[dev].record->waits;
+    const bool bytes = isPic18(dev);
+    std::uint32_t pc = 0;
+    unsigned checked = 0;
+    for (std::size_t k = 0; k + 1 < chip->frames.size(); ++k) {
+        const WideFrame& f = chip->frames[k];
+        const std::uint32_t value = (f.payload >> 1U) & 0x3FFFFFU;
+        if (f.cmd == 0x80) {
+            pc = value;
+            continue;
+        }
+        std::uint32_t least = 0;
+        if (f.cmd == 0x18) {
+            least = waits.erase;
+        } else if (f.cmd == 0xE0) {
+            const std::uint32_t at = bytes ? pc : chip->frames[k - 1].cmd == 0x00 ? pc : 0;
+            const bool config = bytes ? at >= 0x300000 && at < 0x310000 : at >= 0x8000 && at < 0x800C;
+            const bool eeprom = bytes ? at >= 0x310000 && at < 0x3FFFFC : at >= 0xF000;
+            // The PIC18-Q's IDs are written as program words; the PIC16's as configuration words.
+            least = eeprom ? waits.data : config || (!bytes && at >= 0x8000) ? waits.config : waits.program;
+            if (bytes) {
+                pc += at >= 0x300000 && !(kDevices[dev].record->wide.configAsWords && at < 0x310000) ? 1 : 2;
+            }
+        } else {
+            continue;
+        }
+        EXPECT_GE(f.gapUs, least) << told(f) << " at " << std::hex << pc;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5U);
+}
+
 // Each memory alone on a blank chip: program memory after its own erase
 // (rows by 0xF0, or the payload's flash bit on the Q43/Q84), the EEPROM,
 // the IDs and configuration; then the whole chip verifies. IDs that would

@@ -2,9 +2,10 @@
 // alone: it takes the key MSb first after the supply comes on with MCLR
 // low, decodes each 8-bit command (MSb first) and its 24-clock payload,
 // answers reads on the status line, and keeps what is programmed. Every
-// frame is logged as decoded, and every line byte as written, so that a
-// test holds the traffic against the programming sequence. Not a model of
-// timing: the simulated chips are the simulator's.
+// frame is logged as decoded, with the time from its end to the next clock,
+// and every line byte as written, so that a test holds the traffic against
+// the programming sequence and its waits. Not a model of the chip's timing:
+// the simulated chips are the simulator's.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "platform/clock.h"
 #include "port/port.h"
 
 namespace lptpic::testing {
@@ -21,7 +23,8 @@ struct WideFrame {
     std::uint32_t cmd = 0;
     bool hasPayload = false;
     std::uint32_t payload = 0;  // the 24 clocks as sent (value << 1) or read
-    bool operator==(const WideFrame&) const = default;
+    std::uint64_t endUs = 0;    // the clock's time at its last fall
+    std::uint64_t gapUs = 0;    // from then to the next clock rise (0 while none came)
 };
 
 class WideFakeChip final : public PrinterPort {
@@ -94,6 +97,9 @@ private:
             clock_ = clock;
             return;
         }
+        if (clock && !clock_ && !frames.empty() && frames.back().gapUs == 0) {
+            frames.back().gapUs = lptpic::clock().nowUs() - frames.back().endUs;
+        }
         if (clock_ && !clock) {
             fall(static_cast<unsigned>(b & 1));
         }
@@ -157,7 +163,7 @@ private:
     void frameDone(std::uint32_t payload) {
         const std::uint32_t cmd = current_;
         const bool has = payloadOf(cmd);
-        frames.push_back({cmd, has, reading_ ? readValue_ << 1U : payload});
+        frames.push_back({cmd, has, reading_ ? readValue_ << 1U : payload, lptpic::clock().nowUs(), 0});
         const std::uint32_t value = (payload >> 1U) & 0x3FFFFFU;
         const bool wasRead = reading_;
         reading_ = false;
