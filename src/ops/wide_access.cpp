@@ -1,9 +1,13 @@
 #include "ops/wide_access.h"
 
+#include <algorithm>
+#include <array>
+
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/chipword.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace lptpic::wide {
 
@@ -15,10 +19,9 @@ const FrameSet& frames() { return device().record->frames; }
 
 void command(std::uint32_t cmd) { sendFrame(frames().command, cmd, 0, chipword::lines()); }
 void load(std::uint32_t cmd, std::uint32_t payload) { sendFrame(frames().load, cmd, payload, chipword::lines()); }
-std::uint16_t readOne(std::uint32_t cmd) {
-    const std::uint32_t v = readFrame(frames().read, cmd, chipword::lines());
-    return static_cast<std::uint16_t>(rule().bytes ? v : v & chipword::kWordMask);
-}
+// A word read as the part keeps it: 14 bits on the PIC16 parts.
+std::uint16_t masked(std::uint32_t v) { return static_cast<std::uint16_t>(rule().bytes ? v : v & chipword::kWordMask); }
+std::uint16_t readOne(std::uint32_t cmd) { return masked(readFrame(frames().read, cmd, chipword::lines())); }
 void wait(std::uint32_t us) {
     if (us != 0) {
         chipWait(us);
@@ -40,10 +43,22 @@ std::uint16_t readAt(std::uint32_t addr) {
 void loadPc(std::uint32_t addr) { load(kLoadPc, addr); }
 
 std::vector<std::uint16_t> read(std::uint32_t addr, std::uint32_t count) {
+    // The screen shown between runs of frames, never inside a timed step.
+    presentIfDue();
     loadPc(addr);
     std::vector<std::uint16_t> out(count);
-    for (std::uint16_t& v : out) {
-        v = readOne(kReadInc);
+    // On a port that queues, up to readAhead() reads go out before the
+    // first is collected; elsewhere one at a time, as readFrame sends it.
+    const auto window = static_cast<std::uint32_t>(readAhead());
+    std::array<PostedRead, kMaxReadAhead> posted{};
+    for (std::uint32_t k = 0; k < count;) {
+        const std::uint32_t n = std::min(window, count - k);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            posted.at(j) = postFrame(frames().read, kReadInc, chipword::lines());
+        }
+        for (std::uint32_t j = 0; j < n; ++j, ++k) {
+            out[k] = masked(collectFrame(frames().read, posted.at(j)));
+        }
     }
     return out;
 }
@@ -57,6 +72,7 @@ std::uint16_t deviceId() { return readAt(rule().bytes ? kPic18DeviceId : kPic16D
 std::uint16_t revision() { return readAt(rule().bytes ? kPic18Revision : kPic16Revision); }
 
 void writeRow(std::uint32_t addr, std::span<const std::uint16_t> words) {
+    presentIfDue();
     loadPc(addr);
     for (std::size_t k = 0; k < words.size(); ++k) {
         // The last load leaves the PC in the row that 0xE0 programs.
@@ -74,6 +90,7 @@ void writeWord(std::uint32_t addr, std::uint16_t value, std::uint32_t waitUs) {
 }
 
 void writeEach(std::uint32_t addr, std::span<const std::uint16_t> values, std::uint32_t waitUs) {
+    presentIfDue();
     loadPc(addr);
     for (const std::uint16_t v : values) {
         load(kProgram, v);

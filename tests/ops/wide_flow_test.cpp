@@ -169,6 +169,19 @@ TEST_P(WideFlowTest, EraseLeavesTheChipBlank) {
     EXPECT_TRUE(noProgrammingVoltage());
 }
 
+// On a port that queues, reads go out ahead of their collection: the same
+// line bytes as one read at a time, and the same outcome.
+TEST_P(WideFlowTest, APortThatQueuesGetsTheSameLineBytes) {
+    const Image loaded = progbuf;
+    socket(kDevices[dev].deviceId);
+    ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+    const std::vector<int> once = chip->writes;
+    progbuf = loaded;
+    socket(kDevices[dev].deviceId).queueing = true;
+    ASSERT_EQ(writeRegion(rep, Region::All), OpResult{});
+    EXPECT_TRUE(chip->writes == once);
+}
+
 // Each step's wait at least the family's figure before the next clock: a
 // row or word programmed, an ID, configuration or EEPROM cell, the bulk erase.
 TEST_P(WideFlowTest, EveryProgramAndEraseCommandWaitsItsMinimum) {

@@ -54,6 +54,11 @@ public:
         return 0xD0;
     }
 
+    // A port that queues (as a USB adapter does): its status is known at
+    // once here, so the ticket is the status itself.
+    [[nodiscard]] bool queues() const override { return queueing; }
+    bool queueing = false;
+
     // The value at chip address `a` as the chip would give it.
     [[nodiscard]] std::uint16_t word(std::uint32_t a) const {
         if (!rule_.bytes) {
