@@ -1,4 +1,4 @@
-// --detect and --device=auto on the 8-bit-command parts: after the 6-bit
+// --detect, --config and --device=auto on the 8-bit-command parts: after the 6-bit
 // families' key finds nothing, their key MSb first, then the ID at 0x8006 or
 // 0x3FFFFE, the revision word and the configuration raw; never a byte with
 // the programming voltage, whatever part is in the socket.
@@ -38,10 +38,16 @@ protected:
         setPrinterPort(chip.get());
         char* buf = nullptr;
         std::size_t len = 0;
+        char* outBuf = nullptr;
+        std::size_t outLen = 0;
         std::FILE* err = ::open_memstream(&buf, &len);
-        const int status = runBatch(job, err, [] { return false; });
+        std::FILE* out = ::open_memstream(&outBuf, &outLen);
+        const int status = runBatch(job, err, [] { return false; }, out);
         std::fclose(err);
+        std::fclose(out);
         const std::unique_ptr<char, decltype(&std::free)> owned(buf, &std::free);
+        const std::unique_ptr<char, decltype(&std::free)> ownedOut(outBuf, &std::free);
+        printed.assign(outBuf, outLen);
         lines.clear();
         std::istringstream in(std::string(buf, len));
         for (std::string l; std::getline(in, l);) {
@@ -54,6 +60,7 @@ protected:
     }
     std::unique_ptr<WideFakeChip> chip;
     std::vector<std::string> lines;
+    std::string printed;  // what --config prints
 };
 
 TEST_F(WideDetectTest, DetectNamesThePartItsRevisionAndItsConfiguration) {
@@ -93,6 +100,24 @@ TEST_F(WideDetectTest, ASelectedPartGetsNoVoltageWhenNothingAnswers) {
     job.ops = {{BatchKind::Detect, {}}};
     EXPECT_EQ(run(job, "16F628A"), kBatchFailed);
     EXPECT_TRUE(noProgrammingVoltage());
+}
+
+// --config reads the chip's configuration and prints it raw: no field
+// tables for these parts.
+TEST_F(WideDetectTest, ConfigPrintsTheWordsOrBytesRaw) {
+    struct Case {
+        const char* device;
+        const char* first;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"16F18877", "8007: 3FFF\n", 5}, Case{"18F47Q84", "300000: FF\n", 35}}) {
+        tippic = static_cast<std::uint8_t>(*deviceByName(c.device));
+        BatchJob job;
+        job.ops = {{BatchKind::Config, {}}};
+        EXPECT_EQ(run(job, c.device), kBatchOk) << ::testing::PrintToString(lines);
+        EXPECT_EQ(printed.rfind(c.first, 0), 0U) << printed;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')), c.rows) << printed;
+    }
 }
 
 TEST_F(WideDetectTest, DeviceAutoTakesThePartTheIdNames) {
