@@ -645,7 +645,9 @@ TEST_F(ActionsTest, AnEightBitCommandPartIsWrittenFromTheMenu) {
     std::string verdict;
     term.onExhausted([&] {
         for (int r = 14; r <= 20; ++r) {
-            if (line(r, 23, 34).find("ОК") != std::string::npos) verdict = line(r, 23, 34);
+            if (line(r, 23, 34).find("ОК") != std::string::npos) {
+                verdict = line(r, 23, 34);
+            }
         }
         return ch('x');
     });
