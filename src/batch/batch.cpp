@@ -85,7 +85,27 @@ struct WideDetected {
     std::uint16_t word = 0;
     std::uint16_t revision = 0;
     std::vector<std::uint16_t> config;
+    std::string lowVoltage;  // an LF part's ID: what it is, said in place of a device
 };
+
+// The LF parts' IDs (which take at most 3.6 V while programmed): a
+// 16F153xx twin's is its ID + 1; the 16F188xx twins' are listed apart,
+// told by family only (the sources list them without their names).
+std::string lowVoltageWide(std::uint16_t word) {
+    for (const std::uint16_t id : {0x306B, 0x306E, 0x306F, 0x3072, 0x3073, 0x3076, 0x3077}) {
+        if (word == id) {
+            return "a PIC16LF188xx (device ID " + hex4(word) + ")";
+        }
+    }
+    for (const DeviceInfo& d : kDevices) {
+        if (d.family == Family::Wide153xx && word == d.deviceId + 1U) {
+            if (const auto lf = lowVoltagePart("16LF" + std::string(d.short_.substr(3)))) {
+                return "a " + std::string(*lf) + " (device ID " + hex4(word) + ")";
+            }
+        }
+    }
+    return {};
+}
 
 WideDetected wideDetected() {
     enterProgramming(Entry::KeyMsb);
@@ -93,6 +113,7 @@ WideDetected wideDetected() {
     WideDetected out;
     out.word = static_cast<std::uint16_t>(wide::probe(0x8006, lines) & kErased);
     out.id = identify(out.word);
+    out.lowVoltage = lowVoltageWide(out.word);
     bool pic18q = false;
     if (out.id.what != Identified::What::Known || !isWide(out.id.device)) {
         const std::uint16_t q = wide::probe(0x3FFFFE, lines);
@@ -122,7 +143,7 @@ std::uint16_t detectedWord(ConfigWords* config = nullptr, WideDetected* wideFoun
     if (identify(word).what != Identified::What::NoChip || (isKeyed(tippic) && entryFor(tippic) == Entry::Key)) {
         return word;
     }
-    if (WideDetected w = wideDetected(); w.id.what == Identified::What::Known || isWide(tippic)) {
+    if (WideDetected w = wideDetected(); w.id.what == Identified::What::Known || !w.lowVoltage.empty() || isWide(tippic)) {
         if (wideFound != nullptr) {
             *wideFound = std::move(w);
         }
@@ -338,6 +359,11 @@ public:
         WideDetected wide;
         const std::uint16_t word = detectedWord(nullptr, &wide);
         const Identified id = wide.id.what == Identified::What::Known ? wide.id : identify(word);
+        if (!wide.lowVoltage.empty()) {
+            rep_.error("lptpic: --device=auto: the socket holds " + wide.lowVoltage +
+                       ", which takes at most 3.6 V while it is programmed and the board gives 5 V: not supported");
+            return {kBatchFailed, std::nullopt, false, true};
+        }
         if (id.what != Identified::What::Known) {
             rep_.error(autoRefusal(id, word));
             return {kBatchFailed, std::nullopt, false, true};
@@ -640,6 +666,11 @@ private:
         if (wide.id.what == Identified::What::Known) {
             return detectedWide(wide);
         }
+        if (!wide.lowVoltage.empty()) {
+            rep_.error("detect: " + wide.lowVoltage + " takes at most 3.6 V while it is programmed and the board "
+                       "gives 5 V: not supported");
+            return {kBatchFailed, std::nullopt};
+        }
         const Identified id = identify(word);
         switch (id.what) {
             case Identified::What::Known: {
@@ -680,6 +711,10 @@ private:
 
     // The chip's configuration words, printed by their fields.
     Outcome config() {
+        // An image of another device's map (--device=auto chose this one) has no cells for it.
+        if (progbuf.size() != memoryMap().imageCells && memoryMap().layout != Layout::MidRange) {
+            eraseImage();
+        }
         if (readRegion(rep_, Region::Id).stopped()) {
             return stoppedOutcome();
         }

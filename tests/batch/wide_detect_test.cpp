@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,9 +33,10 @@ protected:
         PlatformTest::TearDown();
     }
     // `job` run with a chip of `socket` answering; its lines to stderr.
-    int run(const BatchJob& job, const char* socket) {
+    // `id`: the chip's device ID where it is not the part's own.
+    int run(const BatchJob& job, const char* socket, std::optional<std::uint16_t> id = std::nullopt) {
         const std::size_t d = *deviceByName(socket);
-        chip = std::make_unique<WideFakeChip>(d, kDevices[d].deviceId);
+        chip = std::make_unique<WideFakeChip>(d, id.value_or(kDevices[d].deviceId));
         setPrinterPort(chip.get());
         char* buf = nullptr;
         std::size_t len = 0;
@@ -102,8 +104,32 @@ TEST_F(WideDetectTest, ASelectedPartGetsNoVoltageWhenNothingAnswers) {
     EXPECT_TRUE(noProgrammingVoltage());
 }
 
+// An LF twin (at most 3.6 V while programmed) is named and refused.
+TEST_F(WideDetectTest, AnLfTwinIsRefused) {
+    struct Case {
+        std::uint16_t id;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0x30AF, "detect: a PIC16LF15355 (device ID 0x30AF) takes at most 3.6 V while it is programmed and the "
+                 "board gives 5 V: not supported"},
+        {0x3077, "detect: a PIC16LF188xx (device ID 0x3077) takes at most 3.6 V while it is programmed and the "
+                 "board gives 5 V: not supported"},
+    };
+    for (const Case& c : cases) {
+        BatchJob job;
+        job.ops = {{BatchKind::Detect, {}}};
+        EXPECT_EQ(run(job, "16F15355", c.id), kBatchFailed);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.said), lines.end()) << ::testing::PrintToString(lines);
+        job.autoDevice = true;
+        job.ops = {{BatchKind::Blank, {}}};
+        EXPECT_EQ(run(job, "16F15355", c.id), kBatchFailed);
+        EXPECT_TRUE(noProgrammingVoltage());
+    }
+}
+
 // --config reads the chip's configuration and prints it raw: no field
-// tables for these parts.
+// tables for these parts. The image at hand is another device's map.
 TEST_F(WideDetectTest, ConfigPrintsTheWordsOrBytesRaw) {
     struct Case {
         const char* device;
