@@ -99,10 +99,12 @@ TEST_P(WideRoundTrip, WritesVerifiesReadsBackAndErases) {
     const Image written = progbuf;
     ASSERT_EQ(loadihex(back, error), 0);
     const MemoryMap map = memoryMap();
+    // The bits the chip keeps: 14 of a PIC16 word, 16 of a PIC18-Q word, a byte.
     for (const RegionKind kind : {RegionKind::Program, RegionKind::UserId, RegionKind::Data}) {
         if (const MemRegion* r = map.find(kind)) {
+            const unsigned bits = r->bits == 8 ? 0xFFU : r->bits == 16 ? 0xFFFFU : 0x3FFFU;
             for (std::uint32_t k = 0; k < r->cells; ++k) {
-                ASSERT_EQ(progbuf[r->image + k] & 0x3FFFU, written[r->image + k] & 0x3FFFU) << static_cast<int>(kind) << k;
+                ASSERT_EQ(progbuf[r->image + k] & bits, written[r->image + k] & bits) << static_cast<int>(kind) << " " << k;
             }
         }
     }
