@@ -828,7 +828,7 @@ constexpr KeyedRule wideKeyed(std::uint16_t protect) {
 // The configuration masks are the narrower where the peers differ
 // (16F153xx CONFIG4: PICkitminus' 0x2B9F, not 0x2F9F). LVP is CONFIG4 bit
 // 13 (gputils 1.5's 16F18855 and 16F15355); the 16F152xx and 16F171xx
-// sheets name none: bit 13 of CONFIG4 is taken as LVP there too, so that
+// documents name none: bit 13 of CONFIG4 is taken as LVP there too, so that
 // clearing it is asked about (the safe side).
 inline constexpr FamilyRecord kWide188xx{
     .family = Family::Wide188xx,
@@ -911,7 +911,7 @@ constexpr Pic18Rule wideQ() { return {.pic18 = true, .sessions = true, .bufferBy
 // words): program memory alone is erased by 32-word steps, so that a page
 // of any size from 32 words up is erased whole. The masks are pickle's for
 // the 27/47Q10, with PICkitminus' narrower CONFIG4L and CONFIG6L (0x03) on
-// the smaller parts. CP is 0x300008 bit 0, CPD bit 1. The sheets place no
+// the smaller parts. CP is 0x300008 bit 0, CPD bit 1. The documents read place no
 // LVP here: every implemented bit of CONFIG4H (0x300007), where the
 // siblings keep it, is asked about before it is cleared (the safe side).
 inline constexpr Waits kQ10Waits{.program = 65, .data = 11000, .erase = 100000, .config = 65, .rowErase = 11000};

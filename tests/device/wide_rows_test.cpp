@@ -1,4 +1,4 @@
-// The 8-bit-command rows against the fact sheet: whole-word device IDs
+// The 8-bit-command rows against their sources: whole-word device IDs
 // that name their own part, the LF parts refused by name, the key alone
 // whatever voltage the board is declared to give, and the configurations
 // that would lock the key out.
@@ -30,7 +30,7 @@ TEST(WideRows, EveryIdIsAWholeWordThatNamesItsOwnPart) {
         EXPECT_EQ(got.revision, 0);
     }
     EXPECT_EQ(rows, 70U);
-    // The sheet's own figures for a few: the 16F15354's is 0x30AC (0x30AD is its LF twin's).
+    // A few of the sources' own figures: the 16F15354's is 0x30AC (0x30AD is its LF twin's).
     EXPECT_EQ(identify(0x30AC).name, "PIC16F15354");
     EXPECT_EQ(identifyPic18(0x9904).name, "PIC18F47Q84");
     EXPECT_EQ(identifyPic18(0xA300).name, "PIC18F26Q84");
