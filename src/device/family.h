@@ -912,8 +912,9 @@ constexpr Pic18Rule wideQ() { return {.pic18 = true, .sessions = true, .bufferBy
 // of any size from 32 words up is erased whole. The masks are pickle's for
 // the 27/47Q10, with PICkitminus' narrower CONFIG4L and CONFIG6L (0x03) on
 // the smaller parts. CP is 0x300008 bit 0, CPD bit 1. The documents read place no
-// LVP here: every implemented bit of CONFIG4H (0x300007), where the
-// siblings keep it, is asked about before it is cleared (the safe side).
+// LVP here: CONFIG4H (0x300007) is taken as its register, unread, and
+// every implemented bit of it is asked about before it is cleared (the
+// safe side).
 inline constexpr Waits kQ10Waits{.program = 65, .data = 11000, .erase = 100000, .config = 65, .rowErase = 11000};
 inline constexpr WideRule kQ10Rule{.wide = true,
                                    .bytes = true,
