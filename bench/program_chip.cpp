@@ -13,7 +13,9 @@
 // its runs: the machine's other work only ever adds to a run.
 // Without options: one run each of the PIC16F84, the PIC16CE625 and the
 // PIC10F200 (a baseline part: 12-bit words); --device=16F1939
-// --device=16F1827 for the enhanced mid-range. For a
+// --device=16F1827 for the enhanced mid-range, --device=16F18877
+// --device=18F47Q43 for the 8-bit-command parts (once the simulator has
+// their chips). For a
 // device that latches several words per write, the same write at one word
 // per cycle is modelled beside it.
 #include <sys/resource.h>

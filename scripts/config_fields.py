@@ -72,7 +72,9 @@ def devices_of(path):
                 break
             elif inside and not line.lstrip().startswith("//"):
                 m = DEVICE_ROW.search(line)
-                if m:
+                # The 8-bit-command parts have no gputils 1.4 header: their
+                # configuration is shown raw.
+                if m and "Family::Wide" not in line and "Family::Pic18Q" not in line:
                     names.append(m.group(1))
     if not names:
         raise Failure(f"{path}: no kDevices rows")

@@ -157,7 +157,8 @@ void addressDialog(MainState& st) {
 // view shows them; the device ID between them is the chip's own.
 void keyedConfigDialog() {
     f5KeyHint();
-    window(14, 12, 79, 13);
+    // Under the view's row, which starts four columns further left for five words.
+    window(familyOf(device()).keyed.configWords > 4 ? 10 : 14, 12, 79, 13);
     clrscr();
     gotoxy(13, 1);
     cprintf("%s", tr(TextId::EditPrompt));

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "batch/batch_report.h"
 #include "device/config_fields.h"
@@ -21,6 +23,7 @@
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/identify.h"
+#include "ops/wide_access.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -42,7 +45,8 @@ void readConfigAfterId(const Identified& id, ConfigWords& config, int lines) {
     if (id.what != Identified::What::Known || !d) {
         return;
     }
-    for (std::size_t w = 0; w < deviceInfo(*d).configWords; ++w) {
+    // The 8-bit-command parts answer no 6-bit command: nothing to read on.
+    for (std::size_t w = 0; w < deviceInfo(*d).configWords && !isWide(*d); ++w) {
         ser_pic16(cmdIncAddress, 0, lines);
         config.at(w) =
             static_cast<std::uint16_t>(static_cast<unsigned>(ser_pic16(cmdReadProgData, 0, lines)) & kErased);
@@ -73,9 +77,76 @@ std::uint16_t idWordBy(Entry entry, ConfigWords* config) {
 // (unless the board is declared to give what it takes). With
 // `config`, a chip that names a device this program writes has its
 // configuration words read too.
-std::uint16_t detectedWord(ConfigWords* config = nullptr) {
+// What an 8-bit-command part says after its key (MSb first): its device
+// ID at 0x8006, or on the PIC18-Q at 0x3FFFFE, and, when it names one of
+// their rows, its revision word and configuration.
+struct WideDetected {
+    Identified id;
+    std::uint16_t word = 0;
+    std::uint16_t revision = 0;
+    std::vector<std::uint16_t> config;
+    std::string lowVoltage;  // an LF part's ID: what it is, said in place of a device
+};
+
+// The LF parts' IDs (which take at most 3.6 V while programmed): a
+// 16F153xx twin's is its ID + 1; the 16F188xx twins' are listed apart,
+// told by family only (the sources list them without their names).
+std::string lowVoltageWide(std::uint16_t word) {
+    for (const std::uint16_t id : {0x306B, 0x306E, 0x306F, 0x3072, 0x3073, 0x3076, 0x3077}) {
+        if (word == id) {
+            return "a PIC16LF188xx (device ID " + hex4(word) + ")";
+        }
+    }
+    for (const DeviceInfo& d : kDevices) {
+        if (d.family == Family::Wide153xx && word == d.deviceId + 1U) {
+            if (const auto lf = lowVoltagePart("16LF" + std::string(d.short_.substr(3)))) {
+                return "a " + std::string(*lf) + " (device ID " + hex4(word) + ")";
+            }
+        }
+    }
+    return {};
+}
+
+WideDetected wideDetected() {
+    enterProgramming(Entry::KeyMsb);
+    const int lines = sessionLines(entries::kKeyMsb32);
+    WideDetected out;
+    out.word = static_cast<std::uint16_t>(wide::probe(0x8006, lines) & kErased);
+    out.id = identify(out.word);
+    out.lowVoltage = lowVoltageWide(out.word);
+    bool pic18q = false;
+    if (out.id.what != Identified::What::Known || !isWide(out.id.device)) {
+        const std::uint16_t q = wide::probe(0x3FFFFE, lines);
+        const Identified qid = identifyPic18(q);
+        pic18q = qid.what == Identified::What::Known && isWide(qid.device);
+        out.id = pic18q ? qid : Identified{};
+        out.word = pic18q ? q : out.word;
+    }
+    if (out.id.what == Identified::What::Known) {
+        const WideRule& rule = familyOf(deviceInfo(out.id.device)).wide;
+        out.revision = wide::probe(pic18q ? 0x3FFFFC : 0x8005, lines);
+        for (std::uint32_t k = 0; k < rule.configCells; ++k) {
+            const std::uint16_t v = wide::probe((pic18q ? 0x300000U : 0x8007U) + k, lines);
+            out.config.push_back(static_cast<std::uint16_t>(v & (pic18q ? 0xFFU : kErased)));
+        }
+    }
+    ser_pic16(cmdPowerOff, 0);
+    return out;
+}
+
+// The device ID word. The low-voltage key first: a 16F1xxx/12F1xxx that
+// answers it never sees the programming voltage. Where nothing answers it,
+// the 8-bit-command parts' key (`wideFound` gets what one of them said);
+// a part of theirs selected gets nothing more.
+std::uint16_t detectedWord(ConfigWords* config = nullptr, WideDetected* wideFound = nullptr) {
     std::uint16_t word = idWordBy(Entry::Key, config);
     if (identify(word).what != Identified::What::NoChip || (isKeyed(tippic) && entryFor(tippic) == Entry::Key)) {
+        return word;
+    }
+    if (WideDetected w = wideDetected(); w.id.what == Identified::What::Known || !w.lowVoltage.empty() || isWide(tippic)) {
+        if (wideFound != nullptr) {
+            *wideFound = std::move(w);
+        }
         return word;
     }
     for (const Entry entry : {Entry::VppFirst, Entry::SupplyFirst}) {
@@ -306,8 +377,14 @@ public:
     Outcome identifyChip() {
         rep_.start();
         shared_.interrupted.say("lptpic: interrupted while the device ID was read; the chip is off");
-        const std::uint16_t word = detectedWord();
-        const Identified id = identify(word);
+        WideDetected wide;
+        const std::uint16_t word = detectedWord(nullptr, &wide);
+        const Identified id = wide.id.what == Identified::What::Known ? wide.id : identify(word);
+        if (!wide.lowVoltage.empty()) {
+            rep_.error("lptpic: --device=auto: the socket holds " + wide.lowVoltage +
+                       ", which takes at most 3.6 V while it is programmed and the board gives 5 V: not supported");
+            return {kBatchFailed, std::nullopt, false, true};
+        }
         if (id.what != Identified::What::Known) {
             rep_.error(autoRefusal(id, word));
             return {kBatchFailed, std::nullopt, false, true};
@@ -460,7 +537,9 @@ private:
             return;
         }
         if (!hasDeviceId(tippic)) {
-            const Identified id = identify(detectedWord());
+            WideDetected wide;
+            const std::uint16_t word = detectedWord(nullptr, &wide);
+            const Identified id = wide.id.what == Identified::What::Known ? wide.id : identify(word);
             if (id.what == Identified::What::Known || id.what == Identified::What::Refused) {
                 rep_.error("hint: the first word reads blank: the socket holds a " + std::string(id.name) +
                            ", not the " + std::string(deviceName(tippic)) + " selected");
@@ -606,14 +685,23 @@ private:
             return detectPic18Chip();
         }
         ConfigWords config{kErased, kErased, kErased, kErased};
-        const std::uint16_t word = detectedWord(&config);
+        WideDetected wide;
+        const std::uint16_t word = detectedWord(&config, &wide);
+        if (wide.id.what == Identified::What::Known) {
+            return detectedWide(wide);
+        }
+        if (!wide.lowVoltage.empty()) {
+            rep_.error("detect: " + wide.lowVoltage + " takes at most 3.6 V while it is programmed and the board "
+                       "gives 5 V: not supported");
+            return {kBatchFailed, std::nullopt};
+        }
         const Identified id = identify(word);
         switch (id.what) {
             case Identified::What::Known: {
                 rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
                             (isKeyed(id.device) ? " (by the low-voltage key, no programming voltage)" : ""));
                 const std::size_t d = deviceByName(id.name).value_or(tippic);
-                for (std::size_t w = 0; w < deviceInfo(d).configWords; ++w) {
+                for (std::size_t w = 0; w < deviceInfo(d).configWords && !isWide(d); ++w) {
                     rep_.result("  " + configLine(d, w, config.at(w)));
                 }
                 return {};
@@ -652,8 +740,27 @@ private:
         return {kBatchFailed, std::nullopt};
     }
 
+    // An 8-bit-command part: its revision word, and its configuration raw
+    // (no field tables for these parts), a word or byte a line.
+    Outcome detectedWide(const WideDetected& w) {
+        rep_.result("detect: " + std::string(w.id.name) + " revision word " + hex4(w.revision) +
+                    " (by the low-voltage key, MSb first, no programming voltage)");
+        const bool pic18q = isPic18(w.id.device);
+        for (std::size_t k = 0; k < w.config.size(); ++k) {
+            char line[32];
+            std::snprintf(line, sizeof line, pic18q ? "  %06X: %02X" : "  %04X: %04X",
+                          static_cast<unsigned>((pic18q ? 0x300000U : 0x8007U) + k), static_cast<unsigned>(w.config[k]));
+            rep_.result(line);
+        }
+        return {};
+    }
+
     // The chip's configuration words, printed by their fields.
     Outcome config() {
+        // An image of another device's map (--device=auto chose this one) has no cells for it.
+        if (progbuf.size() != memoryMap().imageCells && memoryMap().layout != Layout::MidRange) {
+            eraseImage();
+        }
         if (readRegion(rep_, Region::Id).stopped()) {
             return stoppedOutcome();
         }
@@ -975,6 +1082,7 @@ std::string socketPart(const DeviceInfo& d) {
     }
     switch (d.pins) {
         case 20: return name + " needs the 20-pin adapter (MCLR 4, RA1/RA0 18/19, Vdd 1, Vss 20)";
+        case 48: return name + " needs its MCLR, ICSPDAT, ICSPCLK, Vdd and Vss wired to the socket as its data sheet gives them";
         case 40: return name + " needs the 40-pin adapter (MCLR 1, RB6/RB7 39/40, Vdd 11/32, Vss 12/31)";
         case 28: return name + " needs the 28-pin adapter (MCLR 1, RB6/RB7 27/28, Vdd 20, Vss 8/19)";
         case 14: return name + " needs the 14-pin adapter (MCLR 4, RA1/RA0 12/13, Vdd 1, Vss 14)";
@@ -1000,6 +1108,10 @@ std::string boardNote(std::size_t device) {
                "(10F2xx: GP0, GP1, GP3); programming voltage 12.5-13.5 V (the 12 V the 16F88x need is too low)";
     }
     std::string note = socketPart(d);
+    if (isWide(device)) {
+        return note + "; entered by the low-voltage key only, MSb first (LVP must stay on), never the board's "
+                      "programming voltage (these parts take no more than 9 V, whatever --vpp says)";
+    }
     if (isKeyed(device) && entryFor(device) != Entry::Key) {
         return note + "; entered with the board's declared " + std::to_string(declaredBoardVpp() / 10) + "." +
                std::to_string(declaredBoardVpp() % 10) + " V on MCLR (--vpp), programming voltage first";
@@ -1069,6 +1181,20 @@ bool toStdout(const BatchOp& op) {
 
 std::string configLines() {
     std::string lines;
+    if (isWide(tippic)) {
+        // No field tables for these parts: each word (byte on the PIC18-Q) raw.
+        const MemoryMap map = memoryMap();
+        const MemRegion& config = *map.find(RegionKind::Config);
+        for (std::uint32_t k = 0; k < config.cells; ++k) {
+            const std::uint16_t* cell = regionCell(RegionKind::Config, k);
+            char line[32];
+            std::snprintf(line, sizeof line, isPic18(tippic) ? "%06X: %02X\n" : "%04X: %04X\n",
+                          static_cast<unsigned>(config.chip + k),
+                          static_cast<unsigned>(cell != nullptr ? *cell & (isPic18(tippic) ? 0xFFU : 0x3FFFU) : 0));
+            lines += line;
+        }
+        return lines;
+    }
     for (std::size_t w = 0; w < device().configWords; ++w) {
         // A PIC18F's register that the part lacks has no line.
         if (isPic18(tippic) && configFields(tippic, w).empty()) {

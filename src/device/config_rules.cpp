@@ -37,6 +37,14 @@ std::string lockOutSetting(std::size_t device, std::span<const std::uint16_t> wo
     if (!lowVoltageKeyOnly) {
         return {};
     }
+    if (const WideRule& w = familyOf(deviceInfo(device)).wide; w.wide) {
+        // The bits whose clearing ends the key (the record's; MCLRE is no
+        // lock-out here: in LVP mode MCLR ignores it).
+        if (w.lvpBits != 0 && words.size() > w.lvpCell && (words[w.lvpCell] & w.lvpBits) != w.lvpBits) {
+            return "LVP=OFF";
+        }
+        return {};
+    }
     if (isPic18(device)) {
         if (words.size() > kPic18Config4L && (words[kPic18Config4L] & kPic18Lvp) == 0) {
             return "LVP=OFF";

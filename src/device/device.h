@@ -20,7 +20,7 @@ struct DeviceInfo {
     std::string_view name;   // as printed on the chip: "PIC16F628A"
     std::string_view short_; // the original seven's menu names ("F84"); else name without "PIC"
     Family family;
-    std::uint16_t progWords;
+    std::uint32_t progWords;          // words (the 128 KB PIC18-Q parts have 0x10000)
     std::uint16_t dataBytes;           // data EEPROM bytes at 0x2100; 0 for none
     std::uint8_t configWords;          // 0x2007, and 0x2008 when 2
     std::array<std::uint16_t, 2> protect;  // bits of each configuration word that protect when 0
@@ -40,7 +40,7 @@ constexpr std::array<std::uint16_t, 2> kTwo(std::uint16_t first, std::uint16_t s
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<DeviceInfo, 100> kDevices = {{
+inline constexpr std::array<DeviceInfo, 170> kDevices = {{
     // name          short     family            prog    data  cfg protect                implemented                 id      mask  words pins record
     {"PIC16C83",   "C83",   Family::Eeprom84, 0x200,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
     {"PIC16C84",   "C84",   Family::Eeprom84, 0x400,  64,  1, detail::kOne(0x3FF0), detail::kOne(0x3FFF),         0,      0, 1, 18, &family::kEeprom84},
@@ -144,6 +144,83 @@ inline constexpr std::array<DeviceInfo, 100> kDevices = {{
     {"PIC18F44K22", "18F44K22", Family::Pic18K22,   0x2000, 256,  14, detail::kTwo(0x0003, 0x00C0), detail::kTwo(0, 0), 0x5600, 0xFFE0, 32, 40, &family::kPic18K22},
     {"PIC18F45K22", "18F45K22", Family::Pic18K22,   0x4000, 256,  14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5500, 0xFFE0, 32, 40, &family::kPic18K22},
     {"PIC18F46K22", "18F46K22", Family::Pic18K22,   0x8000, 1024, 14, detail::kTwo(0x000F, 0x00C0), detail::kTwo(0, 0), 0x5400, 0xFFE0, 32, 40, &family::kPic18K22},
+    // 8-bit commands, PIC16 (configuration, protection and masks: the record's; packages [inferred] from the names)
+    {"PIC16F18854", "16F18854", Family::Wide188xx, 0x1000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x306A, 0xFFFF, 32, 28, &family::kWide188xx},
+    {"PIC16F18855", "16F18855", Family::Wide188xx, 0x2000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x306C, 0xFFFF, 32, 28, &family::kWide188xx},
+    {"PIC16F18856", "16F18856", Family::Wide188xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x3070, 0xFFFF, 32, 28, &family::kWide188xx},
+    {"PIC16F18857", "16F18857", Family::Wide188xx, 0x8000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x3074, 0xFFFF, 32, 28, &family::kWide188xx},
+    {"PIC16F18875", "16F18875", Family::Wide188xx, 0x2000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x306D, 0xFFFF, 32, 40, &family::kWide188xx},
+    {"PIC16F18876", "16F18876", Family::Wide188xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x3071, 0xFFFF, 32, 40, &family::kWide188xx},
+    {"PIC16F18877", "16F18877", Family::Wide188xx, 0x8000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x3075, 0xFFFF, 32, 40, &family::kWide188xx},
+    // 16F153xx
+    {"PIC16F15313", "16F15313", Family::Wide153xx, 0x0800,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30BE, 0xFFFF, 32,  8, &family::kWide153xx},
+    {"PIC16F15323", "16F15323", Family::Wide153xx, 0x0800,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30C0, 0xFFFF, 32, 14, &family::kWide153xx},
+    {"PIC16F15324", "16F15324", Family::Wide153xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30C2, 0xFFFF, 32, 14, &family::kWide153xx},
+    {"PIC16F15325", "16F15325", Family::Wide153xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30C6, 0xFFFF, 32, 14, &family::kWide153xx},
+    {"PIC16F15344", "16F15344", Family::Wide153xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30C4, 0xFFFF, 32, 20, &family::kWide153xx},
+    {"PIC16F15345", "16F15345", Family::Wide153xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30C8, 0xFFFF, 32, 20, &family::kWide153xx},
+    {"PIC16F15354", "16F15354", Family::Wide153xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30AC, 0xFFFF, 32, 28, &family::kWide153xx},
+    {"PIC16F15355", "16F15355", Family::Wide153xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30AE, 0xFFFF, 32, 28, &family::kWide153xx},
+    {"PIC16F15356", "16F15356", Family::Wide153xx, 0x4000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30B0, 0xFFFF, 32, 28, &family::kWide153xx},
+    {"PIC16F15375", "16F15375", Family::Wide153xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30B2, 0xFFFF, 32, 40, &family::kWide153xx},
+    {"PIC16F15376", "16F15376", Family::Wide153xx, 0x4000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30B4, 0xFFFF, 32, 40, &family::kWide153xx},
+    {"PIC16F15385", "16F15385", Family::Wide153xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30B6, 0xFFFF, 32, 48, &family::kWide153xx},
+    {"PIC16F15386", "16F15386", Family::Wide153xx, 0x4000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x2977, 0x3EE3), 0x30B8, 0xFFFF, 32, 48, &family::kWide153xx},
+    // 16F152xx
+    {"PIC16F15213", "16F15213", Family::Wide152xx, 0x0800,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E3, 0xFFFF, 32,  8, &family::kWide152xx},
+    {"PIC16F15214", "16F15214", Family::Wide152xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E6, 0xFFFF, 32,  8, &family::kWide152xx},
+    {"PIC16F15223", "16F15223", Family::Wide152xx, 0x0800,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E4, 0xFFFF, 32, 14, &family::kWide152xx},
+    {"PIC16F15224", "16F15224", Family::Wide152xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E7, 0xFFFF, 32, 14, &family::kWide152xx},
+    {"PIC16F15225", "16F15225", Family::Wide152xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E9, 0xFFFF, 32, 14, &family::kWide152xx},
+    {"PIC16F15243", "16F15243", Family::Wide152xx, 0x0800,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E5, 0xFFFF, 32, 20, &family::kWide152xx},
+    {"PIC16F15244", "16F15244", Family::Wide152xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30E8, 0xFFFF, 32, 20, &family::kWide152xx},
+    {"PIC16F15245", "16F15245", Family::Wide152xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30EA, 0xFFFF, 32, 20, &family::kWide152xx},
+    {"PIC16F15254", "16F15254", Family::Wide152xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30F0, 0xFFFF, 32, 28, &family::kWide152xx},
+    {"PIC16F15255", "16F15255", Family::Wide152xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30EF, 0xFFFF, 32, 28, &family::kWide152xx},
+    {"PIC16F15256", "16F15256", Family::Wide152xx, 0x4000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30EB, 0xFFFF, 32, 28, &family::kWide152xx},
+    {"PIC16F15274", "16F15274", Family::Wide152xx, 0x1000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30EE, 0xFFFF, 32, 40, &family::kWide152xx},
+    {"PIC16F15275", "16F15275", Family::Wide152xx, 0x2000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30ED, 0xFFFF, 32, 40, &family::kWide152xx},
+    {"PIC16F15276", "16F15276", Family::Wide152xx, 0x4000,    0, 5, detail::kTwo(0, 0), detail::kTwo(0x1133, 0x3ADF), 0x30EC, 0xFFFF, 32, 40, &family::kWide152xx},
+    // 16F171xx
+    {"PIC16F17114", "16F17114", Family::Wide171xx, 0x1000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30DB, 0xFFFF, 32, 14, &family::kWide171xx},
+    {"PIC16F17115", "16F17115", Family::Wide171xx, 0x2000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30E2, 0xFFFF, 32, 14, &family::kWide171xx},
+    {"PIC16F17124", "16F17124", Family::Wide171xx, 0x1000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30DC, 0xFFFF, 32, 14, &family::kWide171xx},
+    {"PIC16F17125", "16F17125", Family::Wide171xx, 0x2000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30DE, 0xFFFF, 32, 14, &family::kWide171xx},
+    {"PIC16F17126", "16F17126", Family::Wide171xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30E0, 0xFFFF, 32, 14, &family::kWide171xx},
+    {"PIC16F17144", "16F17144", Family::Wide171xx, 0x1000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30DD, 0xFFFF, 32, 20, &family::kWide171xx},
+    {"PIC16F17145", "16F17145", Family::Wide171xx, 0x2000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30DF, 0xFFFF, 32, 20, &family::kWide171xx},
+    {"PIC16F17146", "16F17146", Family::Wide171xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x30E1, 0xFFFF, 32, 20, &family::kWide171xx},
+    {"PIC16F17154", "16F17154", Family::Wide171xx, 0x1000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3101, 0xFFFF, 32, 28, &family::kWide171xx},
+    {"PIC16F17155", "16F17155", Family::Wide171xx, 0x2000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3103, 0xFFFF, 32, 28, &family::kWide171xx},
+    {"PIC16F17156", "16F17156", Family::Wide171xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3105, 0xFFFF, 32, 28, &family::kWide171xx},
+    {"PIC16F17174", "16F17174", Family::Wide171xx, 0x1000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3102, 0xFFFF, 32, 40, &family::kWide171xx},
+    {"PIC16F17175", "16F17175", Family::Wide171xx, 0x2000,  128, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3104, 0xFFFF, 32, 40, &family::kWide171xx},
+    {"PIC16F17176", "16F17176", Family::Wide171xx, 0x4000,  256, 5, detail::kTwo(0, 0), detail::kTwo(0x3977, 0x3FE7), 0x3106, 0xFFFF, 32, 40, &family::kWide171xx},
+    // 8-bit commands, PIC18-Q (byte addresses; a word written at a time)
+    {"PIC18F24Q10", "18F24Q10", Family::Pic18Q10, 0x02000,  256, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x71C0, 0xFFFF,  1, 28, &family::kPic18Q10},
+    {"PIC18F25Q10", "18F25Q10", Family::Pic18Q10, 0x04000,  256, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x71A0, 0xFFFF,  1, 28, &family::kPic18Q10},
+    {"PIC18F26Q10", "18F26Q10", Family::Pic18Q10, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7180, 0xFFFF,  1, 28, &family::kPic18Q10},
+    {"PIC18F27Q10", "18F27Q10", Family::Pic18Q10, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7100, 0xFFFF,  1, 28, &family::kPic18Q10Large},
+    {"PIC18F45Q10", "18F45Q10", Family::Pic18Q10, 0x04000,  256, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7140, 0xFFFF,  1, 40, &family::kPic18Q10},
+    {"PIC18F46Q10", "18F46Q10", Family::Pic18Q10, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7120, 0xFFFF,  1, 40, &family::kPic18Q10},
+    {"PIC18F47Q10", "18F47Q10", Family::Pic18Q10, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x70E0, 0xFFFF,  1, 40, &family::kPic18Q10Large},
+    // 18F-Q43
+    {"PIC18F25Q43", "18F25Q43", Family::Pic18Q43, 0x04000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x73C0, 0xFFFF,  1, 28, &family::kPic18Q43},
+    {"PIC18F26Q43", "18F26Q43", Family::Pic18Q43, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7420, 0xFFFF,  1, 28, &family::kPic18Q43},
+    {"PIC18F27Q43", "18F27Q43", Family::Pic18Q43, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7480, 0xFFFF,  1, 28, &family::kPic18Q43},
+    {"PIC18F45Q43", "18F45Q43", Family::Pic18Q43, 0x04000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x73E0, 0xFFFF,  1, 40, &family::kPic18Q43},
+    {"PIC18F46Q43", "18F46Q43", Family::Pic18Q43, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7440, 0xFFFF,  1, 40, &family::kPic18Q43},
+    {"PIC18F47Q43", "18F47Q43", Family::Pic18Q43, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x74A0, 0xFFFF,  1, 40, &family::kPic18Q43},
+    {"PIC18F55Q43", "18F55Q43", Family::Pic18Q43, 0x04000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7400, 0xFFFF,  1, 48, &family::kPic18Q43},
+    {"PIC18F56Q43", "18F56Q43", Family::Pic18Q43, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x7460, 0xFFFF,  1, 48, &family::kPic18Q43},
+    {"PIC18F57Q43", "18F57Q43", Family::Pic18Q43, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x74C0, 0xFFFF,  1, 48, &family::kPic18Q43},
+    // 18F-Q84
+    {"PIC18F26Q84", "18F26Q84", Family::Pic18Q84, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0xA300, 0xFFFF,  1, 28, &family::kPic18Q84},
+    {"PIC18F27Q84", "18F27Q84", Family::Pic18Q84, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x9903, 0xFFFF,  1, 28, &family::kPic18Q84},
+    {"PIC18F46Q84", "18F46Q84", Family::Pic18Q84, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0xA301, 0xFFFF,  1, 40, &family::kPic18Q84},
+    {"PIC18F47Q84", "18F47Q84", Family::Pic18Q84, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x9904, 0xFFFF,  1, 40, &family::kPic18Q84},
+    {"PIC18F56Q84", "18F56Q84", Family::Pic18Q84, 0x08000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0xA302, 0xFFFF,  1, 48, &family::kPic18Q84},
+    {"PIC18F57Q84", "18F57Q84", Family::Pic18Q84, 0x10000, 1024, 0, detail::kTwo(0, 0), detail::kTwo(0, 0), 0x9905, 0xFFFF,  1, 48, &family::kPic18Q84},
 }};
 // clang-format on
 
@@ -249,9 +326,22 @@ constexpr bool hasSessions(std::size_t device) {
 // register the chip does not have.
 constexpr std::uint8_t pic18ConfigMask(std::size_t device, std::size_t k) {
     const DeviceInfo& d = kDevices.at(device);
+    if (const WideRule& w = d.record->wide; w.wide) {
+        return static_cast<std::uint8_t>(k < w.configCells ? w.configMask.at(k) : 0);
+    }
     const bool blocks = k == 8 || k == 10 || k == 12;
     const std::uint8_t fixed = d.record->pic18.configMask.at(k);
     return static_cast<std::uint8_t>(blocks ? fixed | d.protect[0] : fixed);
+}
+
+// An 8-bit-command part (16F188xx-171xx, 18F-Q10/Q43/Q84), entered by the
+// key MSb first.
+constexpr bool isWide(std::size_t device) { return kDevices.at(device).record->wide.wide; }
+// The PIC18F's configuration bytes from 0x300000: 14, or the PIC18-Q
+// part's own count.
+constexpr std::size_t pic18ConfigCount(std::size_t device) {
+    const WideRule& w = kDevices.at(device).record->wide;
+    return w.wide ? w.configCells : kPic18ConfigBytes;
 }
 
 namespace detail {

@@ -35,6 +35,14 @@ enum class Family : std::uint8_t {
     Pic18Fx220,  // 18F1220/1320 (DS39592)
     Pic18K50,    // 18F13K50/14K50 (no document found: the peers and DS41357)
     Pic18K22,    // 18F23K22-46K22 (DS41398), entered by the key
+    // 8-bit commands with 24-clock payloads, entered by the key MSb first.
+    Wide188xx,  // 16F18854-18877
+    Wide153xx,  // 16F15313-15386
+    Wide152xx,  // 16F15213-15276
+    Wide171xx,  // 16F17114-17176: Bulk Erase with a region payload
+    Pic18Q10,   // 18F24Q10-47Q10: byte addresses, Bulk Erase by the PC
+    Pic18Q43,   // 18F25Q43-57Q43: Bulk Erase with a region payload
+    Pic18Q84,   // 18F26Q84-57Q84: as the Q43, 35 configuration bytes
 };
 
 // How programming mode is entered. SupplyFirst is the board's original
@@ -47,10 +55,14 @@ enum class Family : std::uint8_t {
 // Pic18HighVoltage and Pic18Key are the PIC18F's: the supply, then the
 // programming voltage; and the key clocked MSb first between two pulses of
 // MCLR to the supply, the programming voltage never on.
-enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp, Key, Pic18HighVoltage, Pic18Key };
+// KeyMsb is the 8-bit-command parts': the key MSb first, 32 clocks, MCLR
+// low for the whole session, whatever voltage the board is declared to give.
+enum class Entry : std::uint8_t { SupplyFirst, VppFirst, SupplyThenVpp, Key, Pic18HighVoltage, Pic18Key, KeyMsb };
 
 // Entered by a low-voltage key (the board's programming voltage stays off).
-constexpr bool keyEntry(Entry entry) { return entry == Entry::Key || entry == Entry::Pic18Key; }
+constexpr bool keyEntry(Entry entry) {
+    return entry == Entry::Key || entry == Entry::Pic18Key || entry == Entry::KeyMsb;
+}
 
 // The lines and waits of an entry.
 constexpr const EntrySequence& entrySequence(Entry entry) {
@@ -60,6 +72,7 @@ constexpr const EntrySequence& entrySequence(Entry entry) {
         case Entry::Key: return entries::kKeyLsb33;
         case Entry::Pic18HighVoltage: return entries::kPic18HighVoltage;
         case Entry::Pic18Key: return entries::kPic18Key;
+        case Entry::KeyMsb: return entries::kKeyMsb32;
         case Entry::SupplyFirst: break;
     }
     return entries::kTogether;
@@ -230,6 +243,37 @@ struct Pic18Rule {
     bool tablatNop = true;            // a NOP between MOVWF TABLAT and the shift out
 };
 
+// What the 8-bit-command families add. The PIC16 parts keep the enhanced
+// mid-range's map (their record's keyed rule), the PIC18-Q parts the
+// PIC18F's byte addresses (their pic18 rule); these fields drive the
+// sessions of both (ops/wide_access.h).
+inline constexpr std::size_t kWideConfigMax = 35;
+struct WideRule {
+    bool wide = false;
+    // PIC18-Q: byte addresses; words written one by one with their payload,
+    // configuration and EEPROM a byte per address. Else the PIC16's rows of
+    // latches, a word per address.
+    bool bytes = false;
+    // Bulk Erase (0x18) takes the region bit field as its payload; else the
+    // PC picks the region and the command has none.
+    bool erasePayload = false;
+    std::uint32_t eraseAllPc = 0;  // PC-picked: where the whole chip's erase goes out
+    std::uint32_t dataChip = 0;    // the EEPROM's first chip address (0: none)
+    std::uint32_t dataHex = 0;     // and its first HEX byte address
+    std::uint16_t idCells = 4;     // user ID words (bytes on the PIC18-Q)
+    std::uint8_t configCells = 5;  // configuration words (bytes on the PIC18-Q)
+    bool configAsWords = false;    // PIC18-Q: configuration written a word (two bytes) at a time
+    // The configuration bits that exist, per cell; a cell of 0 the chip has not.
+    std::array<std::uint16_t, kWideConfigMax> configMask{};
+    std::uint8_t protectCell = 0;  // the cell holding CP (and CPD), each protecting when 0
+    std::uint16_t protectBits = 0;
+    // The cell and bits whose clearing would lock the key out (0: none the
+    // chip lets go of over the key).
+    std::uint8_t lvpCell = 0;
+    std::uint16_t lvpBits = 0;
+    std::uint16_t rowWords = 32;   // a row (page) erase takes this many words; the PIC16's latched row
+};
+
 struct FamilyRecord {
     Family family;
     Entry entry;
@@ -281,6 +325,8 @@ struct FamilyRecord {
     KeyedRule keyed{};
     // The PIC18F's facts; pic18 == false for every other family.
     Pic18Rule pic18{};
+    // The 8-bit-command families' facts; wide == false for every other family.
+    WideRule wide{};
 };
 
 namespace family {
@@ -766,6 +812,214 @@ inline constexpr FamilyRecord kPic18K22{
               .chipErase = 0x0F8F,
               .blockErases = {0x0081, 0x0180, 0x0280, 0x0480, 0x0880},
               .eepromNops = 2},
+};
+
+// ---- 8-bit commands with 24-clock payloads ----
+// The command MSb first, a payload of value << 1 in 24 clocks; the key
+// MSb first with MCLR low for the whole session, never the programming
+// voltage (these parts take at most 9 V on MCLR). Three of the programming
+// documents could be read only in part: the waits are the longest any
+// peer uses for the step, each a minimum. Code protection never stops a
+// bulk erase on these parts.
+inline constexpr FrameSet kWideFrames{frames::kWideCommand, frames::kWideLoad, frames::kWideRead};
+
+// The PIC16 parts keep the enhanced mid-range's block at 0x8000 (IDs
+// 0x8000-0x8003, revision 0x8005, device ID 0x8006, five configuration
+// words 0x8007-0x800B); rows of 32 latches, each word loaded by 0x02
+// (0x00 for the last, so the PC stays in the row), then 0xE0. The 16F152xx
+// map shows a fifth ID word that one peer lacks: four are written, as all
+// sources have them. A row 2.8 ms; an ID or configuration word 10 ms, an
+// EEPROM byte 6 ms (OpenProgrammer); bulk erase 100 ms (a-p-prog); row
+// erase 2.8 ms.
+inline constexpr Waits kWide16Waits{.program = 2800, .data = 6000, .erase = 100000, .config = 10000, .rowErase = 2800};
+inline constexpr BoardRule kWideBoard{.vppMax = 90, .vppMin = 79};
+constexpr KeyedRule wideKeyed(std::uint16_t protect) {
+    return {.keyed = true,
+            .configWords = 5,
+            .protectWord = 4,
+            .protectBits = protect,
+            .lvpWord = 3,
+            .lvpBit = 0x2000,
+            .loadPc = true,
+            .dataEeprom = true,
+            .calibrationWords = 0};
+}
+// The configuration masks are the narrower where the peers differ
+// (16F153xx CONFIG4: PICkitminus' 0x2B9F, not 0x2F9F). LVP is CONFIG4 bit
+// 13 (gputils 1.5's 16F18855 and 16F15355); the 16F152xx and 16F171xx
+// documents name none: bit 13 of CONFIG4 is taken as LVP there too, so that
+// clearing it is asked about (the safe side).
+inline constexpr FamilyRecord kWide188xx{
+    .family = Family::Wide188xx,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kWide16Waits,
+    .board = kWideBoard,
+    .keyed = wideKeyed(0x0003),
+    .wide = {.wide = true,
+             .eraseAllPc = 0x8000,
+             .dataChip = 0xF000,
+             .dataHex = 0x1E000,
+             .configMask = {0x2977, 0x3EE3, 0x3F7F, 0x3003, 0x0003},
+             .protectCell = 4,
+             .protectBits = 0x0003,
+             .lvpCell = 3,
+             .lvpBits = 0x2000},
+};
+inline constexpr FamilyRecord kWide153xx{
+    .family = Family::Wide153xx,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kWide16Waits,
+    .board = kWideBoard,
+    .keyed = wideKeyed(0x0001),
+    .wide = {.wide = true,
+             .eraseAllPc = 0x8000,
+             .configMask = {0x2977, 0x3EE3, 0x3F7F, 0x2B9F, 0x0001},
+             .protectCell = 4,
+             .protectBits = 0x0001,
+             .lvpCell = 3,
+             .lvpBits = 0x2000},
+};
+inline constexpr FamilyRecord kWide152xx{
+    .family = Family::Wide152xx,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kWide16Waits,
+    .board = kWideBoard,
+    .keyed = wideKeyed(0x0001),
+    .wide = {.wide = true,
+             .eraseAllPc = 0x8000,
+             .configMask = {0x1133, 0x3ADF, 0x0000, 0x2B9F, 0x0001},
+             .protectCell = 4,
+             .protectBits = 0x0001,
+             .lvpCell = 3,
+             .lvpBits = 0x2000},
+};
+// 16F171xx: Bulk Erase takes the region payload; 13 ms for all, 40 ms for
+// program memory, IDs and configuration (PICkitminus): the longer.
+inline constexpr FamilyRecord kWide171xx{
+    .family = Family::Wide171xx,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = {.program = 2800, .data = 6000, .erase = 40000, .config = 10000, .rowErase = 2800},
+    .board = kWideBoard,
+    .keyed = wideKeyed(0x0003),
+    .wide = {.wide = true,
+             .erasePayload = true,
+             .dataChip = 0xF000,
+             .dataHex = 0x1E000,
+             .configMask = {0x3977, 0x3FE7, 0x3F7F, 0x2F9F, 0x0003},
+             .protectCell = 4,
+             .protectBits = 0x0003,
+             .lvpCell = 3,
+             .lvpBits = 0x2000},
+};
+
+// The PIC18-Q parts: byte addresses, the PC loaded for every region, a
+// word programmed by 0xE0 with its payload (PC + 2), configuration and
+// EEPROM bytes a byte per address (PC + 1). The configuration registers
+// with no implemented bit are the chip's absent ones (a save leaves them
+// out). Their pic18 rule marks them PIC18 for the views and the map; the
+// sessions are the wide rule's.
+constexpr Pic18Rule wideQ() { return {.pic18 = true, .sessions = true, .bufferBytes = 2}; }
+// 18F-Q10: Bulk Erase by the PC: 0x300000 takes program memory,
+// configuration and IDs, 0x310000 the EEPROM; 100 ms (a-p-prog; 75 ms
+// pickle and PICkitminus). A word or configuration word 65 us, an EEPROM
+// byte 11 ms, a page erase 11 ms (pickle). Page size unread ([inferred] 128
+// words): program memory alone is erased by 32-word steps, so that a page
+// of any size from 32 words up is erased whole. The masks are pickle's for
+// the 27/47Q10, with PICkitminus' narrower CONFIG4L and CONFIG6L (0x03) on
+// the smaller parts. CP is 0x300008 bit 0, CPD bit 1. The documents read place no
+// LVP here: CONFIG4H (0x300007) is taken as its register, unread, and
+// every implemented bit of it is asked about before it is cleared (the
+// safe side).
+inline constexpr Waits kQ10Waits{.program = 65, .data = 11000, .erase = 100000, .config = 65, .rowErase = 11000};
+inline constexpr WideRule kQ10Rule{.wide = true,
+                                   .bytes = true,
+                                   .eraseAllPc = 0x300000,
+                                   .dataChip = 0x310000,
+                                   .dataHex = 0x310000,
+                                   .idCells = 256,
+                                   .configCells = 12,
+                                   .configAsWords = true,
+                                   .configMask = {0x77, 0x29, 0xE3, 0xBF, 0x7F, 0x3F, 0x03, 0x37, 0x03, 0x00, 0x03, 0x02},
+                                   .protectCell = 8,
+                                   .protectBits = 0x03,
+                                   .lvpCell = 7,
+                                   .lvpBits = 0x37,
+                                   .rowWords = 32};
+inline constexpr FamilyRecord kPic18Q10{
+    .family = Family::Pic18Q10,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kQ10Waits,
+    .board = kWideBoard,
+    .pic18 = wideQ(),
+    .wide = kQ10Rule,
+};
+constexpr WideRule q10Large() {
+    WideRule r = kQ10Rule;
+    r.configMask[6] = 0xFF;
+    r.configMask[10] = 0xFF;
+    return r;
+}
+inline constexpr FamilyRecord kPic18Q10Large{
+    .family = Family::Pic18Q10,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kQ10Waits,
+    .board = kWideBoard,
+    .pic18 = wideQ(),
+    .wide = q10Large(),
+};
+// 18F-Q43/Q84: Bulk Erase with the region payload; a word 75 us (pickle,
+// OpenProgrammer; 64 us PICkitminus), a configuration or EEPROM byte, a
+// bulk or page erase 11 ms; pages of 128 words. CP is 0x300009 bit 0,
+// flash and EEPROM. The chip itself refuses LVP = 0 over the key (Q43
+// 2.4), so no configuration locks it out. User IDs 0x200000-0x20003F (the
+// Q43 map; one peer has half). Masks: pickle's for the Q43 with
+// PICkitminus' narrower CONFIG1H (0x29); PICkitminus' for the Q84.
+inline constexpr Waits kQ43Waits{.program = 75, .data = 11000, .erase = 11000, .config = 11000, .rowErase = 11000};
+inline constexpr FamilyRecord kPic18Q43{
+    .family = Family::Pic18Q43,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kQ43Waits,
+    .board = kWideBoard,
+    .pic18 = wideQ(),
+    .wide = {.wide = true,
+             .bytes = true,
+             .erasePayload = true,
+             .dataChip = 0x380000,
+             .dataHex = 0x380000,
+             .idCells = 64,
+             .configCells = 10,
+             .configMask = {0x77, 0x29, 0xFF, 0xBF, 0x7F, 0x3F, 0x3F, 0x8F, 0x00, 0x01},
+             .protectCell = 9,
+             .protectBits = 0x01,
+             .rowWords = 128},
+};
+inline constexpr FamilyRecord kPic18Q84{
+    .family = Family::Pic18Q84,
+    .entry = Entry::KeyMsb,
+    .frames = kWideFrames,
+    .waits = kQ43Waits,
+    .board = kWideBoard,
+    .pic18 = wideQ(),
+    .wide = {.wide = true,
+             .bytes = true,
+             .erasePayload = true,
+             .dataChip = 0x380000,
+             .dataHex = 0x380000,
+             .idCells = 64,
+             .configCells = 35,
+             .configMask = {0x77, 0xFB, 0xFF, 0xBF, 0x7F, 0x3F, 0x3F, 0x8F, 0x33, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+             .protectCell = 9,
+             .protectBits = 0x01,
+             .rowWords = 128},
 };
 
 }  // namespace family

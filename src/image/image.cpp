@@ -17,8 +17,8 @@ constexpr std::array<T, kDeviceCount> column(Field field) {
 }
 }  // namespace
 
-const std::array<std::uint16_t, kDeviceCount> progMemSize =
-    column<std::uint16_t>([](const DeviceInfo& d) { return d.progWords; });
+const std::array<std::uint32_t, kDeviceCount> progMemSize =
+    column<std::uint32_t>([](const DeviceInfo& d) { return d.progWords; });
 
 std::uint8_t tippic = 6;
 View oblmem = View::Program;
@@ -29,8 +29,40 @@ std::uint8_t Dread(std::uint16_t Adr) { return static_cast<std::uint8_t>(progbuf
 
 namespace {
 
+// The 8-bit-command parts: the PIC16 ones in the enhanced layout with five
+// configuration words, the PIC18-Q ones in the PIC18F's with their own ID,
+// configuration and EEPROM places. Configuration cells with no implemented
+// bit are left out of a save, as the assemblers leave them.
+MemoryMap wideMap(std::size_t device) {
+    const DeviceInfo& d = kDevices.at(device);
+    const WideRule& w = familyOf(d).wide;
+    std::uint32_t absent = 0;
+    for (std::size_t k = 0; k < w.configCells; ++k) {
+        absent |= w.configMask.at(k) == 0 ? 1U << k : 0U;
+    }
+    if (!w.bytes) {
+        return layoutMap(Layout::Enhanced, {.program = d.progWords,
+                                            .config = w.configCells,
+                                            .data = d.dataBytes,
+                                            .deviceId = true,
+                                            .configAbsentWords = absent,
+                                            .revision = true});
+    }
+    return layoutMap(Layout::Pic18, {.program = 2U * d.progWords,
+                                     .config = w.configCells,
+                                     .data = d.dataBytes,
+                                     .deviceId = true,
+                                     .configAbsent = absent,
+                                     .ids = w.idCells,
+                                     .dataHex = w.dataHex,
+                                     .revision = true});
+}
+
 MemoryMap buildMap(std::size_t device) {
     const DeviceInfo& d = kDevices.at(device);
+    if (familyOf(d).wide.wide) {
+        return wideMap(device);
+    }
     if (const KeyedRule& k = familyOf(d).keyed; k.keyed) {
         return layoutMap(Layout::Enhanced, {.program = d.progWords,
                                             .config = k.configWords,

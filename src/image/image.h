@@ -64,7 +64,7 @@ private:
 extern Image progbuf;
 
 // Program-memory sizes in words, by device index.
-extern const std::array<std::uint16_t, kDeviceCount> progMemSize;
+extern const std::array<std::uint32_t, kDeviceCount> progMemSize;
 
 extern std::uint8_t tippic;   // selected device, an index of kDevices; see eepromKind()
 extern View oblmem;           // current view

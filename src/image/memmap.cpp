@@ -75,10 +75,15 @@ MemoryMap enhanced(const MapSizes& s) {
     MapBuilder b(Layout::Enhanced, 2);
     b.packed(words(RegionKind::Program, 0x0000, s.program, 0x0000));
     b.packed(words(RegionKind::UserId, 0x8000, 4, 0x10000));
+    if (s.revision) {
+        b.packed(chipOwn(words(RegionKind::Revision, 0x8005, 1, kNoHex)));
+    }
     if (s.deviceId) {
         b.packed(chipOwn(words(RegionKind::DeviceId, 0x8006, 1, 0x1000C)));
     }
-    b.packed(words(RegionKind::Config, 0x8007, s.config, 0x1000E));
+    MemRegion config = words(RegionKind::Config, 0x8007, s.config, 0x1000E);
+    config.absent = s.configAbsentWords;
+    b.packed(config);
     // Two words behind two configuration words; the parts with four keep theirs at 0xE000.
     const std::uint32_t calibration = s.config <= 2 ? 0x8007U + s.config : 0xE000U;
     b.packed(chipOwn(words(RegionKind::Calibration, calibration, s.calibration, kNoHex)));
@@ -117,7 +122,7 @@ MemoryMap pic18(const MapSizes& s) {
                          .saved = true};
     };
     b.packed(word16(RegionKind::Program, 0x000000, s.program / 2));
-    b.packed(bytes(RegionKind::UserId, 0x200000, 8, 0x200000));
+    b.packed(bytes(RegionKind::UserId, 0x200000, s.ids, 0x200000));
     MemRegion config = bytes(RegionKind::Config, 0x300000, s.config, 0x300000);
     config.absent = s.configAbsent;
     b.packed(config);
@@ -125,8 +130,13 @@ MemoryMap pic18(const MapSizes& s) {
         // DEVID2:DEVID1 as one word, DEVID1 at the lower address.
         b.packed(chipOwn(word16(RegionKind::DeviceId, 0x3FFFFE, 1)));
     }
+    if (s.revision) {
+        MemRegion revision = chipOwn(word16(RegionKind::Revision, 0x3FFFFC, 1));
+        revision.hex = kNoHex;
+        b.packed(revision);
+    }
     // The EEPROM has its own address register on the chip, from 0.
-    b.packed(bytes(RegionKind::Data, 0, s.data, 0xF00000));
+    b.packed(bytes(RegionKind::Data, 0, s.data, s.dataHex));
     return b.map();
 }
 

@@ -6,8 +6,8 @@
 // 0x2006, configuration 0x2007, data bytes from 0x2100), a HEX byte address
 // twice that, in 0x2200 cells whatever the device's sizes. The enhanced
 // mid-range (configuration block at 0x8000, EEPROM at HEX 0x1E000) and the
-// PIC18F byte space (IDs 0x200000, configuration 0x300000, EEPROM 0xF00000)
-// are too sparse for that: their image packs the regions one after another.
+// PIC18F byte space (IDs 0x200000, configuration 0x300000, EEPROM 0xF00000;
+// 0x310000 or 0x380000 on the PIC18-Q parts) are too sparse for that: their image packs the regions one after another.
 #pragma once
 
 #include <array>
@@ -26,6 +26,7 @@ enum class RegionKind : std::uint8_t {
     Config,       // configuration words (bytes on the PIC18F)
     Calibration,  // the factory's calibration words, kept by every erase
     Data,         // data EEPROM bytes
+    Revision,     // the revision word of the 8-bit-command parts, read only, in no HEX file
 };
 
 // A region no HEX file holds.
@@ -82,6 +83,12 @@ struct MapSizes {
     bool wholeWindow = false;       // mid-range: a HEX file may fill any cell of the image (the original seven)
     bool backupOscCal = false;      // baseline: the backup OSCCAL word behind the IDs
     std::uint32_t configAbsent = 0;  // PIC18F: configuration bytes the chip has not (MemRegion::absent)
+    std::uint16_t ids = 8;           // PIC18F: user ID bytes from 0x200000
+    std::uint32_t dataHex = 0xF00000;  // PIC18F: the HEX address of the EEPROM
+    // Enhanced: configuration words a save leaves out (bit k for word k), the
+    // ones with no implemented bit.
+    std::uint32_t configAbsentWords = 0;
+    bool revision = false;  // Enhanced and PIC18F: a revision word apart from the device ID (0x8005, 0x3FFFFC)
 };
 
 inline constexpr std::size_t kMaxRegions = 8;

@@ -18,6 +18,7 @@
 #include "ops/chipword.h"
 #include "ops/identify.h"
 #include "ops/pic18_access.h"
+#include "ops/wide_access.h"
 #include "ops/sequence.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -35,10 +36,11 @@ static_assert(chipcmd::kLoadConfig == cmdLoadConfig && chipcmd::kEraseSetup1 == 
 
 // The engine talks to the chip through ser_pic16, the gateway of the 6-bit
 // frames, on the lines of the family's entry: a family that speaks other
-// frames needs its own gateway first. The PIC18F's is ops/pic18_access.h.
+// frames needs its own gateway first. The PIC18F's is ops/pic18_access.h,
+// the 8-bit-command parts' ops/wide_access.h.
 constexpr bool everyFamilySpeaksMidRangeFrames() {
     for (std::size_t i = 0; i < kDevices.size(); ++i) {
-        if (hasSessions(i) && !isPic18(i) && familyOf(kDevices.at(i)).frames != frames::kMidRange) {
+        if (hasSessions(i) && !isPic18(i) && !isWide(i) && familyOf(kDevices.at(i)).frames != frames::kMidRange) {
             return false;
         }
     }
@@ -470,9 +472,318 @@ std::array<std::uint8_t, kPic18ConfigCells> pic18ConfigWanted(Protection p) {
     return want;
 }
 
+// ---- 8-bit commands: the same steps through ops/wide_access.h ----
+
+bool wide() { return isWide(tippic); }
+const WideRule& wideRule() { return record().wide; }
+// PIC18-Q: byte addresses, 16-bit words.
+bool wideBytes() { return wideRule().bytes; }
+constexpr std::uint32_t kWideProgressWords = 64;
+
+// The bits a program or ID word keeps, and its erased value.
+std::uint16_t wideWordBits() { return wideBytes() ? 0xFFFFU : kWordMask; }
+
+// The chip address of program word `i`.
+std::uint32_t wideProgChip(std::uint32_t i) { return wideBytes() ? 2 * i : i; }
+
+// The address a cell is told by: a PIC16 word by its chip address (the
+// EEPROM by its byte's number from kDataFirst); a PIC18-Q program word by
+// its word address (a 128 KB part's byte addresses pass 16 bits), an ID or
+// configuration byte folded as the PIC18F's (0x300009 as 0x3009).
+std::uint16_t wideTold(const MemRegion& r, unsigned k) {
+    if (r.memory == RegionKind::Data) {
+        return static_cast<std::uint16_t>(kDataFirst + k);
+    }
+    if (r.memory == RegionKind::Program || !wideBytes()) {
+        return static_cast<std::uint16_t>(r.chip + k);
+    }
+    return pic18Told(r, k);
+}
+
+// Progress in 16 bits: a 128 KB part's last word is 0xFFFF.
+std::uint16_t clamp16(std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF)); }
+
+// The chip address of a region's first cell on the lines: the EEPROM's is
+// the record's (the map keeps it from 0).
+std::uint32_t wideChipOf(const MemRegion& r) { return r.memory == RegionKind::Data ? wideRule().dataChip : r.chip; }
+
+// The cells of region `r` read from the chip: words (bytes of a PIC18-Q's
+// IDs split low byte first), each visited with its index, progress told
+// every few dozen words.
+template <typename Visit>
+void wideReadRegion(Report* rep, Op op, const MemRegion& r, std::uint32_t first, std::uint32_t end, Visit visit) {
+    const Memory mem = r.memory == RegionKind::Data ? Memory::Data : r.memory == RegionKind::Program ? Memory::Program : Memory::Id;
+    const bool split = wideBytes() && r.memory == RegionKind::UserId;
+    const std::uint32_t step = r.memory == RegionKind::Program && wideBytes() ? 2 : 1;
+    for (std::uint32_t i = first; i < end;) {
+        const std::uint32_t n = std::min(kWideProgressWords, end - i);
+        if (split) {
+            const std::vector<std::uint16_t> w = wide::read(wideChipOf(r) + i, (n + 1) / 2);
+            for (std::uint32_t k = 0; k < n; ++k) {
+                visit(i + k, static_cast<std::uint16_t>((w[k / 2] >> (8 * (k % 2))) & kByteMask));
+            }
+        } else {
+            const std::vector<std::uint16_t> w = wide::read(wideChipOf(r) + step * i, n);
+            for (std::uint32_t k = 0; k < n; ++k) {
+                visit(i + k, w[k]);
+            }
+        }
+        i += n;
+        if (rep != nullptr && mem != Memory::Id) {
+            const std::uint32_t base = mem == Memory::Data ? kDataFirst : 0;
+            rep->progress(op, mem, clamp16(base + i - 1), clamp16(base + first), clamp16(base + end));
+        }
+    }
+}
+
+// The region of a memory of the engine's ranges.
+const MemRegion* wideRegion(const MemoryMap& map, Memory mem) {
+    return map.find(mem == Memory::Data ? RegionKind::Data : RegionKind::Program);
+}
+
+// The range's cells: program words by index, data bytes from kDataFirst.
+std::uint32_t wideIndex(Memory mem, std::uint32_t addr) { return mem == Memory::Data ? addr - kDataFirst : addr; }
+
+// The bits of configuration cell k that exist, and those that protect.
+std::uint16_t wideConfigBits(unsigned k) { return k < wideRule().configCells ? wideRule().configMask.at(k) : 0; }
+std::uint16_t wideProtect(unsigned k) { return k == wideRule().protectCell ? wideRule().protectBits : 0; }
+std::uint16_t wideCompared(const MemRegion& r, unsigned k) {
+    if (r.memory == RegionKind::Config) {
+        return wideConfigBits(k);
+    }
+    return r.bits == 8 ? kByteMask : wideWordBits();
+}
+
+// The image's value of a cell as the chip would hold it; erased past the image.
+std::uint16_t wideImage(const MemRegion& r, unsigned k) {
+    const std::uint16_t* c = imageCell(r, k);
+    const std::uint16_t bits = r.bits == 8 ? kByteMask : wideWordBits();
+    return static_cast<std::uint16_t>((c != nullptr ? *c : r.erased) & bits);
+}
+
+// The IDs and configuration (and with `all` the device ID and revision),
+// each region's cells visited with their values.
+template <typename Visit>
+void wideConfigWalk(bool all, Visit visit) {
+    const MemoryMap map = memoryMap();
+    for (const RegionKind kind : {RegionKind::UserId, RegionKind::Config}) {
+        const MemRegion& r = *map.find(kind);
+        wideReadRegion(nullptr, Op::Read, r, 0, r.cells, [&](std::uint32_t k, std::uint16_t v) {
+            visit(r, static_cast<unsigned>(k), v);
+        });
+    }
+    if (const MemRegion* id = map.find(RegionKind::DeviceId); all && id != nullptr) {
+        visit(*id, 0, wide::deviceId());
+    }
+    if (const MemRegion* rev = map.find(RegionKind::Revision); all && rev != nullptr) {
+        visit(*rev, 0, wide::revision());
+    }
+}
+
+// The configuration the image asks for, the protection left out where the
+// user declined it.
+std::array<std::uint16_t, kWideConfigMax> wideConfigWanted(Protection p) {
+    const MemoryMap map = memoryMap();
+    const MemRegion& config = *map.find(RegionKind::Config);
+    std::array<std::uint16_t, kWideConfigMax> want{};
+    for (unsigned k = 0; k < config.cells; ++k) {
+        want.at(k) = wideImage(config, k);
+        if (p == Protection::LeftOut) {
+            want.at(k) = static_cast<std::uint16_t>(want.at(k) | wideProtect(k));
+        }
+    }
+    return want;
+}
+
+OpResult wideFailed(Report& rep, Op op, Memory mem, std::uint16_t addr, std::uint16_t got, std::uint16_t want) {
+    rep.mismatch(op, mem, addr, got, want);
+    return {OpResult::Outcome::Failed, addr, got, want, 0};
+}
+
+// Region `r`'s cells [first, end) read back against the image: the first
+// that differs fails.
+OpResult wideCheckWritten(Report& rep, Memory mem, const MemRegion& r, std::uint32_t first, std::uint32_t end) {
+    OpResult out;
+    wideReadRegion(nullptr, Op::WriteCheck, r, first, end, [&](std::uint32_t k, std::uint16_t got) {
+        const std::uint16_t want = wideImage(r, k);
+        const std::uint16_t bits = wideCompared(r, k);
+        if (out.done() && (got & bits) != (want & bits)) {
+            out = wideFailed(rep, Op::WriteCheck, mem, wideTold(r, k), got, want);
+        }
+    });
+    return out;
+}
+
+// Program words [first, end): the PIC16's by rows of latches, the
+// PIC18-Q's word after word; all-erased rows and words passed over (every
+// session erased them first); then read back.
+OpResult wideProgram(Report& rep, std::uint32_t first, std::uint32_t end) {
+    rep.begin(Op::Write, Memory::Program);
+    const MemoryMap map = memoryMap();
+    const MemRegion& prog = *map.find(RegionKind::Program);
+    end = std::min(end, prog.cells);
+    const std::uint32_t per = wideBytes() ? kWideProgressWords : device().wordsPerWrite;
+    std::vector<std::uint16_t> row;
+    for (std::uint32_t base = first - first % per; base < end; base += per) {
+        row.clear();
+        for (std::uint32_t k = 0; k < per && base + k < prog.cells; ++k) {
+            row.push_back(wideImage(prog, base + k));
+        }
+        if (wideBytes()) {
+            // Runs of words that are not erased, each from its own PC.
+            for (std::size_t k = 0; k < row.size();) {
+                std::size_t e = k;
+                while (e < row.size() && row[e] != prog.erased) {
+                    ++e;
+                }
+                if (e > k) {
+                    wide::writeEach(wideProgChip(base + static_cast<std::uint32_t>(k)),
+                                    std::span<const std::uint16_t>(row).subspan(k, e - k), record().waits.program);
+                }
+                k = e == k ? k + 1 : e;
+            }
+        } else if (std::any_of(row.begin(), row.end(), [&](std::uint16_t w) { return w != prog.erased; })) {
+            wide::writeRow(base, row);
+        }
+        rep.progress(Op::Write, Memory::Program, clamp16(std::min(base + per, end) - 1), clamp16(first), clamp16(end));
+    }
+    rep.begin(Op::WriteCheck, Memory::Program);
+    return wideCheckWritten(rep, Memory::Program, prog, first, end);
+}
+
+// Each EEPROM byte that differs from the chip's written (the write erases
+// the byte itself), then all read back.
+OpResult wideData(Report& rep, std::uint16_t first, std::uint16_t end) {
+    rep.begin(Op::Write, Memory::Data);
+    const MemoryMap map = memoryMap();
+    const MemRegion* data = map.find(RegionKind::Data);
+    if (data == nullptr) {
+        return {};
+    }
+    const std::uint32_t a = wideIndex(Memory::Data, first);
+    const std::uint32_t b = std::min<std::uint32_t>(wideIndex(Memory::Data, end), data->cells);
+    std::vector<std::uint16_t> held(data->cells, kBlankByte);
+    wideReadRegion(nullptr, Op::Write, *data, a, b, [&](std::uint32_t k, std::uint16_t v) { held[k] = v & kByteMask; });
+    for (std::uint32_t k = a; k < b; ++k) {
+        const std::uint16_t want = wideImage(*data, k);
+        if (held[k] != want) {
+            const std::uint32_t chip = wideRule().dataChip + k;
+            if (wideBytes()) {
+                const std::array<std::uint16_t, 1> one{want};
+                wide::writeEach(chip, one, record().waits.data);
+            } else {
+                wide::writeWord(chip, want, record().waits.data);
+            }
+        }
+        rep.progress(Op::Write, Memory::Data, static_cast<std::uint16_t>(kDataFirst + k), first, end);
+    }
+    return wideCheckWritten(rep, Memory::Data, *data, a, b);
+}
+
+// The IDs, then the configuration, the protection asked, the protecting
+// cell last; each cell that differs from the chip's written, then all read
+// back.
+OpResult wideIds(Report& rep) {
+    rep.begin(Op::Write, Memory::Id);
+    const MemoryMap map = memoryMap();
+    const MemRegion& ids = *map.find(RegionKind::UserId);
+    const MemRegion& config = *map.find(RegionKind::Config);
+    std::vector<std::uint16_t> held(ids.cells);
+    wideReadRegion(nullptr, Op::Write, ids, 0, ids.cells, [&](std::uint32_t k, std::uint16_t v) { held[k] = v; });
+    if (wideBytes()) {
+        // A word (two ID bytes) at a time, those that differ.
+        for (unsigned k = 0; k + 1 < ids.cells; k += 2) {
+            const auto want = static_cast<std::uint16_t>(wideImage(ids, k) | (wideImage(ids, k + 1) << 8U));
+            if (want != static_cast<std::uint16_t>(held[k] | (held[k + 1] << 8U))) {
+                const std::array<std::uint16_t, 1> one{want};
+                wide::writeEach(ids.chip + k, one, record().waits.program);
+            }
+        }
+    } else {
+        for (unsigned k = 0; k < ids.cells; ++k) {
+            if (wideImage(ids, k) != held[k]) {
+                wide::writeWord(ids.chip + k, wideImage(ids, k), record().waits.config);
+            }
+        }
+    }
+    if (const OpResult r = wideCheckWritten(rep, Memory::Id, ids, 0, ids.cells); !r.done()) {
+        return r;
+    }
+    const auto want = wideConfigWanted(decideProtection(rep));
+    std::vector<std::uint16_t> chip(config.cells);
+    wideReadRegion(nullptr, Op::Write, config, 0, config.cells, [&](std::uint32_t k, std::uint16_t v) { chip[k] = v; });
+    const unsigned step = wideRule().configAsWords ? 2 : 1;
+    const auto writeCell = [&](unsigned k) {
+        bool differs = false;
+        for (unsigned j = k; j < k + step && j < config.cells; ++j) {
+            differs = differs || ((chip[j] ^ want.at(j)) & wideConfigBits(j)) != 0;
+        }
+        if (!differs) {
+            return;
+        }
+        if (!wideBytes()) {
+            wide::writeWord(config.chip + k, want.at(k), record().waits.config);
+            return;
+        }
+        const auto value = static_cast<std::uint16_t>(step == 2 ? want.at(k) | (want.at(k + 1) << 8U) : want.at(k));
+        const std::array<std::uint16_t, 1> one{value};
+        wide::writeEach(config.chip + k, one, record().waits.config);
+    };
+    const unsigned last = wideRule().protectCell - wideRule().protectCell % step;
+    for (unsigned k = 0; k < config.cells; k += step) {
+        if (k != last) {
+            writeCell(k);
+        }
+    }
+    writeCell(last);
+    OpResult out;
+    wideReadRegion(nullptr, Op::WriteCheck, config, 0, config.cells, [&](std::uint32_t k, std::uint16_t got) {
+        const auto i = static_cast<unsigned>(k);
+        if (out.done() && ((got ^ want.at(i)) & wideConfigBits(i)) != 0) {
+            out = wideFailed(rep, Op::Write, Memory::Id, wideTold(config, i), got, want.at(i));
+        }
+    });
+    return out;
+}
+
+// A write only clears bits: IDs or configuration that would need one set
+// are refused before anything is written (the whole chip's erase does
+// that), the configuration taken without its protection.
+OpResult wideIdsAlone(Report& rep) {
+    bool refused = false;
+    wideConfigWalk(false, [&](const MemRegion& r, unsigned k, std::uint16_t held) {
+        auto want = wideImage(r, k);
+        if (r.memory == RegionKind::Config) {
+            want = static_cast<std::uint16_t>(want | wideProtect(k));
+        }
+        if (!refused && (want & ~held & wideCompared(r, k)) != 0) {
+            rep.needsErase(wideTold(r, k), held, want);
+            refused = true;
+        }
+    });
+    if (refused) {
+        return {.outcome = OpResult::Outcome::Stopped};
+    }
+    return wideIds(rep);
+}
+
+// Program memory alone: by the payload's flash bit where Bulk Erase takes
+// one and the part keeps its IDs apart (the PIC18-Q); otherwise row by row
+// (ignored under code protection, which only the whole chip's erase clears).
+void wideEraseProgram() {
+    if (wideBytes() && wideRule().erasePayload) {
+        wide::erasePayload(wide::kEraseFlash);
+        return;
+    }
+    const std::uint32_t step = wideRule().rowWords;
+    for (std::uint32_t a = 0; a < device().progWords; a += step) {
+        wide::eraseRow(wideProgChip(a));
+    }
+}
+
 }  // namespace
 
-std::uint16_t progEnd() { return device().progWords; }
+std::uint32_t progEnd() { return device().progWords; }
 
 std::uint16_t dataRangeEnd() {
     const MemoryMap map = memoryMap();
@@ -511,6 +822,9 @@ void seek(std::uint32_t addr) {
 }
 
 void rewind() {
+    if (wide()) {
+        return;  // every step loads the PC it starts from
+    }
     if (const int reset = record().keyed.resetAddress; reset != 0) {
         send(reset);
     } else {
@@ -526,6 +840,17 @@ void enter() {
 }
 
 bool socketHolds(Report& rep, Op op) {
+    if (wide()) {
+        enterProgramming();
+        const std::uint16_t id = wide::deviceId();
+        const Identified found = wideBytes() ? identifyPic18(id) : identify(id);
+        if (found.what == Identified::What::Known && found.device == tippic) {
+            return true;
+        }
+        ser_pic16(cmdPowerOff, 0);
+        rep.wrongChip(op, found, id);
+        return false;
+    }
     if (pic18()) {
         enterProgramming();
         const std::uint16_t id = pic18::deviceId();
@@ -566,7 +891,21 @@ void reportFailure(Report& rep, const OpResult& r) {
     rep.writeFailed(data ? static_cast<std::uint16_t>(r.addr - kDataFirst) : r.addr);
 }
 
-void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end) {
+void readRange(Report& rep, Memory mem, std::uint32_t first32, std::uint32_t end32) {
+    if (wide()) {
+        const MemoryMap map = memoryMap();
+        if (const MemRegion* r = wideRegion(map, mem)) {
+            wideReadRegion(&rep, Op::Read, *r, wideIndex(mem, first32), std::min(wideIndex(mem, end32), r->cells),
+                           [&](std::uint32_t k, std::uint16_t v) {
+                               if (std::uint16_t* c = imageCell(*r, k)) {
+                                   *c = v;
+                               }
+                           });
+        }
+        return;
+    }
+    const auto first = static_cast<std::uint16_t>(first32);
+    const auto end = static_cast<std::uint16_t>(end32);
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
     if (pic18()) {
@@ -597,6 +936,10 @@ void readConfig(bool all) {
             *c = word;
         }
     };
+    if (wide()) {
+        wideConfigWalk(all, keep);
+        return;
+    }
     if (pic18()) {
         pic18ConfigWalk(all, keep);
         return;
@@ -615,8 +958,21 @@ void readConfig(bool all) {
     }
 }
 
-OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end) {
+OpResult countRange(Report& rep, Op op, Memory mem, std::uint32_t first32, std::uint32_t end32) {
     OpResult r;
+    if (wide()) {
+        const MemoryMap map = memoryMap();
+        if (const MemRegion* region = wideRegion(map, mem)) {
+            const std::uint32_t end = std::min(wideIndex(mem, end32), region->cells);
+            wideReadRegion(&rep, op, *region, wideIndex(mem, first32), end, [&](std::uint32_t k, std::uint16_t got) {
+                const std::uint16_t want = op == Op::Blank ? region->erased : wideImage(*region, k);
+                compare(rep, op, mem, wideTold(*region, k), got, want, r, wideCompared(*region, k));
+            });
+        }
+        return r;
+    }
+    const auto first = static_cast<std::uint16_t>(first32);
+    const auto end = static_cast<std::uint16_t>(end32);
     const auto at = [first](unsigned k) { return static_cast<std::uint16_t>(first + k); };
     const Cells cells(mem);
     const std::uint16_t blank = mem == Memory::Data ? kBlankByte : erasedWord();
@@ -644,6 +1000,19 @@ OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::ui
 
 OpResult countConfig(Report& rep, Op op, Protection protection) {
     OpResult r;
+    if (wide()) {
+        wideConfigWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t got) {
+            auto bits = wideCompared(region, k);
+            if (protection == Protection::LeftOut && region.memory == RegionKind::Config) {
+                bits = static_cast<std::uint16_t>(bits & ~wideProtect(k));
+            }
+            const std::uint16_t want = op == Op::Blank ? region.erased : wideImage(region, k);
+            if (bits != 0) {
+                compare(rep, op, Memory::Id, wideTold(region, k), got, want, r, bits);
+            }
+        });
+        return r;
+    }
     if (pic18()) {
         pic18ConfigWalk(false, [&](const MemRegion& region, unsigned k, std::uint16_t got) {
             auto bits = pic18Compared(region, k);
@@ -723,6 +1092,10 @@ OpResult Writer::failed(Op op, Memory mem, std::uint16_t addr, std::uint16_t got
 }
 
 OpResult Writer::eraseAll(bool warn) {
+    if (wide()) {
+        wide::eraseChip();
+        return {};
+    }
     if (pic18()) {
         pic18::bulkErase(record().pic18.chipErase);
         enterProgramming();
@@ -732,6 +1105,10 @@ OpResult Writer::eraseAll(bool warn) {
 }
 
 OpResult Writer::eraseProgram() {
+    if (wide()) {
+        wideEraseProgram();
+        return {};
+    }
     if (pic18()) {
         // The boot block, then one block per CPn bit.
         const auto& codes = record().pic18.blockErases;
@@ -1049,7 +1426,12 @@ OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end
 
 OpResult Writer::program(bool erased) { return program(kProgFirst, progEnd(), erased); }
 
-OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
+OpResult Writer::program(std::uint32_t first32, std::uint32_t end32, bool erased) {
+    if (wide()) {
+        return wideProgram(rep_, first32, end32);
+    }
+    const auto first = static_cast<std::uint16_t>(first32);
+    const auto end = static_cast<std::uint16_t>(end32);
     if (pic18()) {
         return pic18Program(first, end);
     }
@@ -1087,6 +1469,9 @@ OpResult Writer::program(std::uint16_t first, std::uint16_t end, bool erased) {
 OpResult Writer::data() { return data(kDataFirst, dataRangeEnd()); }
 
 OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
+    if (wide()) {
+        return wideData(rep_, first, end);
+    }
     if (pic18()) {
         return pic18Data(first, end);
     }
@@ -1116,6 +1501,9 @@ OpResult Writer::data(std::uint16_t first, std::uint16_t end) {
 }
 
 OpResult Writer::ids() {
+    if (wide()) {
+        return wideIds(rep_);
+    }
     if (pic18()) {
         return pic18Ids();
     }
@@ -1215,6 +1603,9 @@ OpResult Writer::configWord(std::uint16_t addr, unsigned k, std::uint16_t want) 
 // anything is sent. The configuration words are taken as written without
 // protection, which needs the most bits set.
 OpResult Writer::idsAlone() {
+    if (wide()) {
+        return wideIdsAlone(rep_);
+    }
     if (pic18()) {
         return pic18IdsAlone();
     }
@@ -1411,6 +1802,13 @@ bool imageAsksProtection() {
     const MemoryMap map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     for (unsigned k = 0; k < config.cells; ++k) {
+        if (isWide(tippic)) {
+            const std::uint16_t bits = engine::wideProtect(k);
+            if ((engine::wideImage(config, k) & bits) != bits) {
+                return true;
+            }
+            continue;
+        }
         const std::uint16_t pic18Bits = engine::pic18Protect(k);
         if (isPic18(tippic) ? (engine::regionWord(config, k) & pic18Bits) != pic18Bits
                             : engine::protects(k, engine::regionWord(config, k))) {

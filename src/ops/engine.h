@@ -14,8 +14,9 @@
 
 namespace lptpic::engine {
 
-// One past the last program word of the selected device.
-std::uint16_t progEnd();
+// One past the last program word of the selected device (0x10000 on the
+// 128 KB PIC18-Q parts).
+std::uint32_t progEnd();
 
 // The counter back to 0: by the family's Reset Address where it has one,
 // otherwise by entering programming mode again (and, where the counter
@@ -46,7 +47,7 @@ void restartForData();
 
 // [first, end) of program or data memory read into the image; where the
 // family has Reset Address the loop starts with it.
-void readRange(Report& rep, Memory mem, std::uint16_t first, std::uint16_t end);
+void readRange(Report& rep, Memory mem, std::uint32_t first, std::uint32_t end);
 // The IDs and configuration words read into the image, the counter put on
 // 0x2000 first; with `all` the device ID and the calibration word too,
 // where the device has them.
@@ -54,7 +55,7 @@ void readConfig(bool all);
 
 // The words of [first, end) that differ from what `op` expects (the
 // image's, or the erased value), each reported; the first of them kept.
-OpResult countRange(Report& rep, Op op, Memory mem, std::uint16_t first, std::uint16_t end);
+OpResult countRange(Report& rep, Op op, Memory mem, std::uint32_t first, std::uint32_t end);
 // The same for the IDs and configuration words. Protection::LeftOut: a
 // verify does not compare the configuration words' protection bits.
 OpResult countConfig(Report& rep, Op op, Protection protection = Protection::None);
@@ -90,7 +91,7 @@ public:
     void eraseData();
     // Program memory [first, end), by blocks of the device's latches; an
     // all-erased block is passed over on an `erased` chip. Then read back.
-    OpResult program(std::uint16_t first, std::uint16_t end, bool erased);
+    OpResult program(std::uint32_t first, std::uint32_t end, bool erased);
     OpResult program(bool erased);
     // Data memory [first, end), then read back.
     OpResult data(std::uint16_t first, std::uint16_t end);

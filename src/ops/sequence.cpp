@@ -1,5 +1,7 @@
 #include "ops/sequence.h"
 
+#include <algorithm>
+
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/engine.h"
@@ -110,12 +112,12 @@ std::uint16_t regionWords(Region region) {
     const MemRegion* dataRegion = map.find(RegionKind::Data);
     const auto data = static_cast<std::uint16_t>(dataRegion != nullptr ? dataRegion->cells : 0);
     switch (region) {
-        case Region::Program: return prog;
+        case Region::Program: return static_cast<std::uint16_t>(std::min<std::uint32_t>(prog, 0xFFFF));
         case Region::Id: return config;
         case Region::Data: return data;
         case Region::All: break;
     }
-    return static_cast<std::uint16_t>(prog + config + data);
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(prog + config + data, 0xFFFF));
 }
 
 OpResult readRegion(Report& rep, Region region) {

@@ -244,6 +244,13 @@ constexpr std::array<Row, kTextCount> kRows = {{
     {TextId::NotePic18K50, {kWin, 80, 3, 0, false},
      {"- RC3/PGM (14) на землю; вход только с Vpp платы 8-9 В (--vpp)",
       "- RC3/PGM (pin 14) held low; entered only by the board's 8-9 V (--vpp)"}},
+    // Board note rows of the 8-bit-command parts.
+    {TextId::NoteWideKey, {kWin, 80, 3, 0, false},
+     {"- только ключ (LVP=1), MCLR на земле, без Vpp платы (до 9 В): тест, L",
+      "- key entry only (LVP=1), MCLR low, never the board's Vpp (max 9 V): key L"}},
+    {TextId::NoteAdapter48, {kWin, 80, 3, 0, false},
+     {"- 48 выводов: MCLR, ICSPDAT, ICSPCLK, Vdd, Vss - по описанию чипа",
+      "- 48 pins: MCLR, ICSPDAT, ICSPCLK, Vdd, Vss as its data sheet says"}},
 }};
 
 consteval bool inTextIdOrder() {

@@ -134,8 +134,12 @@ enum class TextId : std::uint8_t {
     VppUndeclared,
     // The board note row of the 13K50/14K50.
     NotePic18K50,
+    // Board note rows of the 8-bit-command parts: the key MSb first only,
+    // and the 48-pin packages no adapter takes.
+    NoteWideKey,
+    NoteAdapter48,
 };
-inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NotePic18K50) + 1;
+inline constexpr std::size_t kTextCount = static_cast<std::size_t>(TextId::NoteAdapter48) + 1;
 
 // The text in the active language: CP866, ending in a NUL.
 const char* tr(TextId id);

@@ -274,12 +274,20 @@ const ChipModel& chipModel(int device) {
         case Family::Enhanced: return kEnhanced;
         case Family::Enhanced183xx: return kEnhanced183xx;
         case Family::Baseline: return baselineModel(chipInfo(device).name);
-        // The PIC18F chip is its own model (pic18_model.h), never this one.
+        // The PIC18F and 8-bit-command chips are their own models
+        // (pic18_model.h, wide_model.h), never this one.
         case Family::Pic18F2xxx:
         case Family::Pic18Fxx2:
         case Family::Pic18Fx220:
         case Family::Pic18K50:
-        case Family::Pic18K22: break;
+        case Family::Pic18K22:
+        case Family::Wide188xx:
+        case Family::Wide153xx:
+        case Family::Wide152xx:
+        case Family::Wide171xx:
+        case Family::Pic18Q10:
+        case Family::Pic18Q43:
+        case Family::Pic18Q84: break;
     }
     return kEeprom84;
 }

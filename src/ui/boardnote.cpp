@@ -36,7 +36,12 @@ std::vector<TextId> noteRows(std::size_t device) {
         case 20: rows.push_back(TextId::NoteAdapter20); break;
         case 28: rows.push_back(TextId::NoteAdapter28); break;
         case 40: rows.push_back(TextId::NoteAdapter40); break;
+        case 48: rows.push_back(TextId::NoteAdapter48); break;
         default: break;  // the board's own 18-pin socket
+    }
+    if (isWide(device)) {
+        rows.push_back(TextId::NoteWideKey);
+        return rows;
     }
     if (isPic18(device)) {
         if (vppMustBeDeclared(device, 0)) {

@@ -38,6 +38,13 @@ std::string_view familyHeading(Family f) {
         case Family::Pic18Fx220: return "18F1220/1320";
         case Family::Pic18K50: return "18F13K50/14K50";
         case Family::Pic18K22: return "18F23K22-46K22";
+        case Family::Wide188xx: return "16F188xx";
+        case Family::Wide153xx: return "16F153xx";
+        case Family::Wide152xx: return "16F152xx";
+        case Family::Wide171xx: return "16F171xx";
+        case Family::Pic18Q10: return "18F-Q10";
+        case Family::Pic18Q43: return "18F-Q43";
+        case Family::Pic18Q84: return "18F-Q84";
         default: return "";
     }
 }

@@ -62,6 +62,17 @@ void wordLine(int r, unsigned adr, unsigned value) {
 }
 
 // What the device ID word says, after a Read.
+// What follows a known device's name: the revision bits of its ID word,
+// or the 8-bit-command parts' own revision word in hex.
+void revisionShown(const Identified& id) {
+    if (isWide(tippic)) {
+        const std::uint16_t* rev = regionCell(RegionKind::Revision, 0);
+        cprintf("%s%04X", tr(TextId::IdRevision), static_cast<unsigned>(rev != nullptr ? *rev : 0));
+        return;
+    }
+    cprintf("%s%u", tr(TextId::IdRevision), static_cast<unsigned>(id.revision));
+}
+
 void deviceIdLineAt(int r, unsigned addr, std::uint16_t word) {
     wordLine(r, addr, word);
     const Identified id = identify(word);
@@ -69,8 +80,8 @@ void deviceIdLineAt(int r, unsigned addr, std::uint16_t word) {
         case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
         case Identified::What::Unknown: cprintf("%s", tr(TextId::IdUnknown)); break;
         case Identified::What::Known:
-            cprintf("%s%s%s%u", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRevision),
-                    static_cast<unsigned>(id.revision));
+            cprintf("%s%s", tr(TextId::IdDeviceId), std::string(id.name).c_str());
+            revisionShown(id);
             break;
         case Identified::What::Refused:
             cprintf("%s%s%s", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRefused));
@@ -175,12 +186,17 @@ unsigned shownCell(RegionKind memory, std::uint32_t k) {
 // in 14 bits (gpasm writes these words with 16).
 void keyedConfigView() {
     const KeyedRule& k = familyOf(device()).keyed;
-    gotoxy(15, 10);
+    // Five configuration words (the 8-bit-command parts) need the row from column 11.
+    gotoxy(k.configWords > 4 ? 11 : 15, 10);
     cprintf(" 8000:  ");
     for (unsigned i = 0; i < 4; ++i) {
         cprintf("%04X ", shownCell(RegionKind::UserId, i) & kErased);
     }
-    cprintf("---- ---- ");
+    if (isWide(tippic)) {
+        cprintf("---- %04X ", shownCell(RegionKind::Revision, 0) & kErased);  // 0x8005: the revision
+    } else {
+        cprintf("---- ---- ");
+    }
     cprintf("%04X ", shownCell(RegionKind::DeviceId, 0) & kErased);
     for (unsigned i = 0; i < k.configWords; ++i) {
         cprintf("%04X ", shownCell(RegionKind::Config, i) & kErased);
@@ -230,9 +246,13 @@ void pic18ConfigView() {
     for (unsigned k = 0; k < 8; ++k) {
         cprintf("%02X ", shownCell(RegionKind::UserId, k) & 0xFFU);
     }
-    gotoxy(15, 11);
-    cprintf(" 300000:  ");
-    for (unsigned k = 0; k < kPic18ConfigBytes; ++k) {
+    // Sixteen bytes a row (the PIC18F's fourteen on one, a Q84's 35 on three).
+    constexpr unsigned kPerRow = 16;
+    for (unsigned k = 0; k < pic18ConfigCount(tippic); ++k) {
+        if (k % kPerRow == 0) {
+            gotoxy(15, 11 + static_cast<int>(k / kPerRow));
+            cprintf(" %06X:  ", 0x300000U + k);
+        }
         if (pic18ConfigMask(tippic, k) == 0) {
             cprintf("-- ");
         } else {
@@ -246,8 +266,8 @@ void pic18ConfigView() {
     switch (id.what) {
         case Identified::What::NoChip: cprintf("%s", tr(TextId::IdNoChip)); break;
         case Identified::What::Known:
-            cprintf("%s%s%s%u", tr(TextId::IdDeviceId), std::string(id.name).c_str(), tr(TextId::IdRevision),
-                    static_cast<unsigned>(id.revision));
+            cprintf("%s%s", tr(TextId::IdDeviceId), std::string(id.name).c_str());
+            revisionShown(id);
             break;
         default: cprintf("%s", tr(TextId::IdUnknown)); break;
     }

@@ -26,6 +26,8 @@
 #include "support/fake_scheduler.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/wide_fake_chip.h"
+#include "hexfile/hexfile.h"
 #include "ui/boardnote.h"
 #include "ui/views.h"
 
@@ -657,6 +659,48 @@ TEST_F(ActionsTest, TheVoltageQuestionIsAskedOncePerDeviceAndPort) {
     useDevice(k252);
     blankCheck(true);
     blankCheck(false);
+}
+
+// An 8-bit-command part in the full screen: Write All of its test image
+// verifies, never with the programming voltage on; an image that clears
+// LVP is asked about before the chip is touched.
+TEST_F(ActionsTest, AnEightBitCommandPartIsWrittenFromTheMenu) {
+    const std::size_t d = *deviceByName("16F18877");
+    testing::WideFakeChip chip(d, kDevices[d].deviceId);
+    setPrinterPort(&chip);
+    tippic = static_cast<std::uint8_t>(d);
+    HexError error;
+    ASSERT_EQ(loadihex(std::string(LPTPIC_TEST_DATA) + "/wide/16f18877.hex", error), 0);
+    std::string verdict;
+    term.onExhausted([&] {
+        for (int r = 14; r <= 20; ++r) {
+            if (line(r, 23, 34).find("ОК") != std::string::npos) {
+                verdict = line(r, 23, 34);
+            }
+        }
+        return ch('x');
+    });
+    act(3, 0);
+    EXPECT_EQ(verdict, "  Все ОК!");
+    term.onExhausted(nullptr);
+    EXPECT_TRUE(std::none_of(chip.writes.begin(), chip.writes.end(), [](int b) { return (b & 0x08) != 0; }));
+
+    *regionCell(RegionKind::Config, 3) = 0x1FFF;  // CONFIG4: LVP off
+    chip.frames.clear();
+    std::vector<std::string> asked;
+    term.push(ch('n'));
+    term.onExhausted([&] {
+        for (int r = 14; r <= 20; ++r) {
+            asked.push_back(line(r, 23, 34));
+        }
+        return ch('x');
+    });
+    act(3, 0);
+    term.onExhausted(nullptr);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "  Плата не войдет в PIC: LVP=OFF"), asked.end())
+        << ::testing::PrintToString(asked);
+    EXPECT_TRUE(chip.frames.empty()) << "nothing sent";
+    setPrinterPort(nullptr);
 }
 
 TEST_F(ActionsTest, EraseSendsTheBulkEraseSequenceThenChecksBlank) {

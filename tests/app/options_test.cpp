@@ -182,7 +182,7 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=16F682A"}, "unknown device '16F682A': did you mean 16F628A?"},  // two swapped
         {{"--device=PIC16F628B"}, "unknown device 'PIC16F628B': did you mean 16F628A?"},
         {{"--device=12F765"}, "did you mean 12F675?"},
-        {{"--device=16F8877"}, "did you mean 16F887?"},
+        {{"--device=16F8877"}, "did you mean 16F887 or 16F18877?"},
         {{"--device=F85"}, "unknown device 'F85': did you mean F83 or F84?"},
         {{"--device=ce62"}, "did you mean CE623, CE624 or CE625?"},
         {{"--device=F628A"}, "unknown device 'F628A': did you mean 16F628A?"},  // short names are the seven's alone
@@ -198,6 +198,8 @@ TEST(OptionsTest, EveryDeviceByItsChipName) {
         {{"--device=pic12lf1840"}, "the PIC12LF1840 takes at most 3.6 V"},
         {{"--device=18LF46K22"}, "the PIC18LF46K22 takes at most 3.6 V"},
         {{"--device=PIC18LF14K50"}, "the PIC18LF14K50 takes at most 3.6 V"},
+        {{"--device=16LF18877"}, "the PIC16LF18877 takes at most 3.6 V"},
+        {{"--device=pic16lf15355"}, "the PIC16LF15355 takes at most 3.6 V"},
         // The 1XK50 parts take 8-9 V and have no key entry: nothing goes to them without --vpp, --force or not.
         {{"--device=18F14K50", "--read=x.hex"},
          "the PIC18F14K50 is entered only by 8.0-9.0 V on MCLR: declare what the board gives with --vpp=VOLTS: "

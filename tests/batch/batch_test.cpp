@@ -1023,7 +1023,8 @@ TEST_F(BatchTest, BoardNoteOncePerRunForTheDevicesThatNeedOne) {
         }
         EXPECT_EQ(note.rfind(std::string(d.name) + " ", 0), 0U) << note;
         if (isKeyed(i)) {
-            EXPECT_EQ(note.find("adapter") != std::string::npos, d.pins != 18) << note;
+            // No adapter takes 48 pins: the note names the pins to wire.
+            EXPECT_EQ(note.find("adapter") != std::string::npos, d.pins != 18 && d.pins != 48) << note;
             EXPECT_NE(note.find("low-voltage key only"), std::string::npos) << note;
             EXPECT_EQ(note.find("V at most"), std::string::npos) << note;
             continue;

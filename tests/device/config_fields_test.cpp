@@ -68,8 +68,8 @@ TEST(ConfigFieldsTable, FieldsCoverTheImplementedBits) {
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
         const DeviceInfo& info = kDevices[d];
         // The 16F183xx, whose headers gputils 1.4 lacks, have no fields yet;
-        // the PIC18F's bytes have their own test below.
-        if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d)) {
+        // the PIC18F's bytes and the 8-bit-command parts' words are shown raw.
+        if ((info.family == Family::Enhanced183xx && configFields(d, 0).empty()) || isPic18(d) || isWide(d)) {
             continue;
         }
         for (std::size_t w = 0; w < 2; ++w) {
@@ -187,7 +187,7 @@ TEST(ConfigFieldsTable, Pic18BytesAreTheirHeadersValues) {
         {{"PIC18F2455", 6}, 0x20}, {{"PIC18F2458", 6}, 0x20}, {{"PIC18F2550", 6}, 0x20}, {{"PIC18F2553", 6}, 0x20}};
     std::map<std::pair<std::string_view, std::size_t>, std::uint16_t> found;
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
-        if (!isPic18(d)) {
+        if (!isPic18(d) || isWide(d)) {
             continue;
         }
         for (std::size_t k = 0; k < kPic18ConfigBytes; ++k) {

@@ -31,15 +31,16 @@ TEST(ConfigRules, BitsOutsideTheFieldsCountOnlyWhereTheChipHasThem) {
     EXPECT_EQ(configBitsOutsideFields(dev("16F84"), 1, 0x3FFF), 0) << "no second word";
 }
 
-// Unless the board is declared to give the 8-9 V they take on MCLR.
-TEST(ConfigRules, OnlyTheEnhancedMidRangeAndTheK22AreEnteredByTheLowVoltageKeyAlone) {
+// Unless the board is declared to give the 8-9 V they take on MCLR; the
+// 8-bit-command parts whatever it is declared to give.
+TEST(ConfigRules, OnlyTheKeyedFamiliesAreEnteredByTheLowVoltageKeyAlone) {
     for (const int declared : {0, 130, 90}) {
         declareBoardVpp(declared);
         for (std::size_t d = 0; d < kDevices.size(); ++d) {
             const Family f = kDevices[d].family;
             const bool keyed = f == Family::Enhanced || f == Family::Enhanced183xx;
             const bool k22 = f == Family::Pic18K22;
-            EXPECT_EQ(enteredByLowVoltageKeyOnly(d), (keyed || k22) && declared != 90)
+            EXPECT_EQ(enteredByLowVoltageKeyOnly(d), ((keyed || k22) && declared != 90) || isWide(d))
                 << kDevices[d].name << " " << declared;
             EXPECT_EQ(entryFor(d) == Entry::Key, keyed && declared != 90) << kDevices[d].name << " " << declared;
         }

@@ -48,7 +48,7 @@ TEST(Pic18Rows, ConfigurationMasksAreTheChipsRegisters) {
     EXPECT_EQ(pic18ConfigMask(*deviceByName("18F2455"), 8), 0x07);
     EXPECT_EQ(pic18ConfigMask(*deviceByName("18F242"), 10), 0x03);
     for (std::size_t d = 0; d < kDevices.size(); ++d) {
-        if (isPic18(d)) {
+        if (isPic18(d) && !isWide(d)) {
             EXPECT_TRUE(hasSessions(d)) << kDevices[d].name;
             EXPECT_EQ(pic18ConfigMask(d, 4) | pic18ConfigMask(d, 7), 0) << kDevices[d].name;
         }

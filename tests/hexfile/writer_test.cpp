@@ -361,7 +361,8 @@ std::vector<int> devicesOf(bool keyed) {
 INSTANTIATE_TEST_SUITE_P(Writer, WriterRoundTrip, ::testing::ValuesIn(devicesOf(false)));
 
 // The enhanced mid-range's packed image: every cell a save writes comes
-// back, the device ID and calibration (the chip's own) stay erased.
+// back, the device ID and calibration (the chip's own) stay erased, and so
+// does a configuration word the chip has not (the 16F152xx's third).
 class KeyedWriterRoundTrip : public WriterTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KeyedWriterRoundTrip, ReadBackGivesTheWrittenWords) {
@@ -380,7 +381,8 @@ TEST_P(KeyedWriterRoundTrip, ReadBackGivesTheWrittenWords) {
     ASSERT_EQ(readihex(), 0);
     for (const MemRegion& r : map.regions()) {
         for (std::uint32_t k = 0; k < r.cells; ++k) {
-            ASSERT_EQ(progbuf[r.image + k], r.saved ? saved[r.image + k] : r.erased) << std::hex << r.chip + k;
+            const bool absent = k < 32 && ((r.absent >> k) & 1U) != 0;
+            ASSERT_EQ(progbuf[r.image + k], r.saved && !absent ? saved[r.image + k] : r.erased) << std::hex << r.chip + k;
         }
     }
 }

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(PortArgs, SimPortBad,
                                            BadPortArg{"sim,fault=never@12345", "bad address '12345'"},
                                            BadPortArg{"sim,fault=never@-1", "bad address '-1'"},
                                            BadPortArg{"sim:F84,fault=never@0x400", "no address 0400 in a PIC16F84"},
-                                           BadPortArg{"sim,fault=never@9000", "no address 9000 in any simulated chip"},
+                                           // Every 16-bit word address is in some row since the 128 KB PIC18-Q
+                                           // parts: the address is refused for the chip named.
+                                           BadPortArg{"sim:16F877A,fault=never@9000", "no address 9000 in a PIC16F877A"},
                                            BadPortArg{"sim:12F675,fault=never@2008", "no address 2008 in a PIC12F675"},
                                            BadPortArg{"sim:CE625,fault=stuck1:1@2100", "no address 2100 in a PIC16CE625"},
                                            BadPortArg{"sim:CE625,fault=pulses:0@5", "a count from 1 to 1000"},

@@ -88,8 +88,24 @@ TEST_F(BoardNoteTest, EachFamilySaysWhatTheBoardNeeds) {
             }
         }
     }
-    const auto pic18 = static_cast<std::size_t>(std::count_if(kDevices.begin(), kDevices.end(),
-                                                              [](const DeviceInfo& d) { return d.record->pic18.pic18; }));
+    // The 8-bit-command parts: their package's adapter (none takes 48 pins:
+    // the data sheet's pins), then the key alone.
+    const struct {
+        int pins;
+        TextId adapter;
+    } wideAdapters[] = {{8, T::NoteAdapter8},   {14, T::NoteAdapter14}, {20, T::NoteAdapter20},
+                        {28, T::NoteAdapter28}, {40, T::NoteAdapter40}, {48, T::NoteAdapter48}};
+    for (const auto& a : wideAdapters) {
+        for (std::size_t d = 0; d < kDevices.size(); ++d) {
+            if (isWide(d) && kDevices[d].pins == a.pins) {
+                EXPECT_EQ(noteRows(d), (std::vector<TextId>{a.adapter, T::NoteWideKey})) << kDevices[d].name;
+                ++covered;
+            }
+        }
+    }
+    const auto pic18 = static_cast<std::size_t>(std::count_if(kDevices.begin(), kDevices.end(), [](const DeviceInfo& d) {
+        return d.record->pic18.pic18 && !d.record->wide.wide;
+    }));
     EXPECT_EQ(covered + pic18, kDevices.size()) << "a device whose family and package no case names";
 
     // Each adapter row names its package alone.

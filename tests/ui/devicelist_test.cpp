@@ -55,9 +55,10 @@ TEST_F(DeviceListTest, KeysMoveJumpAndChoose) {
         {"StartsOnTheCurrent", 18, {kEnter}, 18},
         {"PgDnByTwelveRowsHeadingsIncluded", 6, {kPgDn, kEnter}, 16},
         {"PgDnOntoAHeadingGoesToItsFirstDevice", 6, {kPgDn, kPgDn, kEnter}, 26},
-        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, kDeviceCount - 1},
+        {"PgDnStopsAtTheLast", 6, {kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn,
+                                    kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kEnter}, kDeviceCount - 1},
         {"PgUpStopsAtTheFirst", 10, {kPgUp, kEnter}, 7},
-        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, 89},
+        {"EndThenPgUp", 6, {kEnd, kPgUp, kEnter}, kDeviceCount - 12},
         {"UpOverAHeading", 11, {kUp, kEnter}, 10},
         {"DownOverAHeading", 25, {kDown, kEnter}, 26},
         {"DownOverTheBaselineHeading", 51, {kDown, kEnter}, 52},
@@ -106,9 +107,9 @@ TEST_F(DeviceListTest, DrawsUnderTheDeviceItemAndPutsTheScreenBack) {
     EXPECT_TRUE(screen().cells == before.cells) << "the screen under the list is put back";
     term.push({kEnd});
     term.onExhausted([] {
-        EXPECT_EQ(row(2, 48, 20), " 18F13K50/14K50   " + cp866ToUtf8(std::string(1, '\x18')) + " ")
+        EXPECT_EQ(row(2, 48, 20), " 18F46Q43   8000H " + cp866ToUtf8(std::string(1, '\x18')) + " ")
             << "the last page, more above";
-        EXPECT_EQ(row(13, 48, 18), " 18F46K22   8000H ");
+        EXPECT_EQ(row(13, 48, 18), " 18F57Q84   10000H") << "a 128 KB part's size fills its column";
         EXPECT_TRUE(allAttr(13, 48, 18, 48));
         return kEsc;
     });

@@ -1,7 +1,7 @@
-// The PIC18F views: program words at their byte addresses, the ID and
-// configuration bytes ("--" where the chip has no register) with the
-// configuration's fields under the device ID, and the data view's pages of
-// 256 bytes.
+// The PIC18F views (and the 8-bit-command PIC18-Q parts'): program words at
+// their byte addresses, the ID and configuration bytes ("--" where the chip
+// has no register) with the PIC18F configuration's fields under the device
+// ID, and the data view's pages of 256 bytes.
 #include <gtest/gtest.h>
 
 #include "image/image.h"
@@ -62,6 +62,31 @@ TEST_F(Pic18ViewsTest, RowsShowTheirBytes) {
     *regionCell(RegionKind::Data, 0x3FF) = 0x5A;
     draw(kDataFirst + 0x300, View::Data);
     EXPECT_EQ(screen().text(21, 12, 56), " 03F0:  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 5A ");
+}
+
+// The 8-bit-command parts: a Q84's 35 configuration bytes on three rows,
+// the revision word beside the device ID; a PIC16 part's revision in the
+// 0x8005 place of its block row.
+TEST_F(Pic18ViewsTest, EightBitCommandPartsShowTheirConfigurationAndRevision) {
+    tippic = static_cast<std::uint8_t>(*deviceByName("18F57Q84"));
+    eraseImage();
+    *regionCell(RegionKind::Config, 34) = 0x5A;
+    *regionCell(RegionKind::DeviceId, 0) = 0x9905;
+    *regionCell(RegionKind::Revision, 0) = 0xA042;
+    draw(kIdFirst, View::IdConfig);
+    EXPECT_EQ(screen().text(11, 15, 58), " 300000:  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF ");
+    EXPECT_EQ(screen().text(13, 15, 19), " 300020:  FF FF 5A ");
+    EXPECT_NE(cp866ToUtf8(screen().text(15, 15, 65)).find("PIC18F57Q84"), std::string::npos);
+    EXPECT_NE(cp866ToUtf8(screen().text(15, 15, 65)).find("A042"), std::string::npos);
+
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F18877"));
+    eraseImage();
+    *regionCell(RegionKind::Revision, 0) = 0x2002;
+    *regionCell(RegionKind::DeviceId, 0) = 0x3075;
+    draw(kIdFirst, View::IdConfig);
+    EXPECT_EQ(screen().text(10, 11, 68), " 8000:  3FFF 3FFF 3FFF 3FFF ---- 2002 3075 3FFF 3FFF 3FFF 3FFF 3FFF ")
+        << "five configuration words within 80 columns";
+    EXPECT_NE(cp866ToUtf8(screen().text(15, 15, 65)).find("2002"), std::string::npos);
 }
 
 }  // namespace
