@@ -187,7 +187,11 @@ void keyedConfigDialog() {
 // lacks is shown as "--" and skipped.
 void pic18ConfigDialog() {
     f5KeyHint();
-    window(14, 11, 79, 13);
+    // Sixteen configuration bytes a row, as the view has them (a Q84's 35 on three).
+    constexpr unsigned kPerRow = 16;
+    const unsigned count = static_cast<unsigned>(pic18ConfigCount(tippic));
+    const int rows = static_cast<int>((count + kPerRow - 1) / kPerRow);
+    window(14, 11, 79, 12 + rows);
     clrscr();
     gotoxy(13, 1);
     cprintf("%s", tr(TextId::Pic18EditPrompt));
@@ -199,10 +203,13 @@ void pic18ConfigDialog() {
             *cell = vvod2Hex(static_cast<std::uint8_t>(*cell), WordChooser{});
         }
     }
-    gotoxy(1, 3);
-    cprintf("  300000:  ");
-    for (unsigned k = 0; k < kPic18ConfigBytes; ++k) {
-        gotoxy(first + 3 * static_cast<int>(k), 3);
+    for (unsigned k = 0; k < count; ++k) {
+        const int row = 3 + static_cast<int>(k / kPerRow);
+        if (k % kPerRow == 0) {
+            gotoxy(1, row);
+            cprintf("  %06X:  ", 0x300000U + k);
+        }
+        gotoxy(first + 3 * static_cast<int>(k % kPerRow), row);
         std::uint16_t* cell = regionCell(RegionKind::Config, k);
         if (cell == nullptr || pic18ConfigMask(tippic, k) == 0) {
             cprintf("-- ");

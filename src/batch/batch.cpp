@@ -681,7 +681,7 @@ private:
     // What the chip in the socket says it is, and its configuration words
     // under that; a device this program writes is success.
     Outcome detect() {
-        if (isPic18(tippic)) {
+        if (isPic18(tippic) && !isWide(tippic)) {
             return detectPic18Chip();
         }
         ConfigWords config{kErased, kErased, kErased, kErased};

@@ -157,7 +157,7 @@ bool pic18Fits(const SimOptions& opt, std::string& error) {
         return true;
     }
     const std::string name(deviceInfo(static_cast<std::size_t>(opt.device)).name);
-    if (!opt.stateFile.empty() && !isPic18(device)) {
+    if (!opt.stateFile.empty() && sim::widePart(deviceInfo(device).short_) != nullptr) {
         error = "the simulated " + name + " is kept in no state file";
         return false;
     }

@@ -88,15 +88,15 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
                 return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
             }
             const auto device = static_cast<int>(*found);
+            if (widePart(deviceInfo(*found).short_) != nullptr) {
+                // The 8-bit-command chips keep their memory only while the program runs.
+                return fail(lineNo, "the simulator keeps no state file of a " + chipName(device));
+            }
             if (isPic18(*found)) {
                 // Read into the PIC18F chip, which a board is made with for a device it is given.
                 return fail(lineNo, "the state file of a " + chipName(device) +
                                         " is read with the device in the port (sim:" +
                                         std::string(chipInfo(device).short_) + ",state=FILE)");
-            }
-            if (widePart(deviceInfo(*found).short_) != nullptr) {
-                // The 8-bit-command chips keep their memory only while the program runs.
-                return fail(lineNo, "the simulator keeps no state file of a " + chipName(device));
             }
             if (required && device != *required) {
                 error = name + ": holds a " + chipName(device) + ", not the " + chipName(*required) + " asked for";
