@@ -513,7 +513,10 @@ std::uint32_t wideChipOf(const MemRegion& r) { return r.memory == RegionKind::Da
 template <typename Visit>
 void wideReadRegion(Report* rep, Op op, const MemRegion& r, std::uint32_t first, std::uint32_t end, Visit visit) {
     const Memory mem = r.memory == RegionKind::Data ? Memory::Data : r.memory == RegionKind::Program ? Memory::Program : Memory::Id;
-    const bool split = wideBytes() && r.memory == RegionKind::UserId;
+    // Words of two bytes where the chip reads them so: a PIC18-Q's IDs, and
+    // the Q10's configuration, which it keeps as six words.
+    const bool split = wideBytes() && (r.memory == RegionKind::UserId ||
+                                       (r.memory == RegionKind::Config && wideRule().configAsWords));
     const std::uint32_t step = r.memory == RegionKind::Program && wideBytes() ? 2 : 1;
     for (std::uint32_t i = first; i < end;) {
         const std::uint32_t n = std::min(kWideProgressWords, end - i);

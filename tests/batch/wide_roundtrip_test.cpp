@@ -2,9 +2,7 @@
 // entry: each family's test image (scripts/wide_images.py) written,
 // verified, read back into a file that loads as the same image, erased and
 // blank-checked; another chip in the socket refused before anything is
-// written; no line byte with the programming voltage in any of it. Built
-// once the simulated chips of these families are in (LPTPIC_WIDE_SIM).
-#ifdef LPTPIC_WIDE_SIM
+// written; no line byte with the programming voltage in any of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,9 +70,11 @@ protected:
     int run(BatchKind kind, const std::string& file = {}) {
         BatchJob job;
         job.ops = {{kind, file}};
-        std::FILE* err = std::fopen("/dev/null", "w");
+        std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
         const int status = runBatch(job, err, [] { return false; });
-        std::fclose(err);
+        if (err != stderr) {
+            std::fclose(err);
+        }
         return status;
     }
     [[nodiscard]] bool noProgrammingVoltage() const {
@@ -117,6 +117,9 @@ TEST_P(WideRoundTrip, AnotherChipIsRefusedBeforeAnyWrite) {
     const WideCase& c = GetParam();
     socket(c.otherPort);
     EXPECT_EQ(run(BatchKind::Write, image(c.image)), kBatchFailed);
+    // The chip in the socket, checked as itself: still blank.
+    const std::string other(c.otherPort);
+    tippic = static_cast<std::uint8_t>(*deviceByName(other.substr(4, other.find(',') - 4)));
     EXPECT_EQ(run(BatchKind::Blank), kBatchOk) << "nothing was written";
     EXPECT_TRUE(noProgrammingVoltage());
 }
@@ -133,4 +136,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace lptpic::testing
-#endif  // LPTPIC_WIDE_SIM

@@ -65,7 +65,7 @@ public:
             const auto it = cells_.find(a);
             return it != cells_.end() ? it->second : a >= 0xF000 ? 0xFF : 0x3FFF;
         }
-        return static_cast<std::uint16_t>(byte(a) | (a < 0x300000 || a >= 0x3FFFFC ? byte(a + 1) << 8U : 0));
+        return static_cast<std::uint16_t>(byte(a) | (wordAt(a) ? byte(a + 1) << 8U : 0));
     }
 
     std::vector<WideFrame> frames;  // every frame after a good key, as decoded
@@ -146,7 +146,12 @@ private:
         frameDone(0);
     }
 
-    [[nodiscard]] std::uint32_t step() const { return rule_.bytes && pc_ >= 0x300000 && pc_ < 0x3FFFFC ? 1 : rule_.bytes ? 2 : 1; }
+    // PIC18-Q: words in flash, the IDs and the device ID, and in the Q10's
+    // configuration, which it keeps as six words; bytes elsewhere.
+    [[nodiscard]] bool wordAt(std::uint32_t a) const {
+        return a < 0x300000 || a >= 0x3FFFFC || (rule_.configAsWords && a < 0x310000);
+    }
+    [[nodiscard]] std::uint32_t step() const { return !rule_.bytes ? 1 : wordAt(pc_) ? 2 : 1; }
 
     void store(std::uint32_t a, std::uint16_t v) {
         if (!rule_.bytes) {
@@ -154,7 +159,7 @@ private:
             return;
         }
         cells_[a] = v & 0xFFU;
-        if (step() == 2 || (rule_.configAsWords && a >= 0x300000 && a < 0x310000)) {
+        if (wordAt(a)) {
             cells_[a + 1] = v >> 8U;
         }
     }
@@ -187,9 +192,8 @@ private:
             }
             latches_.clear();
         } else if ((cmd == 0xE0 || cmd == 0xC0) && rule_.bytes) {
-            const bool word = pc_ < 0x300000 || (rule_.configAsWords && pc_ < 0x310000);
             store(pc_, static_cast<std::uint16_t>(value));
-            pc_ += cmd == 0xC0 ? 0 : word ? 2 : 1;
+            pc_ += cmd == 0xC0 ? 0 : step();
         } else if (cmd == 0x18) {
             bulkErase(rule_.erasePayload ? value : 0);
         }
