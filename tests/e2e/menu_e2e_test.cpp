@@ -1,6 +1,7 @@
 // The menu bar of the real binary on the simulated programmer: loading,
 // writing, verifying, erasing, reading back and saving, for both chip kinds,
 // saving over a file, and the demonstration mode.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -169,6 +170,28 @@ TEST_F(MenuE2E, F1827WriteVerifyReadBackEraseFromAnAssemblersImage) {
 
     r = report(s, "M-w", 4, kBlank);
     EXPECT_NE(rowWith(r, "Проверка PIC на чистоту"), "") << r;
+}
+
+// The 8-bit-command parts from the full screen: a PIC16 and a PIC18-Q test
+// image written (by the key, MSb first) and verified, then erased blank.
+TEST_F(MenuE2E, EightBitCommandPartsWriteVerifyAndEraseFromTheMenu) {
+    for (const char* part : {"16F18877", "18F47Q43"}) {
+        SCOPED_TRACE(part);
+        std::string lower(part);
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        TmuxSession s({std::string("--port=sim:") + part + ",fast", std::string("--device=") + part});
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.waitFor("AN589")) << s.capture();  // the board note, over the main screen
+        s.keys({"x"});
+        ASSERT_TRUE(s.waitGone("AN589")) << s.capture();
+        put(s, "image.hex", readWholeFile(fs::path(LPTPIC_TEST_DATA) / "wide" / (lower + ".hex")));
+        loadAndWait(s, "image");
+        report(s, "M-w", 0, kAllOk);
+        report(s, "M-v", 0, kAllOk);
+        report(s, "M-w", 4, kBlank);
+    }
 }
 
 TEST_F(MenuE2E, CE625HasNoDataMemoryAndNoErase) {
