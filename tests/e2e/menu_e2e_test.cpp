@@ -1,7 +1,6 @@
 // The menu bar of the real binary on the simulated programmer: loading,
 // writing, verifying, erasing, reading back and saving, for both chip kinds,
 // saving over a file, and the demonstration mode.
-#include <cctype>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
