@@ -74,7 +74,11 @@ inline constexpr FrameShape kMidAddress24{
 // whose word is value << 1 (a 14-bit word in bits 14:1, a PC in 22:1); a read
 // releases all 24 and keeps bits 16:1. Peers wait 1-2 us before the payload:
 // the longer.
-inline constexpr FrameShape kWideCommand{.commandBits = 8, .commandOrder = BitOrder::MsbFirst};
+// Between frames the peers wait no more than they do before a payload; the
+// 100 us lead of the 6-bit families would be most of a session's time.
+inline constexpr unsigned kWideLeadUs = 2;
+inline constexpr FrameShape kWideCommand{
+    .commandBits = 8, .commandOrder = BitOrder::MsbFirst, .leadUs = kWideLeadUs};
 inline constexpr FrameShape kWideLoad{.commandBits = 8,
                                       .commandOrder = BitOrder::MsbFirst,
                                       .payload = Payload::Load,
@@ -82,6 +86,7 @@ inline constexpr FrameShape kWideLoad{.commandBits = 8,
                                       .order = BitOrder::MsbFirst,
                                       .shift = 1,
                                       .width = 22,
+                                      .leadUs = kWideLeadUs,
                                       .gapUs = 2};
 inline constexpr FrameShape kWideRead{.commandBits = 8,
                                       .commandOrder = BitOrder::MsbFirst,
@@ -90,12 +95,12 @@ inline constexpr FrameShape kWideRead{.commandBits = 8,
                                       .order = BitOrder::MsbFirst,
                                       .shift = 1,
                                       .width = 16,
+                                      .leadUs = kWideLeadUs,
                                       .gapUs = 2};
 
-// PIC18F: the time between one frame's last clock and the next command
-// is P5A, 40 ns at most in their documents; a microsecond, not the 100 us
-// lead of the 6-bit families, of which a PIC18F session sends hundreds of
-// thousands.
+// PIC18F: between one frame's last clock and the next command their
+// documents ask for P5A, 40 ns; a microsecond here, not the 100 us lead of
+// the 6-bit families, of which a PIC18F session sends hundreds of thousands.
 inline constexpr unsigned kPic18LeadUs = 1;
 
 // PIC18F: a 4-bit command and a 16-bit operand, both LSb first, no start or
@@ -104,7 +109,7 @@ inline constexpr unsigned kPic18LeadUs = 1;
 inline constexpr FrameShape kPic18Operand{
     .commandBits = 4, .payload = Payload::Load, .clocks = 16, .width = 16, .leadUs = kPic18LeadUs};
 inline constexpr FrameShape kPic18Read{
-    .commandBits = 4,  .payload = Payload::Read, .clocks = 16, .shift = 8, .width = 8, .driven = 8,
+    .commandBits = 4, .payload = Payload::Read, .clocks = 16, .shift = 8, .width = 8, .driven = 8,
     .leadUs = kPic18LeadUs};
 
 // PIC18F's NOP (command 0000) that starts a write: its fourth clock held high

@@ -58,6 +58,7 @@ TEST_F(WideLinkTest, KeyEntryReadsTheIdAndWritesAWord) {
             chipDelay(3);
         } else {
             sendFrame(frames::kWideLoad, 0xC0, c.word, lines);
+            chipDelay(1);  // the word's 75 us
         }
         EXPECT_EQ(readFrame(frames::kWideRead, 0xFC, lines), c.word);
     }
