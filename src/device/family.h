@@ -4,6 +4,7 @@
 // at them; the ops engine interprets them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -849,72 +850,40 @@ constexpr KeyedRule wideKeyed(std::uint16_t protect) {
 // 13 (gputils 1.5's 16F18855 and 16F15355); the 16F152xx and 16F171xx
 // documents name none: bit 13 of CONFIG4 is taken as LVP there too, so that
 // clearing it is asked about (the safe side).
-inline constexpr FamilyRecord kWide188xx{
-    .family = Family::Wide188xx,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kWide16Waits,
-    .board = kWideBoard,
-    .keyed = wideKeyed(0x0003),
-    .wide = {.wide = true,
-             .eraseAllPc = 0x8000,
-             .dataChip = 0xF000,
-             .dataHex = 0x1E000,
-             .configMask = {0x2977, 0x3EE3, 0x3F7F, 0x3003, 0x0003},
-             .protectCell = 4,
-             .protectBits = 0x0003,
-             .lvpCell = 3,
-             .lvpBits = 0x2000},
-};
-inline constexpr FamilyRecord kWide153xx{
-    .family = Family::Wide153xx,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kWide16Waits,
-    .board = kWideBoard,
-    .keyed = wideKeyed(0x0001),
-    .wide = {.wide = true,
-             .eraseAllPc = 0x8000,
-             .configMask = {0x2977, 0x3EE3, 0x3F7F, 0x2B9F, 0x0001},
-             .protectCell = 4,
-             .protectBits = 0x0001,
-             .lvpCell = 3,
-             .lvpBits = 0x2000},
-};
-inline constexpr FamilyRecord kWide152xx{
-    .family = Family::Wide152xx,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kWide16Waits,
-    .board = kWideBoard,
-    .keyed = wideKeyed(0x0001),
-    .wide = {.wide = true,
-             .eraseAllPc = 0x8000,
-             .configMask = {0x1133, 0x3ADF, 0x0000, 0x2B9F, 0x0001},
-             .protectCell = 4,
-             .protectBits = 0x0001,
-             .lvpCell = 3,
-             .lvpBits = 0x2000},
-};
+// A PIC16 family's record: its five configuration masks, its CP (and CPD)
+// bits in CONFIG5, whether it has the EEPROM at 0xF000, and whether Bulk
+// Erase takes the region payload (else the PC, from 0x8000, picks it).
+constexpr FamilyRecord wide16Record(Family family, std::array<std::uint16_t, 5> masks, std::uint16_t protect,
+                                    bool eeprom, bool payload = false, Waits waits = kWide16Waits) {
+    WideRule rule{.wide = true,
+                  .erasePayload = payload,
+                  .eraseAllPc = payload ? 0U : 0x8000U,
+                  .dataChip = eeprom ? 0xF000U : 0U,
+                  .dataHex = eeprom ? 0x1E000U : 0U,
+                  .protectCell = 4,
+                  .protectBits = protect,
+                  .lvpCell = 3,
+                  .lvpBits = 0x2000};
+    std::copy(masks.begin(), masks.end(), rule.configMask.begin());
+    return {.family = family,
+            .entry = Entry::KeyMsb,
+            .frames = kWideFrames,
+            .waits = waits,
+            .board = kWideBoard,
+            .keyed = wideKeyed(protect),
+            .wide = rule};
+}
+inline constexpr FamilyRecord kWide188xx =
+    wide16Record(Family::Wide188xx, {0x2977, 0x3EE3, 0x3F7F, 0x3003, 0x0003}, 0x0003, true);
+inline constexpr FamilyRecord kWide153xx =
+    wide16Record(Family::Wide153xx, {0x2977, 0x3EE3, 0x3F7F, 0x2B9F, 0x0001}, 0x0001, false);
+inline constexpr FamilyRecord kWide152xx =
+    wide16Record(Family::Wide152xx, {0x1133, 0x3ADF, 0x0000, 0x2B9F, 0x0001}, 0x0001, false);
 // 16F171xx: Bulk Erase takes the region payload; 13 ms for all, 40 ms for
 // program memory, IDs and configuration (PICkitminus): the longer.
-inline constexpr FamilyRecord kWide171xx{
-    .family = Family::Wide171xx,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = {.program = 2800, .data = 6000, .erase = 40000, .config = 10000, .rowErase = 2800},
-    .board = kWideBoard,
-    .keyed = wideKeyed(0x0003),
-    .wide = {.wide = true,
-             .erasePayload = true,
-             .dataChip = 0xF000,
-             .dataHex = 0x1E000,
-             .configMask = {0x3977, 0x3FE7, 0x3F7F, 0x2F9F, 0x0003},
-             .protectCell = 4,
-             .protectBits = 0x0003,
-             .lvpCell = 3,
-             .lvpBits = 0x2000},
-};
+inline constexpr FamilyRecord kWide171xx =
+    wide16Record(Family::Wide171xx, {0x3977, 0x3FE7, 0x3F7F, 0x2F9F, 0x0003}, 0x0003, true, true,
+                 {.program = 2800, .data = 6000, .erase = 40000, .config = 10000, .rowErase = 2800});
 
 // The PIC18-Q parts: byte addresses, the PC loaded for every region, a
 // word programmed by 0xE0 with its payload (PC + 2), configuration and
@@ -949,30 +918,24 @@ inline constexpr WideRule kQ10Rule{.wide = true,
                                    .lvpCell = 7,
                                    .lvpBits = 0x37,
                                    .rowWords = 32};
-inline constexpr FamilyRecord kPic18Q10{
-    .family = Family::Pic18Q10,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kQ10Waits,
-    .board = kWideBoard,
-    .pic18 = wideQ(),
-    .wide = kQ10Rule,
-};
+// A PIC18-Q family's record, the wide rule giving its memories.
+constexpr FamilyRecord wideQRecord(Family family, const Waits& waits, const WideRule& rule) {
+    return {.family = family,
+            .entry = Entry::KeyMsb,
+            .frames = kWideFrames,
+            .waits = waits,
+            .board = kWideBoard,
+            .pic18 = wideQ(),
+            .wide = rule};
+}
+inline constexpr FamilyRecord kPic18Q10 = wideQRecord(Family::Pic18Q10, kQ10Waits, kQ10Rule);
 constexpr WideRule q10Large() {
     WideRule r = kQ10Rule;
     r.configMask[6] = 0xFF;
     r.configMask[10] = 0xFF;
     return r;
 }
-inline constexpr FamilyRecord kPic18Q10Large{
-    .family = Family::Pic18Q10,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kQ10Waits,
-    .board = kWideBoard,
-    .pic18 = wideQ(),
-    .wide = q10Large(),
-};
+inline constexpr FamilyRecord kPic18Q10Large = wideQRecord(Family::Pic18Q10, kQ10Waits, q10Large());
 // 18F-Q43/Q84: Bulk Erase with the region payload; a word 75 us (pickle,
 // OpenProgrammer; 64 us PICkitminus), a configuration or EEPROM byte, a
 // bulk or page erase 11 ms; pages of 128 words. CP is 0x300009 bit 0,
@@ -981,14 +944,9 @@ inline constexpr FamilyRecord kPic18Q10Large{
 // Q43 map; one peer has half). Masks: pickle's for the Q43 with
 // PICkitminus' narrower CONFIG1H (0x29); PICkitminus' for the Q84.
 inline constexpr Waits kQ43Waits{.program = 75, .data = 11000, .erase = 11000, .config = 11000, .rowErase = 11000};
-inline constexpr FamilyRecord kPic18Q43{
-    .family = Family::Pic18Q43,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kQ43Waits,
-    .board = kWideBoard,
-    .pic18 = wideQ(),
-    .wide = {.wide = true,
+inline constexpr FamilyRecord kPic18Q43 = wideQRecord(
+    Family::Pic18Q43, kQ43Waits,
+    WideRule{.wide = true,
              .bytes = true,
              .erasePayload = true,
              .dataChip = 0x380000,
@@ -998,16 +956,10 @@ inline constexpr FamilyRecord kPic18Q43{
              .configMask = {0x77, 0x29, 0xFF, 0xBF, 0x7F, 0x3F, 0x3F, 0x8F, 0x00, 0x01},
              .protectCell = 9,
              .protectBits = 0x01,
-             .rowWords = 128},
-};
-inline constexpr FamilyRecord kPic18Q84{
-    .family = Family::Pic18Q84,
-    .entry = Entry::KeyMsb,
-    .frames = kWideFrames,
-    .waits = kQ43Waits,
-    .board = kWideBoard,
-    .pic18 = wideQ(),
-    .wide = {.wide = true,
+             .rowWords = 128});
+inline constexpr FamilyRecord kPic18Q84 = wideQRecord(
+    Family::Pic18Q84, kQ43Waits,
+    WideRule{.wide = true,
              .bytes = true,
              .erasePayload = true,
              .dataChip = 0x380000,
@@ -1019,8 +971,7 @@ inline constexpr FamilyRecord kPic18Q84{
                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
              .protectCell = 9,
              .protectBits = 0x01,
-             .rowWords = 128},
-};
+             .rowWords = 128});
 
 }  // namespace family
 }  // namespace lptpic
