@@ -30,6 +30,7 @@
 #include "port/port.h"
 #include "sim/board.h"
 #include "support/watched_board.h"
+#include "test_image.h"
 
 namespace {
 
@@ -39,20 +40,11 @@ using testing::Change;
 using testing::Forward;
 using testing::WatchedBoard;
 
-// Every word differs from blank; the configuration word asks for no protection.
+// Every word differs from blank; the configuration asks for no protection.
 std::string saveTestImage(int device) {
     tippic = static_cast<std::uint8_t>(device);
-    eraseImage();
-    for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    for (unsigned a = 0x2000; a < 0x2004; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    progbuf[0x2007] = 0x3FF7;
-    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
-    }
+    bench::fillTestImage();
+    bench::declareBoardFor(device);
     filename = (std::filesystem::temp_directory_path() /
                 ("bench_ftdi_" + std::to_string(::getpid()) + "_" + std::string(kDevices.at(static_cast<std::size_t>(device)).short_) + ".hex"))
                    .string();

@@ -43,6 +43,7 @@
 #include "platform/realtime.h"
 #include "port/port.h"
 #include "sim/sim.h"
+#include "test_image.h"
 
 namespace {
 
@@ -61,43 +62,6 @@ double cpuSeconds() {
     return secs(ru.ru_utime) + secs(ru.ru_stime);
 }
 
-// Every word differs from blank, so every word is programmed; the
-// configuration keeps its protection (and the low-voltage key) as erased,
-// so nothing is asked.
-void fillTestImage() {
-    eraseImage();
-    const MemoryMap& map = memoryMap();
-    if (map.layout != Layout::MidRange) {
-        // A packed image, through its map.
-        for (const MemRegion& r : map.regions()) {
-            if (!r.saved) {
-                continue;
-            }
-            const auto mask = static_cast<std::uint32_t>((1U << r.bits) - 1U);
-            for (std::uint32_t k = 0; k < r.cells; ++k) {
-                std::uint32_t word = (r.chip + k) & mask & ~1U;  // never all ones: always programmed
-                if (r.memory == RegionKind::Config) {
-                    word = isKeyed(tippic) && !isPic18(tippic) && k == 0 ? 0x3FF7U : r.erased;
-                } else if (r.memory == RegionKind::Data) {
-                    word = k & 0xFEU;
-                }
-                progbuf[r.image + k] = static_cast<std::uint16_t>(word);
-            }
-        }
-        return;
-    }
-    for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    for (unsigned a = 0x2000; a < 0x2004; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    progbuf[0x2007] = 0x3FF7;
-    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
-    }
-}
-
 // The command line's --write of the image: load, Write All, verify.
 bool writeAndVerify(const std::string& hex, Realtime* realtime) {
     BatchJob job;
@@ -114,7 +78,7 @@ bool writeAndVerify(const std::string& hex, Realtime* realtime) {
 // The test image saved as a HEX file for the command line to load.
 std::string saveTestImage(int device) {
     tippic = static_cast<std::uint8_t>(device);
-    fillTestImage();
+    bench::fillTestImage();
     filename = (std::filesystem::temp_directory_path() / ("bench_program_chip_" + std::to_string(::getpid()) + "_" +
                                                           std::string(kDevices.at(static_cast<std::size_t>(device)).short_) + ".hex"))
                    .string();
@@ -134,11 +98,7 @@ Measure runOn(int device, Clock& clk, Realtime* realtime = nullptr) {
     const std::string hex = saveTestImage(device);
     tippic = static_cast<std::uint8_t>(device);
 
-    // A part whose programming voltage tops out below the board's 12-14 V is
-    // written on a board declared to give what it takes, as its user would.
-    const FamilyRecord& family = familyOf(kDevices.at(static_cast<std::size_t>(device)));
-    const bool declare = !keyEntry(family.entry) && family.board.vppMax < kBoardVppMax;
-    declareBoardVpp(declare ? std::min(family.board.vppMax, kBoardVppMin) : 0);
+    bench::declareBoardFor(device);
 
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();

@@ -1,5 +1,8 @@
 #include "ops/pic18_access.h"
 
+#include <algorithm>
+#include <array>
+
 #include "image/image.h"
 #include "link/link.h"
 #include "ops/chipword.h"
@@ -111,8 +114,20 @@ void pointer(std::uint32_t addr) { pointer(addr, chipword::lines()); }
 std::vector<std::uint8_t> readBytes(std::uint32_t addr, std::uint32_t count) {
     pointer(addr);
     std::vector<std::uint8_t> out(count);
-    for (std::uint8_t& b : out) {
-        b = read(kTableReadInc);
+    // On a port that queues (an FTDI adapter), up to readAhead() table reads
+    // go out before the first is collected: a USB round trip for each would
+    // be most of the session. Elsewhere one at a time, as readFrame sends it.
+    const FrameShape& shape = device().record->frames.read;
+    const auto window = static_cast<std::uint32_t>(readAhead());
+    std::array<PostedRead, kMaxReadAhead> posted{};
+    for (std::uint32_t k = 0; k < count;) {
+        const std::uint32_t n = std::min(window, count - k);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            posted.at(j) = postFrame(shape, kTableReadInc, chipword::lines());
+        }
+        for (std::uint32_t j = 0; j < n; ++j, ++k) {
+            out[k] = static_cast<std::uint8_t>(collectFrame(shape, posted.at(j)));
+        }
     }
     return out;
 }
