@@ -214,6 +214,44 @@ TEST_P(Pic18SessionTest, AnImageRoundTripsAndABulkEraseClearsProtection) {
     EXPECT_EQ(checkRegion(rep, Op::Blank, Region::All).count, 0);
 }
 
+// A port that queues (as an FTDI adapter does) but answers at once: the
+// table reads go out ahead of their collection, and must read back the same
+// chip on the same line bytes.
+class QueueingForward final : public PrinterPort {
+public:
+    explicit QueueingForward(PrinterPort& inner) : inner_(inner) {}
+    int biosprint(int cmd, int byte) override { return inner_.biosprint(cmd, byte); }
+    [[nodiscard]] bool queues() const override { return true; }
+
+private:
+    PrinterPort& inner_;
+};
+
+TEST_P(Pic18SessionTest, TableReadsPostedAheadReadTheSameChipOnTheSameLines) {
+    const Family18& f = GetParam();
+    socket(f.part, f.part, f.vpp);
+    load(f, false);
+    ASSERT_TRUE(writeRegion(rep, Region::All).done()) << ::testing::PrintToString(rep.events);
+    const Image written = progbuf;
+    writes.clear();
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::Program).count, 0);
+    const std::vector<LineWrite> once = writes;
+    writes.clear();
+    QueueingForward queued(*sim);
+    setPrinterPort(&queued);
+    EXPECT_EQ(checkRegion(rep, Op::Verify, Region::Program).count, 0);
+    eraseImage();
+    ASSERT_TRUE(readRegion(rep, Region::Program).done());
+    setPrinterPort(sim.get());
+    const MemRegion& program = *memoryMap().find(RegionKind::Program);
+    for (unsigned k = 0; k < program.cells; ++k) {
+        ASSERT_EQ(progbuf[program.image + k], written[program.image + k]) << "word " << k;
+    }
+    ASSERT_GE(writes.size(), once.size());
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), writes.begin(),
+                           [](const LineWrite& a, const LineWrite& b) { return a.value == b.value; }));
+}
+
 // Another chip in the socket: stopped by its device ID before anything is
 // erased or written.
 TEST_P(Pic18SessionTest, AnotherChipIsRefusedByItsDeviceId) {
