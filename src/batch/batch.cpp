@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -730,7 +731,7 @@ private:
             case Identified::What::Known:
                 rep_.result("detect: " + std::string(id.name) + " revision " + std::to_string(id.revision) +
                             (found->byKey ? " (by the low-voltage key, no programming voltage)" : ""));
-                return {};
+                return id.device == tippic ? detectedPic18Config() : Outcome{};
             case Identified::What::NoChip:
                 rep_.error("detect: no chip (or no power): " + hex4(found->id));
                 break;
@@ -751,6 +752,20 @@ private:
             std::snprintf(line, sizeof line, pic18q ? "  %06X: %02X" : "  %04X: %04X",
                           static_cast<unsigned>((pic18q ? 0x300000U : 0x8007U) + k), static_cast<unsigned>(w.config[k]));
             rep_.result(line);
+        }
+        return {};
+    }
+
+    // The detected PIC18F's configuration bytes under its ID line, by their
+    // fields, as the mid-range's detect prints its words.
+    Outcome detectedPic18Config() {
+        if (readRegion(rep_, Region::Id).stopped()) {
+            return stoppedOutcome();
+        }
+        rep_.endBar();
+        std::istringstream lines(configLines());
+        for (std::string line; std::getline(lines, line);) {
+            rep_.result("  " + line);
         }
         return {};
     }

@@ -745,7 +745,8 @@ private:
 // then the programming voltage only as the selected part's sessions would
 // have it (declared, or --force for a part that may take less than the
 // board gives, never undeclared on one of at most 9 V); a mid-range chip
-// in an 18F's socket names no PIC18F.
+// in an 18F's socket names no PIC18F. The part selected has its
+// configuration printed under the ID line.
 TEST_F(BatchTest, DetectNamesAPic18FByItsDeviceId) {
     struct Case {
         const char* socket;
@@ -783,6 +784,9 @@ TEST_F(BatchTest, DetectNamesAPic18FByItsDeviceId) {
         if (c.socket[1] == '6') {
             EXPECT_EQ(said.find("PIC"), std::string::npos) << said;
         }
+        // The configuration by its fields under the ID line, for the part selected only.
+        const bool itself = c.status == kBatchOk && std::string(c.socket) == c.selected;
+        EXPECT_EQ(lineStarting("  300001: ").empty(), !itself) << ::testing::PrintToString(lines);
         EXPECT_EQ(std::any_of(port.written.begin(), port.written.end(), [](int b) { return (b & 0x18) == 0x08; }),
                   c.vppOn);
         EXPECT_FALSE(sim->ruined());
