@@ -547,6 +547,13 @@ private:
                 return;
             }
         }
+        if (keyEntry(entryFor(tippic))) {
+            // No programming voltage to blame: the key did not enter.
+            rep_.error("hint: the first word reads blank: the chip did not take the low-voltage key: check the "
+                       "board's supply, MCLR held low (the line test's key L) and the wiring, whether the chip's "
+                       "LVP was cleared (it then takes the key no more), or a long cable's timing margin");
+            return;
+        }
         rep_.error("hint: the first word reads blank: check the programming voltage on MCLR (12-14 V), the "
                    "board's supply and wiring, or a long cable's timing margin");
     }

@@ -534,7 +534,7 @@ void Board::wideEdge(bool wasHigh, bool isHigh, int level) {
             return;  // MCLR not low long enough: the bit is lost
         }
         keyShift_ = (keyShift_ << 1) | static_cast<std::uint32_t>(level & 1);
-        if (++keyBits_ >= 32 && keyShift_ == kWideKey && !keyedSession_) {
+        if (++keyBits_ >= 32 && keyShift_ == kWideKey && !keyedSession_ && wide_->hearsKey()) {
             listening_ = true;
             keyedSession_ = true;
             progSinceUs_ = now;

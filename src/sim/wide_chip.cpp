@@ -145,6 +145,11 @@ bool WideChip::eepromProtected() const {
     return model().cpd != 0 && (config_.at(model().protectCell) & model().cpd) == 0;
 }
 
+bool WideChip::hearsKey() {
+    constexpr std::uint32_t kConfig4 = 3;
+    return model().lvp == 0 || (cell(model().configBase + kConfig4) & model().lvp) != 0;
+}
+
 void WideChip::enterProgramming() {
     pc_ = 0;
     latches_.fill(0x3FFF);

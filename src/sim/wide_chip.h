@@ -45,6 +45,10 @@ public:
     void setCell(std::uint32_t addr, std::uint16_t value);
     [[nodiscard]] int cyclesCutShort() const { return cutShort_; }
 
+    // Whether the key enters the chip: not once LVP is written 0 (where
+    // the model places LVP), as on a real chip.
+    [[nodiscard]] bool hearsKey();
+
     // The serial side, as the board hands it over.
     void enterProgramming();  // the PC at 0, the latches blank
     void leaveProgramming();  // a cycle whose time has not passed is lost

@@ -7,7 +7,7 @@ namespace {
 // The PIC16 parts' configuration block: IDs 0x8000-0x8003, revision 0x8005,
 // device ID 0x8006, five configuration words from 0x8007, CP and CPD in the
 // fifth; the EEPROM from 0xF000; rows and latches of 32 words.
-constexpr WideModel pic16Model(WideBulk bulk, bool rowEraseIds, std::uint32_t bulkUs) {
+constexpr WideModel pic16Model(WideBulk bulk, bool rowEraseIds, std::uint32_t bulkUs, std::uint16_t lvp = 0) {
     return WideModel{
         .bulk = bulk,
         .idBase = 0x8000,
@@ -22,6 +22,7 @@ constexpr WideModel pic16Model(WideBulk bulk, bool rowEraseIds, std::uint32_t bu
         .cp = 0x01,
         .cpd = 0x02,
         .revision = 0x0040,
+        .lvp = lvp,
         // Rows 2.8 ms (internally timed), or 1 ms begun by 0xC0 and 300 us
         // after 0x82; IDs and configuration 10 ms, an EEPROM byte 6 ms
         // (OpenProgrammer, the longest); row erase 2.8 ms.
@@ -37,6 +38,9 @@ constexpr WideModel pic16Model(WideBulk bulk, bool rowEraseIds, std::uint32_t bu
 }
 
 // 16F188xx, 16F153xx, 16F152xx: the region by the PC; bulk erase 100 ms (a-p-prog, the longest).
+// The 16F188xx and 16F153xx have LVP at CONFIG4 bit 13 (gputils 1.5's
+// headers); no source places it on the 16F152xx.
+constexpr WideModel kByPc16Lvp = pic16Model(WideBulk::ByPcPic16, false, 100000, 0x2000);
 constexpr WideModel kByPc16 = pic16Model(WideBulk::ByPcPic16, false, 100000);
 // 16F171xx: the regions by payload; bulk erase 40 ms (the longer of PICkitminus's two).
 constexpr WideModel kP171 = pic16Model(WideBulk::ByPayload, true, 40000);
@@ -101,10 +105,10 @@ constexpr std::array<std::uint16_t, 35> kMaskQ84{0x77, 0xFB, 0xFF, 0xBF, 0x7F, 0
 constexpr std::uint32_t kK = 1024;
 
 constexpr WidePart p188(std::string_view name, std::uint32_t kWords, std::uint16_t id) {
-    return {name, &kByPc16, kWords * kK, 256, id, kMaskP188};
+    return {name, &kByPc16Lvp, kWords * kK, 256, id, kMaskP188};
 }
 constexpr WidePart p153(std::string_view name, std::uint32_t kWords, std::uint16_t id) {
-    return {name, &kByPc16, kWords * kK, 0, id, kMaskP153};
+    return {name, &kByPc16Lvp, kWords * kK, 0, id, kMaskP153};
 }
 constexpr WidePart p152(std::string_view name, std::uint32_t kWords, std::uint16_t id) {
     return {name, &kByPc16, kWords * kK, 0, id, kMaskP152};

@@ -15,7 +15,10 @@
 #include "device/device.h"
 #include "hexfile/hexfile.h"
 #include "image/image.h"
+#include "port/wiring.h"
+#include "sim/board.h"
 #include "sim/sim.h"
+#include "sim/wide_model.h"
 #include "sim/sim_options.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
@@ -67,9 +70,10 @@ protected:
         setPrinterPort(kept.get());
         tippic = static_cast<std::uint8_t>(*deviceByName(GetParam().device));
     }
-    int run(BatchKind kind, const std::string& file = {}) {
+    int run(BatchKind kind, const std::string& file = {}, bool force = false) {
         BatchJob job;
         job.ops = {{kind, file}};
+        job.force = force;
         std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
         const int status = runBatch(job, err, [] { return false; });
         if (err != stderr) {
@@ -122,6 +126,42 @@ TEST_P(WideRoundTrip, AnotherChipIsRefusedBeforeAnyWrite) {
     tippic = static_cast<std::uint8_t>(*deviceByName(other.substr(4, other.find(',') - 4)));
     EXPECT_EQ(run(BatchKind::Blank), kBatchOk) << "nothing was written";
     EXPECT_TRUE(noProgrammingVoltage());
+}
+
+// A 16F18877 whose image clears LVP (CONFIG4 bit 13): refused unless
+// forced; forced, it is written, and from the next entry on the key enters
+// the chip no more, as on a real chip: the verify that follows the write
+// already finds it blank, and every later operation finds no chip.
+TEST_F(PlatformTest, AWideImageThatClearsLvpIsRefusedAndForcedLocksTheChipOut) {
+    resetImageState();
+    const ScratchDir scratch("wide_lvp");
+    auto board = std::make_unique<sim::Board>(*sim::widePart("16F18877"), vclock);
+    sim::WideChip& chip = *board->wide();
+    SimPort sim(std::move(board), an589Wiring());
+    setPrinterPort(&sim);
+    tippic = static_cast<std::uint8_t>(*deviceByName("16F18877"));
+    HexError hexError;
+    ASSERT_EQ(loadihex(std::string(LPTPIC_TEST_DATA) + "/wide/16f18877.hex", hexError), 0);
+    *regionCell(RegionKind::Config, 3) &= static_cast<std::uint16_t>(~0x2000U);
+    filename = scratch.file("lvp-off.hex");
+    ASSERT_EQ(savePIC(), 0);
+    const auto run = [&](BatchKind kind, const std::string& file, bool force) {
+        BatchJob job;
+        job.ops = {{kind, file}};
+        job.force = force;
+        std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
+        const int status = runBatch(job, err, [] { return false; });
+        if (err != stderr) {
+            std::fclose(err);
+        }
+        return status;
+    };
+    EXPECT_EQ(run(BatchKind::Write, filename, false), kBatchFailed);
+    EXPECT_EQ(run(BatchKind::Blank, {}, false), kBatchOk) << "refused: nothing written, the key still enters";
+    EXPECT_EQ(run(BatchKind::Write, filename, true), kBatchFailed);
+    EXPECT_EQ(chip.cell(0x800A) & 0x2000U, 0U) << "LVP written off";
+    EXPECT_EQ(run(BatchKind::Blank, {}, false), kBatchFailed) << "locked out: no chip answers";
+    setPrinterPort(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
