@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "port/port.h"
 #include "sim/sim.h"
+#include "test_image.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ constexpr int kF84 = 3;
 // Every word differs from blank, so every word is programmed.
 std::string saveFullImage(const std::filesystem::path& file) {
     tippic = kF84;
-    eraseImage();
-    for (unsigned a = 0; a < progMemSize[tippic]; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    for (unsigned a = 0x2000; a < 0x2004; ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0x3FFFU);
-    }
-    progbuf[0x2007] = 0x3FF7;
-    for (unsigned a = kDataFirst; a < dataEnd(); ++a) {
-        progbuf[a] = static_cast<std::uint16_t>(a & 0xFFU);
-    }
+    bench::fillTestImage();
     filename = file.string();
     savePIC();
     return filename;

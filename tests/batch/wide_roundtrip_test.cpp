@@ -42,6 +42,20 @@ private:
     PrinterPort& inner_;
 };
 
+// One batch operation on the port set; its messages go to the standard
+// error with WIDE_VERBOSE set, else nowhere.
+int runOne(BatchKind kind, const std::string& file, bool force) {
+    BatchJob job;
+    job.ops = {{kind, file}};
+    job.force = force;
+    std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
+    const int status = runBatch(job, err, [] { return false; });
+    if (err != stderr) {
+        std::fclose(err);
+    }
+    return status;
+}
+
 struct WideCase {
     const char* port;      // the simulated chip
     const char* device;    // selected
@@ -70,17 +84,7 @@ protected:
         setPrinterPort(kept.get());
         tippic = static_cast<std::uint8_t>(*deviceByName(GetParam().device));
     }
-    int run(BatchKind kind, const std::string& file = {}, bool force = false) {
-        BatchJob job;
-        job.ops = {{kind, file}};
-        job.force = force;
-        std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
-        const int status = runBatch(job, err, [] { return false; });
-        if (err != stderr) {
-            std::fclose(err);
-        }
-        return status;
-    }
+    static int run(BatchKind kind, const std::string& file = {}) { return runOne(kind, file, false); }
     [[nodiscard]] bool noProgrammingVoltage() const {
         return std::none_of(kept->written.begin(), kept->written.end(), [](int b) { return (b & 0x08) != 0; });
     }
@@ -145,17 +149,7 @@ TEST_F(PlatformTest, AWideImageThatClearsLvpIsRefusedAndForcedLocksTheChipOut) {
     *regionCell(RegionKind::Config, 3) &= static_cast<std::uint16_t>(~0x2000U);
     filename = scratch.file("lvp-off.hex");
     ASSERT_EQ(savePIC(), 0);
-    const auto run = [&](BatchKind kind, const std::string& file, bool force) {
-        BatchJob job;
-        job.ops = {{kind, file}};
-        job.force = force;
-        std::FILE* err = std::getenv("WIDE_VERBOSE") != nullptr ? stderr : std::fopen("/dev/null", "w");
-        const int status = runBatch(job, err, [] { return false; });
-        if (err != stderr) {
-            std::fclose(err);
-        }
-        return status;
-    };
+    const auto run = runOne;
     EXPECT_EQ(run(BatchKind::Write, filename, false), kBatchFailed);
     EXPECT_EQ(run(BatchKind::Blank, {}, false), kBatchOk) << "refused: nothing written, the key still enters";
     EXPECT_EQ(run(BatchKind::Write, filename, true), kBatchFailed);
