@@ -340,11 +340,11 @@ void Board::setMode(Mode next) {
 // kKeyHoldUs on, with MCLR held low throughout.
 void Board::keyClock(int level, std::uint64_t now) {
     if (keyMatched_) {
-        listening_ = true;
+        listening_ = chip_.keyedHearsKey();  // a chip whose LVP is 0 ignores the key
         keyedSession_ = true;
         progSinceUs_ = now;
         commandSeen_ = false;
-        chip_.enterProgramming();
+        chip_.enterProgramming(true);
         return;
     }
     if (keyBits_ == 0 && now - resetSinceUs_ < kKeyLeadUs) {

@@ -124,7 +124,8 @@ void Chip::endPulse() {
     }
 }
 
-void Chip::enterProgramming() {
+void Chip::enterProgramming(bool byKey) {
+    keySession_ = byKey;
     counter_ = 0;
     onConfigWord_ = baseline();
     latchKind_ = Latch::Prog;

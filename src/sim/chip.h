@@ -63,7 +63,9 @@ public:
     [[nodiscard]] int cyclesCutShort() const { return cutShort_; }
 
     // The serial side, as the board hands it over.
-    void enterProgramming();  // address counter at 0, nothing latched
+    void enterProgramming(bool byKey = false);  // address counter at 0, nothing latched
+    // An enhanced mid-range chip takes the key while its LVP is 1.
+    [[nodiscard]] bool keyedHearsKey() const;
     // Whether the chip takes programming mode entered so.
     [[nodiscard]] bool entryAllowed(PowerUp how) const;
     void leaveProgramming();  // a begun cycle is cut short, a pulse programs nothing
@@ -174,6 +176,7 @@ private:
     std::array<std::uint16_t, kMostLatchWords> latches_{};
     std::uint16_t dataLatch_ = 0xFF;
     std::array<std::uint16_t, kKeyedMostLatches> keyedLatches_{};
+    bool keySession_ = false;  // entered by the key, not the programming voltage
     std::optional<Pending> pending_;
     std::optional<Pulse> pulse_;
 };

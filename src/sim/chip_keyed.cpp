@@ -36,6 +36,10 @@ bool Chip::keyedProtected(std::uint16_t bit) const {
     return (memory_.config.at(kConfigOffset + keyed().protectWord) & bit) == 0;
 }
 
+bool Chip::keyedHearsKey() const {
+    return !keyedChip() || (memory_.config.at(kConfigOffset + keyed().lvpWord) & keyed().lvp) != 0;
+}
+
 void Chip::keyedCommand(int c) {
     const unsigned block = kKeyedConfigBase;
     switch (c) {
@@ -142,7 +146,10 @@ void Chip::keyedBegin() {
     if (!id && !config) {
         return;  // the revision, the device ID and the calibration words are not written
     }
-    const std::uint16_t value = keyedLatches_.at(0);
+    std::uint16_t value = keyedLatches_.at(0);
+    if (keySession_ && offset == kConfigOffset + k.lvpWord) {
+        value = static_cast<std::uint16_t>(value | k.lvp);  // LVP is cleared only after a voltage entry
+    }
     keyedLatches_.fill(kBlank);
     ++pulses_[addr];
     begin(

@@ -194,7 +194,8 @@ constexpr ChipModel kEnhanced183xx{
               .configWords = 4,
               .protectWord = 3,
               .cp = 0x0001,
-              .cpd = 0x0002},
+              .cpd = 0x0002,
+              .lvpWord = 2},
     .vppMin = 80,
     .vppMax = 90,
 };

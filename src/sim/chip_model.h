@@ -137,6 +137,11 @@ struct KeyedModel {
     unsigned protectWord = 0;     // the configuration word with CP and CPD
     std::uint16_t cp = 0;
     std::uint16_t cpd = 0;
+    // LVP, in configuration word lvpWord: cleared only in a session entered
+    // by the programming voltage (a key session's write leaves it 1); while
+    // it is 0 the key enters no more.
+    unsigned lvpWord = 1;
+    std::uint16_t lvp = 0x2000;
 };
 
 // Program words one Begin Programming writes and the row one Row Erase

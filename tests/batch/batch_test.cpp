@@ -992,7 +992,9 @@ TEST_F(BatchTest, EveryNewDeviceProgramsFromAnAssemblersImage) {
 }
 
 // A configuration that clears LVP would lock an enhanced mid-range chip
-// out of this board: refused before anything is sent, written with --force.
+// out of this board: refused before anything is sent; with --force sent,
+// but taken only by a chip entered by the programming voltage, which the
+// key then enters no more.
 TEST_F(BatchTest, AnImageThatClearsLvpIsWrittenOnlyWithForce) {
     use(static_cast<int>(*deviceByName("16F1827")));
     BatchJob job;
@@ -1004,10 +1006,21 @@ TEST_F(BatchTest, AnImageThatClearsLvpIsWrittenOnlyWithForce) {
                   " sets LVP=OFF: this board enters the PIC16F1827 by the low-voltage key alone and could "
                   "not enter it again; nothing written (--force writes it)");
     EXPECT_EQ(sim->word(0x8008), 0x3FFF);
+    // Forced, it goes out; but a chip entered by the key keeps LVP at 1, so
+    // the word's check fails, and the chip still takes the key.
     job.force = true;
-    EXPECT_EQ(run(job), kBatchOk);
+    EXPECT_EQ(run(job), kBatchFailed);
     EXPECT_NE(lineStarting("warning: " + hex + " sets LVP=OFF"), "");
+    EXPECT_EQ(sim->word(0x8008), 0x3FFF);
+    // Entered by a board declared at 8.5 V the chip takes it, and from then
+    // on the key enters it no more.
+    declareBoardVpp(85);
+    EXPECT_EQ(run(job), kBatchOk);
     EXPECT_EQ(sim->word(0x8008), 0x1FFF);
+    declareBoardVpp(0);
+    job.ops = {{BatchKind::Blank, {}}};
+    EXPECT_EQ(run(job), kBatchFailed);
+    EXPECT_NE(lineStarting("lptpic: no chip"), "") << ::testing::PrintToString(lines);
 }
 
 // The board note comes once before the operations, for the devices that
