@@ -7,6 +7,9 @@ namespace lptpic::sim {
 
 namespace {
 
+// CONFIG4, the configuration word that holds LVP.
+constexpr std::uint32_t kLvpWord = 3;
+
 constexpr int kLoadPc = 0x80;
 constexpr int kBulkErase = 0x18;
 constexpr int kRowErase = 0xF0;
@@ -146,8 +149,7 @@ bool WideChip::eepromProtected() const {
 }
 
 bool WideChip::hearsKey() {
-    constexpr std::uint32_t kConfig4 = 3;
-    return model().lvp == 0 || (cell(model().configBase + kConfig4) & model().lvp) != 0;
+    return model().lvp == 0 || (cell(model().configBase + kLvpWord) & model().lvp) != 0;
 }
 
 void WideChip::enterProgramming() {
@@ -400,7 +402,10 @@ void WideChip::beginRow(bool external) {
         case Area::Ids: begin([this, pc, one] { program(pc, one); }, t.idUs, external); break;
         case Area::Config:
             if (!external) {  // an externally timed write leaves the configuration alone
-                begin([this, pc, one] { program(pc, one); }, t.configUs, false);
+                // Entered by the key (the only entry here), the chip keeps LVP at 1.
+                const bool lvpWord = locate(pc).index == kLvpWord;
+                const auto value = static_cast<std::uint16_t>(lvpWord ? one | model().lvp : one);
+                begin([this, pc, value] { program(pc, value); }, t.configUs, false);
             }
             break;
         case Area::Eeprom:

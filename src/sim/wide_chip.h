@@ -45,8 +45,8 @@ public:
     void setCell(std::uint32_t addr, std::uint16_t value);
     [[nodiscard]] int cyclesCutShort() const { return cutShort_; }
 
-    // Whether the key enters the chip: not once LVP is written 0 (where
-    // the model places LVP), as on a real chip.
+    // Whether the key enters the chip: not once LVP holds 0 (where the
+    // model places LVP; a key session cannot clear it, something else may).
     [[nodiscard]] bool hearsKey();
 
     // The serial side, as the board hands it over.

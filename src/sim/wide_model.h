@@ -51,8 +51,10 @@ struct WideModel {
     std::uint8_t cp = 0;            // program memory protected while this bit is 0
     std::uint8_t cpd = 0;           // the EEPROM protected while this bit is 0
     std::uint16_t revision = 0;     // the revision word a new chip reads
-    // LVP in the fourth configuration word: once it holds 0 the key enters
-    // the chip no more. 0 where no source places the bit.
+    // LVP in the fourth configuration word. A session entered by the key
+    // cannot clear it (the Q43/Q84 and 16F180xx documents; taken for these
+    // parts too); where something else cleared it, the key enters the chip
+    // no more. 0 where no source places the bit.
     std::uint16_t lvp = 0;
     WideTimes t;
 };

@@ -133,10 +133,10 @@ TEST_P(WideRoundTrip, AnotherChipIsRefusedBeforeAnyWrite) {
 }
 
 // A 16F18877 whose image clears LVP (CONFIG4 bit 13): refused unless
-// forced; forced, it is written, and from the next entry on the key enters
-// the chip no more, as on a real chip: the verify that follows the write
-// already finds it blank, and every later operation finds no chip.
-TEST_F(PlatformTest, AWideImageThatClearsLvpIsRefusedAndForcedLocksTheChipOut) {
+// forced; forced, it goes out, but a chip entered by the key keeps LVP at 1,
+// so the word's check fails and the key still enters it. A chip whose LVP
+// something else cleared takes the key no more: no chip answers.
+TEST_F(PlatformTest, AWideImageThatClearsLvpIsRefusedAndForcedIsNotTakenOverTheKey) {
     resetImageState();
     const ScratchDir scratch("wide_lvp");
     auto board = std::make_unique<sim::Board>(*sim::widePart("16F18877"), vclock);
@@ -153,8 +153,11 @@ TEST_F(PlatformTest, AWideImageThatClearsLvpIsRefusedAndForcedLocksTheChipOut) {
     EXPECT_EQ(run(BatchKind::Write, filename, false), kBatchFailed);
     EXPECT_EQ(run(BatchKind::Blank, {}, false), kBatchOk) << "refused: nothing written, the key still enters";
     EXPECT_EQ(run(BatchKind::Write, filename, true), kBatchFailed);
-    EXPECT_EQ(chip.cell(0x800A) & 0x2000U, 0U) << "LVP written off";
-    EXPECT_EQ(run(BatchKind::Blank, {}, false), kBatchFailed) << "locked out: no chip answers";
+    EXPECT_NE(chip.cell(0x800A) & 0x2000U, 0U) << "LVP kept";
+    const std::string image = std::string(LPTPIC_TEST_DATA) + "/wide/16f18877.hex";
+    EXPECT_EQ(run(BatchKind::Verify, image, false), kBatchOk) << "the key still enters; the rest was written";
+    chip.setCell(0x800A, static_cast<std::uint16_t>(chip.cell(0x800A) & ~0x2000U));
+    EXPECT_EQ(run(BatchKind::Verify, image, false), kBatchFailed) << "locked out: no chip answers";
     setPrinterPort(nullptr);
 }
 
