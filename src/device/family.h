@@ -659,51 +659,29 @@ inline constexpr std::array<std::uint16_t, 7> kPic18S622Blocks{0x0081, 0x0180, 0
 inline constexpr std::array<std::uint16_t, 7> kPic18Xx2Blocks{0x0083, 0x0088, 0x0089, 0x008A, 0x008B};
 inline constexpr Waits kPic18S622Waits{.program = 1000, .data = 5000, .erase = 5000, .config = 1000};
 inline constexpr BoardRule kPic18S622Board{.pgm = "RB5", .pgmPin = 26, .pgmPin40 = 38, .vppMax = 125, .vppMin = 90};
-inline constexpr FamilyRecord kPic18Usb{
-    .family = Family::Pic18F2xxx,
-    .entry = Entry::Pic18HighVoltage,
-    .frames = kPic18Frames,
-    .waits = kPic18S622Waits,
-    .board = kPic18S622Board,
-    .pic18 = {.pic18 = true,
-              .sessions = true,
-              .bufferBytes = 32,
-              .p10 = 100,
-              .configMask = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40},
-              .chipErase = 0x3F8F,
-              .blockErases = kPic18S622Blocks},
-};
+// A DS39622 record: its write buffer and configuration masks.
+constexpr FamilyRecord pic18S622Record(std::uint8_t bufferBytes,
+                                       const std::array<std::uint8_t, kPic18ConfigBytes>& mask) {
+    return {.family = Family::Pic18F2xxx,
+            .entry = Entry::Pic18HighVoltage,
+            .frames = kPic18Frames,
+            .waits = kPic18S622Waits,
+            .board = kPic18S622Board,
+            .pic18 = {.pic18 = true,
+                      .sessions = true,
+                      .bufferBytes = bufferBytes,
+                      .p10 = 100,
+                      .configMask = mask,
+                      .chipErase = 0x3F8F,
+                      .blockErases = kPic18S622Blocks}};
+}
+inline constexpr FamilyRecord kPic18Usb = pic18S622Record(
+    32, {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40});
 // 2420-4523 (32-byte buffer) and 2620/4620 (64): no CONFIG1L.
 inline constexpr std::array<std::uint8_t, kPic18ConfigBytes> kPic18X520Mask{
     0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x00, 0xC0, 0x00, 0xE0, 0x00, 0x40};
-inline constexpr FamilyRecord kPic18X520{
-    .family = Family::Pic18F2xxx,
-    .entry = Entry::Pic18HighVoltage,
-    .frames = kPic18Frames,
-    .waits = kPic18S622Waits,
-    .board = kPic18S622Board,
-    .pic18 = {.pic18 = true,
-              .sessions = true,
-              .bufferBytes = 32,
-              .p10 = 100,
-              .configMask = kPic18X520Mask,
-              .chipErase = 0x3F8F,
-              .blockErases = kPic18S622Blocks},
-};
-inline constexpr FamilyRecord kPic18X620{
-    .family = Family::Pic18F2xxx,
-    .entry = Entry::Pic18HighVoltage,
-    .frames = kPic18Frames,
-    .waits = kPic18S622Waits,
-    .board = kPic18S622Board,
-    .pic18 = {.pic18 = true,
-              .sessions = true,
-              .bufferBytes = 64,
-              .p10 = 100,
-              .configMask = kPic18X520Mask,
-              .chipErase = 0x3F8F,
-              .blockErases = kPic18S622Blocks},
-};
+inline constexpr FamilyRecord kPic18X520 = pic18S622Record(32, kPic18X520Mask);
+inline constexpr FamilyRecord kPic18X620 = pic18S622Record(64, kPic18X520Mask);
 
 // DS39576: VIHH 9.0-13.25 V; P9 1 ms, P10 5 us, P11 5 ms; 8 bytes a panel.
 inline constexpr FamilyRecord kPic18Fxx2{
@@ -776,22 +754,16 @@ constexpr Pic18Rule kPic18K50Rule(std::uint8_t bufferBytes) {
             .blockErases = {0x0081, 0x0180, 0x0280},
             .eepromNops = 2};
 }
-inline constexpr FamilyRecord kPic18K50Small{
-    .family = Family::Pic18K50,
-    .entry = Entry::Pic18HighVoltage,
-    .frames = kPic18Frames,
-    .waits = kPic18K50Waits,
-    .board = kPic18K50Board,
-    .pic18 = kPic18K50Rule(8),
-};
-inline constexpr FamilyRecord kPic18K50{
-    .family = Family::Pic18K50,
-    .entry = Entry::Pic18HighVoltage,
-    .frames = kPic18Frames,
-    .waits = kPic18K50Waits,
-    .board = kPic18K50Board,
-    .pic18 = kPic18K50Rule(16),
-};
+constexpr FamilyRecord pic18K50Record(std::uint8_t bufferBytes) {
+    return {.family = Family::Pic18K50,
+            .entry = Entry::Pic18HighVoltage,
+            .frames = kPic18Frames,
+            .waits = kPic18K50Waits,
+            .board = kPic18K50Board,
+            .pic18 = kPic18K50Rule(bufferBytes)};
+}
+inline constexpr FamilyRecord kPic18K50Small = pic18K50Record(8);
+inline constexpr FamilyRecord kPic18K50 = pic18K50Record(16);
 
 // DS41398: the key entry; VIHH 8-9 V where the board is declared to give
 // it (the document's VDD + 4.5 V minimum exceeds its 9 V maximum at 5 V).

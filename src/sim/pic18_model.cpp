@@ -129,6 +129,24 @@ constexpr Pic18Part sibling(Pic18Part p, std::string_view name, std::uint16_t de
     return p;
 }
 
+// Boot block 0-7FF and two blocks halving the code (CP0-1) [inferred:
+// the sheets give no layout for them].
+constexpr Pic18Part k13K50{.name = "18F13K50",
+                           .model = &kSK50,
+                           .codeBytes = 0x2000,
+                           .blockBytes = 0x1000,
+                           .deviceId = 0x4740,
+                           .eepromBytes = 256,
+                           .configMask = {0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03,
+                                          0x40},
+                           .bufferBytes = 8,
+                           .cpBits = 2};
+constexpr Pic18Part k14K50 = [] {
+    Pic18Part p = sibling(k13K50, "18F14K50", 0x4760, true);
+    p.bufferBytes = 16;
+    return p;
+}();
+
 constexpr Pic18Part kParts[] = {
     k2550,
     sibling(k2550, "18F4550", 0x1200),
@@ -161,25 +179,8 @@ constexpr Pic18Part kParts[] = {
      .configMask = {0x00, 0xCF, 0x0F, 0x1F, 0x00, 0x80, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
      .bufferBytes = 8,
      .cpBits = 2},
-    // Boot block 0-7FF and two blocks halving the code (CP0-1) [inferred:
-    // the sheets give no layout for them].
-    {.name = "18F13K50",
-     .model = &kSK50,
-     .codeBytes = 0x2000,
-     .blockBytes = 0x1000,
-     .deviceId = 0x4740,
-     .eepromBytes = 256,
-     .configMask = {0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
-     .bufferBytes = 8,
-     .cpBits = 2},
-    {.name = "18F14K50",
-     .model = &kSK50,
-     .codeBytes = 0x4000,
-     .deviceId = 0x4760,
-     .eepromBytes = 256,
-     .configMask = {0x38, 0xFF, 0x1F, 0x1F, 0x00, 0x88, 0xCD, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
-     .bufferBytes = 16,
-     .cpBits = 2},
+    k13K50,
+    k14K50,
 };
 
 }  // namespace

@@ -55,18 +55,28 @@ std::optional<unsigned long> wholeHex(std::string_view text) {
     return value;
 }
 
-}  // namespace
+// The device of a state file's first row, "device NAME"; empty, with the
+// reason in `what`, where the row is none or names no device.
+std::optional<std::size_t> deviceRow(const std::string& first, std::istream& words, std::string& what) {
+    std::string deviceWord;
+    if (first != "device" || !(words >> deviceWord)) {
+        what = "expected 'device NAME' first";
+        return std::nullopt;
+    }
+    const auto found = deviceWord.find('\0') == std::string::npos ? deviceByName(deviceWord) : std::nullopt;
+    if (!found) {
+        what = "unknown device '" + shown(deviceWord) + "'";
+    }
+    return found;
+}
 
-bool readState(std::istream& in, const std::string& name, std::optional<int> required, ChipMemory& out,
-               std::string& error) {
-    const auto fail = [&](int lineNo, const std::string& what) {
-        error = name + ":" + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
+// The rows of a state file that hold something: `row(first, words)` for
+// each, its first word and the rest (a '#' begins a comment); a row that
+// returns false stops the reading. `lineNo` is left on the last row read,
+// `blank` false once a row held more than white space.
+template <class Row>
+bool eachRow(std::istream& in, int& lineNo, bool& blank, Row row) {
     std::string line;
-    int lineNo = 0;
-    bool haveDevice = false;
-    bool blank = true;  // nothing but white space so far
     while (std::getline(in, line)) {
         ++lineNo;
         blank = blank && line.find_first_not_of(" \t\r\v\f") == std::string::npos;
@@ -78,14 +88,30 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
         if (!(words >> first)) {
             continue;
         }
+        if (!row(first, words)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readState(std::istream& in, const std::string& name, std::optional<int> required, ChipMemory& out,
+               std::string& error) {
+    const auto fail = [&](int lineNo, const std::string& what) {
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    int lineNo = 0;
+    bool haveDevice = false;
+    bool blank = true;  // nothing but white space so far
+    const bool read = eachRow(in, lineNo, blank, [&](const std::string& first, std::istringstream& words) {
         if (!haveDevice) {
-            std::string deviceWord;
-            if (first != "device" || !(words >> deviceWord)) {
-                return fail(lineNo, "expected 'device NAME' first");
-            }
-            const auto found = deviceWord.find('\0') == std::string::npos ? deviceByName(deviceWord) : std::nullopt;
+            std::string what;
+            const std::optional<std::size_t> found = deviceRow(first, words, what);
             if (!found) {
-                return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
+                return fail(lineNo, what);
             }
             const auto device = static_cast<int>(*found);
             if (widePart(deviceInfo(*found).short_) != nullptr) {
@@ -104,7 +130,7 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
             }
             out = ChipMemory(device);
             haveDevice = true;
-            continue;
+            return true;
         }
         const auto base = first.back() == ':' ? wholeHex(std::string_view(first).substr(0, first.size() - 1))
                                               : std::nullopt;
@@ -134,6 +160,10 @@ bool readState(std::istream& in, const std::string& name, std::optional<int> req
             }
             ++addr;
         }
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     if (in.bad()) {
         error = name + ": " + std::strerror(errno);  // a directory, say
@@ -247,29 +277,15 @@ bool readPic18State(std::string_view text, const std::string& name, Pic18Chip& c
     const std::optional<std::size_t> own = deviceByName(chip.part().name);
     const std::string ownName = own ? chipName(static_cast<int>(*own)) : std::string(chip.part().name);
     std::istringstream in{std::string(text)};
-    std::string line;
     int lineNo = 0;
     bool haveDevice = false;
     bool blank = true;  // nothing but white space so far
-    while (std::getline(in, line)) {
-        ++lineNo;
-        blank = blank && line.find_first_not_of(" \t\r\v\f") == std::string::npos;
-        if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
-            line.erase(hash);
-        }
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first)) {
-            continue;
-        }
+    const bool read = eachRow(in, lineNo, blank, [&](const std::string& first, std::istringstream& words) {
         if (!haveDevice) {
-            std::string deviceWord;
-            if (first != "device" || !(words >> deviceWord)) {
-                return fail(lineNo, "expected 'device NAME' first");
-            }
-            const auto found = deviceWord.find('\0') == std::string::npos ? deviceByName(deviceWord) : std::nullopt;
+            std::string what;
+            const std::optional<std::size_t> found = deviceRow(first, words, what);
             if (!found) {
-                return fail(lineNo, "unknown device '" + shown(deviceWord) + "'");
+                return fail(lineNo, what);
             }
             if (found != own) {
                 error = name;
@@ -278,7 +294,7 @@ bool readPic18State(std::string_view text, const std::string& name, Pic18Chip& c
                 return false;
             }
             haveDevice = true;
-            continue;
+            return true;
         }
         const auto base = first.back() == ':' ? wholeHex(std::string_view(first).substr(0, first.size() - 1))
                                               : std::nullopt;
@@ -297,6 +313,10 @@ bool readPic18State(std::string_view text, const std::string& name, Pic18Chip& c
             }
             ++addr;
         }
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     if (blank) {
         error = name + ": empty (a state file begins with 'device NAME')";
