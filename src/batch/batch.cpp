@@ -206,7 +206,7 @@ std::string applySettings(const std::string& settings) {
 // Whether the device's words in the image are all erased (data bytes 0xFF).
 bool imageBlank() {
     if (isKeyed(tippic)) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         for (const MemRegion& r : map.regions()) {
             for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
                 if (!r.blank(progbuf[r.image + k])) {
@@ -803,7 +803,7 @@ private:
 std::uint16_t imageChecksum() {
     unsigned sum = 0;
     if (isKeyed(tippic)) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         for (const MemRegion& r : map.regions()) {
             const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
             for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
@@ -1205,7 +1205,7 @@ std::string configLines() {
     std::string lines;
     if (isWide(tippic)) {
         // No field tables for these parts: each word (byte on the PIC18-Q) raw.
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         const MemRegion& config = *map.find(RegionKind::Config);
         for (std::uint32_t k = 0; k < config.cells; ++k) {
             const std::uint16_t* cell = regionCell(RegionKind::Config, k);

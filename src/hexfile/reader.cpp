@@ -419,18 +419,18 @@ HexError readHex(std::FILE* stream, const MemoryMap& map, Image& image) {
 
 char readihex() {
     HexError error;
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     return printed(readFileInto(filename, sized(map), progbuf, error), error);
 }
 
 char readihexFrom(std::FILE* stream) {
     HexError error;
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     return printed(readRecords(stream, sized(map), progbuf, error), error);
 }
 
 char loadihex(const std::string& path, HexError& error) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     Image scratch = erasedImage(map);
     if (readFileInto(path, map, scratch, error) != 0) {
         return 1;
@@ -441,7 +441,7 @@ char loadihex(const std::string& path, HexError& error) {
 }
 
 char loadihexFrom(std::FILE* stream, HexError& error) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     Image scratch = erasedImage(map);
     if (readRecords(stream, map, scratch, error) != 0) {
         return 1;

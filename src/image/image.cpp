@@ -113,7 +113,7 @@ const MemoryMap& deviceMap(std::uint8_t device) {
 }
 
 std::uint16_t* regionCell(RegionKind memory, std::uint32_t k) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion* r = map.find(memory);
     if (r == nullptr || k >= r->cells || r->image + k >= progbuf.size()) {
         return nullptr;
@@ -148,7 +148,7 @@ std::vector<std::uint16_t> imageConfigCells() {
 }
 
 std::uint32_t configWordAddr(std::uint8_t device, std::size_t k) {
-    const MemoryMap map = deviceMap(device);
+    const MemoryMap& map = deviceMap(device);
     const MemRegion* r = map.find(RegionKind::Config);
     return (r != nullptr ? r->chip : kConfigAddr) + static_cast<std::uint32_t>(k);
 }
@@ -166,7 +166,7 @@ Image erasedImage(const MemoryMap& map) {
 }
 
 void eraseImage() {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     if (progbuf.size() == map.imageCells && map.layout == Layout::MidRange) {
         progbuf.fill(kErased);
     } else {

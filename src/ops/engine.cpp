@@ -67,7 +67,7 @@ std::uint16_t oscCalAddr() { return static_cast<std::uint16_t>(progEnd() - 1); }
 // The device's program words as its map has them: the bits the chip keeps,
 // and an erased word.
 std::uint16_t wordBits() {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     return static_cast<std::uint16_t>((1U << map.find(RegionKind::Program)->bits) - 1U);
 }
 std::uint16_t erasedWord() { return memoryMap().find(RegionKind::Program)->erased; }
@@ -322,7 +322,7 @@ void startMemory() {
 class Cells {
 public:
     explicit Cells(Memory mem) : base_(mem == Memory::Data ? kDataFirst : kProgFirst) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         const MemRegion* r = map.find(mem == Memory::Data ? RegionKind::Data : RegionKind::Program);
         if (r != nullptr && r->image < progbuf.size()) {
             first_ = &progbuf[r->image];
@@ -433,7 +433,7 @@ std::uint16_t pic18RangeTold(Memory mem, std::uint16_t i) {
 // region with the index of the cell and the value read.
 template <typename Visit>
 void pic18ConfigWalk(bool all, Visit visit) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const RegionKind kind : {RegionKind::UserId, RegionKind::Config, RegionKind::DeviceId}) {
         const MemRegion* r = map.find(kind);
         if (r == nullptr || (kind == RegionKind::DeviceId && !all)) {
@@ -458,7 +458,7 @@ std::uint16_t pic18Compared(const MemRegion& r, unsigned k) {
 // The image's configuration bytes, the protection left out where the user
 // declined it.
 std::array<std::uint8_t, kPic18ConfigCells> pic18ConfigWanted(Protection p) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     std::array<std::uint8_t, kPic18ConfigCells> want{};
     for (unsigned k = 0; k < want.size(); ++k) {
@@ -568,7 +568,7 @@ std::uint16_t wideImage(const MemRegion& r, unsigned k) {
 // each region's cells visited with their values.
 template <typename Visit>
 void wideConfigWalk(bool all, Visit visit) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const RegionKind kind : {RegionKind::UserId, RegionKind::Config}) {
         const MemRegion& r = *map.find(kind);
         wideReadRegion(nullptr, Op::Read, r, 0, r.cells, [&](std::uint32_t k, std::uint16_t v) {
@@ -586,7 +586,7 @@ void wideConfigWalk(bool all, Visit visit) {
 // The configuration the image asks for, the protection left out where the
 // user declined it.
 std::array<std::uint16_t, kWideConfigMax> wideConfigWanted(Protection p) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     std::array<std::uint16_t, kWideConfigMax> want{};
     for (unsigned k = 0; k < config.cells; ++k) {
@@ -622,7 +622,7 @@ OpResult wideCheckWritten(Report& rep, Memory mem, const MemRegion& r, std::uint
 // session erased them first); then read back.
 OpResult wideProgram(Report& rep, std::uint32_t first, std::uint32_t end) {
     rep.begin(Op::Write, Memory::Program);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& prog = *map.find(RegionKind::Program);
     end = std::min(end, prog.cells);
     const std::uint32_t per = wideBytes() ? kWideProgressWords : device().wordsPerWrite;
@@ -658,7 +658,7 @@ OpResult wideProgram(Report& rep, std::uint32_t first, std::uint32_t end) {
 // the byte itself), then all read back.
 OpResult wideData(Report& rep, std::uint16_t first, std::uint16_t end) {
     rep.begin(Op::Write, Memory::Data);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion* data = map.find(RegionKind::Data);
     if (data == nullptr) {
         return {};
@@ -688,7 +688,7 @@ OpResult wideData(Report& rep, std::uint16_t first, std::uint16_t end) {
 // back.
 OpResult wideIds(Report& rep) {
     rep.begin(Op::Write, Memory::Id);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& ids = *map.find(RegionKind::UserId);
     const MemRegion& config = *map.find(RegionKind::Config);
     std::vector<std::uint16_t> held(ids.cells);
@@ -789,7 +789,7 @@ void wideEraseProgram() {
 std::uint32_t progEnd() { return device().progWords; }
 
 std::uint16_t dataRangeEnd() {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion* data = map.find(RegionKind::Data);
     return static_cast<std::uint16_t>(kDataFirst + (data != nullptr ? data->cells : 0));
 }
@@ -801,7 +801,7 @@ void restartForData() {
 }
 
 void seek(std::uint32_t addr) {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     if (fromEntry()) {
         // From a fresh entry, on the configuration word: the first increment
         // takes the counter to 0.
@@ -868,7 +868,7 @@ bool socketHolds(Report& rep, Op op) {
     if (!fromEntry()) {
         return checkSocket(rep, op);
     }
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion* backup = map.find(RegionKind::Calibration);
     enterProgramming();
     if (foreignWord(rep, op, toldAt(*map.find(RegionKind::Config)), readProgWord())) {
@@ -896,7 +896,7 @@ void reportFailure(Report& rep, const OpResult& r) {
 
 void readRange(Report& rep, Memory mem, std::uint32_t first32, std::uint32_t end32) {
     if (wide()) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         if (const MemRegion* r = wideRegion(map, mem)) {
             wideReadRegion(&rep, Op::Read, *r, wideIndex(mem, first32), std::min(wideIndex(mem, end32), r->cells),
                            [&](std::uint32_t k, std::uint16_t v) {
@@ -964,7 +964,7 @@ void readConfig(bool all) {
 OpResult countRange(Report& rep, Op op, Memory mem, std::uint32_t first32, std::uint32_t end32) {
     OpResult r;
     if (wide()) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         if (const MemRegion* region = wideRegion(map, mem)) {
             const std::uint32_t end = std::min(wideIndex(mem, end32), region->cells);
             wideReadRegion(&rep, op, *region, wideIndex(mem, first32), end, [&](std::uint32_t k, std::uint16_t got) {
@@ -1174,7 +1174,7 @@ OpResult Writer::eraseFromEntry(EraseSequence steps, bool everything, bool warn)
     }
     enterProgramming();
     if (everything && record().eraseAllFromIds) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         incTimes(map.find(RegionKind::UserId)->chip + 1);
     }
     runSequence(steps);
@@ -1201,7 +1201,7 @@ bool Writer::saveMovlw(bool warn) {
         cal_ = c;
         return true;
     }
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     incTimes(oscCalAddr() + 1U);
     const std::uint16_t osccal = readProgWord();
     incTimes(map.find(RegionKind::Calibration)->chip - oscCalAddr());
@@ -1234,7 +1234,7 @@ OpResult Writer::restoreMovlw(bool everything) {
     if (!movlwDevice()) {
         return {};
     }
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& backup = *map.find(RegionKind::Calibration);
     const std::uint16_t erased = erasedWord();
     bool onConfig = true;
@@ -1278,7 +1278,7 @@ OpResult Writer::configBack() {
     if (!record().eraseProgramTakesConfig || !cal_) {
         return {};
     }
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     enterProgramming();  // the configuration word is reached only at entry
     return configWord(static_cast<std::uint16_t>(toldAt(config)), 0, cal_->config);
@@ -1409,7 +1409,7 @@ void Writer::writeBlock(std::uint16_t base, std::uint16_t count) {
 OpResult Writer::checkWritten(Memory mem, std::uint16_t first, std::uint16_t end) {
     OpResult r;
     const Cells data(Memory::Data);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& idRegion = *map.find(RegionKind::UserId);
     (void)readEach(
         readCommand(mem), maskOf(mem), end > first ? end - first : 0U,
@@ -1544,7 +1544,7 @@ OpResult Writer::ids() {
 // protect anything the user decides, once for every word; no answer changes
 // the image.
 OpResult Writer::configs() {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     std::array<std::uint16_t, kMaxConfigWords> want{};
     for (unsigned k = 0; k < config.cells; ++k) {
@@ -1723,7 +1723,7 @@ OpResult Writer::pic18Data(std::uint16_t first, std::uint16_t end) {
 
 OpResult Writer::pic18Ids() {
     rep_.begin(Op::Write, Memory::Id);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& ids = *map.find(RegionKind::UserId);
     const auto byteAt = [&ids](unsigned k) { return static_cast<std::uint16_t>(regionWord(ids, k) & kByteMask); };
     std::vector<std::uint16_t> row(ids.cells / 2);
@@ -1749,7 +1749,7 @@ OpResult Writer::pic18Ids() {
 // the others) last, then all read back.
 OpResult Writer::pic18Configs() {
     const auto want = pic18ConfigWanted(decideProtection(rep_));
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     const std::vector<std::uint8_t> held = pic18::readBytes(config.chip, config.cells);
     std::array<unsigned, kPic18ConfigCells> order{};
@@ -1802,7 +1802,7 @@ OpResult Writer::pic18IdsAlone() {
 namespace lptpic {
 
 bool imageAsksProtection() {
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const MemRegion& config = *map.find(RegionKind::Config);
     for (unsigned k = 0; k < config.cells; ++k) {
         if (isWide(tippic)) {

@@ -106,7 +106,7 @@ OpResult writeAll(Report& rep, Writer& w) {
 
 std::uint16_t regionWords(Region region) {
     const auto prog = progEnd();
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     // The IDs and the configuration words (bytes on the PIC18F), as the map has them.
     const auto config = static_cast<std::uint16_t>(map.find(RegionKind::UserId)->cells + map.find(RegionKind::Config)->cells);
     const MemRegion* dataRegion = map.find(RegionKind::Data);

@@ -118,7 +118,7 @@ protected:
     // protection, LVP on: no question is asked).
     static void keyedSampleImage() {
         eraseImage();
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         for (const MemRegion& r : map.regions()) {
             for (std::uint32_t k = 0; k < r.cells; ++k) {
                 std::uint16_t& cell = progbuf[r.image + k];
@@ -146,7 +146,7 @@ protected:
         progbuf[kConfigAddr] = 0x0FFF;
     }
     static void keyedChipFromImage(SimPort& chip) {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         for (const MemRegion& r : map.regions()) {
             const bool kept = r.memory == RegionKind::Program || r.memory == RegionKind::UserId ||
                               r.memory == RegionKind::Config || r.memory == RegionKind::Data;

@@ -106,7 +106,7 @@ TEST_P(WideRoundTrip, WritesVerifiesReadsBackAndErases) {
     ASSERT_EQ(loadihex(image(c.image), error), 0);
     const Image written = progbuf;
     ASSERT_EQ(loadihex(back, error), 0);
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     // The bits the chip keeps: 14 of a PIC16 word, 16 of a PIC18-Q word, a byte.
     for (const RegionKind kind : {RegionKind::Program, RegionKind::UserId, RegionKind::Data}) {
         if (const MemRegion* r = map.find(kind)) {

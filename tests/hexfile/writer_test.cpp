@@ -339,7 +339,7 @@ TEST_P(WriterRoundTrip, ReadBackGivesTheWrittenWords) {
                (a >= 0x2100 && a < dataEnd());
     };
     // A baseline part's words are 12 bits; the cells no region holds stay as erasedImage has them.
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     const Image blank = erasedImage(map);
     const std::uint16_t width = map.layout == Layout::Baseline ? 0x0FFF : 0xFFFF;
     for (std::size_t a = 0; a < kImageWords; ++a) {
@@ -368,7 +368,7 @@ class KeyedWriterRoundTrip : public WriterTest, public ::testing::WithParamInter
 TEST_P(KeyedWriterRoundTrip, ReadBackGivesTheWrittenWords) {
     tippic = static_cast<std::uint8_t>(GetParam());
     eraseImage();
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const MemRegion& r : map.regions()) {
         const unsigned mask = r.memory == RegionKind::Data ? 0xFFU : 0x3FFFU;
         for (std::uint32_t k = 0; k < r.cells; ++k) {

@@ -71,7 +71,7 @@ TEST(MemoryMapTest, TableDevicesKeepTheMidRangeImage) {
     EXPECT_FALSE(f887.wholeWindow);
     for (std::uint8_t d = 0; d < kDeviceCount; ++d) {
         SCOPED_TRACE(deviceName(d));
-        const MemoryMap map = deviceMap(d);
+        const MemoryMap& map = deviceMap(d);
         if (isKeyed(d)) {
             EXPECT_EQ(map.layout, Layout::Enhanced);
             continue;  // the packed map: below

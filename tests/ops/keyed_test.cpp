@@ -399,7 +399,7 @@ protected:
     }
     // The cells a save writes, as (chip address, image value).
     void expectChipHoldsImage() {
-        const MemoryMap map = memoryMap();
+        const MemoryMap& map = memoryMap();
         for (const MemRegion& r : map.regions()) {
             if (!r.saved) {
                 continue;
@@ -425,7 +425,7 @@ TEST_P(KeyedRoundTrip, WritesVerifiesReadsBackAndKeepsTheCalibration) {
     const Image image = progbuf;
     eraseImage();
     ASSERT_TRUE(readRegion(rep, Region::All).done());
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const MemRegion& r : map.regions()) {
         for (std::uint32_t k = 0; r.saved && k < r.cells; ++k) {
             const unsigned mask = r.memory == RegionKind::Data ? 0xFF : 0x3FFF;

@@ -190,7 +190,7 @@ TEST_P(Pic18SessionTest, AnImageRoundTripsAndABulkEraseClearsProtection) {
 
     eraseImage();
     ASSERT_TRUE(readRegion(rep, Region::All).done());
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const MemRegion& region : map.regions()) {
         if (region.memory == RegionKind::DeviceId) {
             continue;

@@ -148,7 +148,7 @@ TEST_P(WideFlowTest, WriteAllFollowsTheSequenceAndVerifies) {
     // Read back into a blank image: the same words.
     eraseImage();
     EXPECT_EQ(readRegion(rep, Region::All), OpResult{});
-    const MemoryMap map = memoryMap();
+    const MemoryMap& map = memoryMap();
     for (const RegionKind kind : {RegionKind::Program, RegionKind::UserId, RegionKind::Data}) {
         if (const MemRegion* region = map.find(kind)) {
             for (std::uint32_t k = 0; k < region->cells; ++k) {
